@@ -153,6 +153,11 @@ double StatisticsDivisor(const ImageHeader& h, const StatisticsOptions& options)
   return 1.0;
 }
 
+std::string ValueUnit(const ImageHeader& h, const StatisticsOptions& options) {
+  if (StatisticsDivisor(h, options) != 1.0) return "SUVbw";
+  return h.Units;
+}
+
 std::vector<std::string> TextLines(const std::u16string& text) {
   std::vector<std::u16string> lines(1);
   for (char16_t c : text) {
@@ -176,6 +181,9 @@ std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, co
   if (IsTextKind(m.Kind) || m.UserText) return m.Text.empty() ? std::vector<std::string>{} : TextLines(m.Text);
   std::vector<std::string> lines;
   const std::string unit = scale.Unit + (scale.Imager ? " (imager)" : "");
+  // The unit of a value, as a suffix of the number shown; none when the image gives none.
+  std::string valueUnit = ValueUnit(h, options);
+  if (!valueUnit.empty()) valueUnit.insert(0, " ");
   const auto& p = m.Points;
   switch (m.Kind) {
     case kDistance:
@@ -193,7 +201,8 @@ std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, co
         if (i >= 0 && j >= 0 && i < image->Columns && j < image->Rows)
           lines.push_back(Number(ModalityValueOf(h, view, image->Values[size_t(j) * image->Columns + size_t(i)]) /
                                      StatisticsDivisor(h, options),
-                                 2));
+                                 2) +
+                          valueUnit);
       }
       break;
     case kEllipse:
@@ -203,10 +212,10 @@ std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, co
       if (image == nullptr || image->Colour) break;
       const Statistics s = RegionStatistics(m, h, *image, view, StatisticsDivisor(h, options));
       if (s.Count == 0) break;
-      if (options.ShowMinimum) lines.push_back(options.MinimumHeader + ": " + Number(s.Minimum, 2));
-      if (options.ShowMaximum) lines.push_back(options.MaximumHeader + ": " + Number(s.Maximum, 2));
-      if (options.ShowMean) lines.push_back(options.MeanHeader + ": " + Number(s.Mean, 2));
-      if (options.ShowDeviation) lines.push_back(options.DeviationHeader + ": " + Number(s.Deviation, 2));
+      if (options.ShowMinimum) lines.push_back(options.MinimumHeader + ": " + Number(s.Minimum, 2) + valueUnit);
+      if (options.ShowMaximum) lines.push_back(options.MaximumHeader + ": " + Number(s.Maximum, 2) + valueUnit);
+      if (options.ShowMean) lines.push_back(options.MeanHeader + ": " + Number(s.Mean, 2) + valueUnit);
+      if (options.ShowDeviation) lines.push_back(options.DeviationHeader + ": " + Number(s.Deviation, 2) + valueUnit);
       break;
     }
     default:

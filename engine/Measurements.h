@@ -97,6 +97,10 @@ struct StatisticsOptions {
 // images, which gives standardized uptake values; 1 for any other modality.
 double StatisticsDivisor(const ImageHeader& header, const StatisticsOptions& options);
 
+// The unit of the values a label shows: "SUVbw" when the statistics divide them by the
+// record's factor, otherwise the image's Units (empty when it gives none).
+std::string ValueUnit(const ImageHeader& header, const StatisticsOptions& options);
+
 // The label of a measurement: its lines, computed (`image` may be null: no statistics or
 // density then) unless it carries a user text.
 std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, const ImageHeader& header,

@@ -53,7 +53,7 @@ constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, k
                    kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u,
                    kPixelAspectRatio = 0x00280034u, kPatientOrientation = 0x00200020u, kVoiLutFunction = 0x00281056u,
                    kSegmentedRedData = 0x00281221u, kSegmentedGreenData = 0x00281222u,
-                   kSegmentedBlueData = 0x00281223u;
+                   kSegmentedBlueData = 0x00281223u, kUnits = 0x00541001u;
 // Functional groups of enhanced multi-frame images: the shared and per-frame sequences, and
 // the macros the header takes a frame's geometry, rescale and window from.
 constexpr uint32_t kSharedGroups = 0x52009229u, kPerFrameGroups = 0x52009230u, kPixelMeasures = 0x00289110u,
@@ -346,6 +346,7 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.Lossy = UnpaddedTextOf(set, kLossyCompression) == "01" || file.FKind == 7;
   h.LossyRatio = ValuesOf(set, kLossyRatio).empty() ? std::string() : ValuesOf(set, kLossyRatio)[0];
   h.Modality = UnpaddedTextOf(set, kModality);
+  h.Units = UnpaddedTextOf(set, kUnits);
   h.SopInstanceUid = UnpaddedTextOf(set, kSopInstanceUid);
   h.SopClassUid = UnpaddedTextOf(set, kSopClassUid);
   h.FrameOfReferenceUid = UnpaddedTextOf(set, kFrameOfReferenceUid);

@@ -68,6 +68,7 @@ struct ImageHeader {
   bool Padding(int32_t stored) const { return HasPadding && stored >= PaddingLow && stored <= PaddingHigh; }
 
   std::string PatientName, Modality, SopInstanceUid, SopClassUid, FrameOfReferenceUid;
+  std::string Units;  // Units of the values (PET: BQML, CNTS ...), empty when the file gives none
   int32_t InstanceNumber = 0;
   // Texts of the information overlay, as UTF-8 by the file's Specific Character Set; dates
   // and times as the file gives them.

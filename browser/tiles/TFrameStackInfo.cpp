@@ -375,6 +375,11 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
   setLine(lblModality, Widen(d.Modality));
   setLine(lblPartOfBody, Widen(d.BodyPart));
   setLine(lblDescription, d.Description);
+  // The hint shows over the whole tile: its two mouse surfaces cover it.
+  for (TControl* surface : {static_cast<TControl*>(lblMouseScreen), static_cast<TControl*>(lblPanelMouseScreen)}) {
+    surface->SetHint(d.Hint);
+    surface->ShowHint = !d.Hint.empty();
+  }
 
   study_ = d.Study;
   series_ = d.Series;

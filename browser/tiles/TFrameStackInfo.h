@@ -53,6 +53,7 @@ struct TStackDescription {
   std::wstring Protocol;
   std::string Date, Time, Modality, BodyPart;
   std::wstring Description;
+  std::wstring Hint;  // shown over the tile; empty for none
 };
 
 // `text`, or black or white where `text` would hardly stand out on `panel`.

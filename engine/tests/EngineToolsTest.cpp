@@ -239,6 +239,32 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"ultrasound_distance_into_the_doppler_strip", Geom("us"), 0, {{10, 20}, {70, 41}}, 2.0, 1, "px"}),
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return std::string(info.param.Name); });
 
+// The statistics of a PET image say what their numbers are: SUVbw when the record's factor
+// divides them, the image's Units (BQML) when there is no factor.
+TEST(EngineMeasurement, PetStatisticsNameTheirUnit) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Geom("pet")}, 80, 60));
+  struct Case {
+    double Factor;
+    std::string Unit;
+    std::vector<Pt> Corners;  // apart, so that each drag draws a new rectangle
+  };
+  for (const Case& c : {Case{2.5, " SUVbw", {{44, 10}, {63, 29}}}, Case{1.0, " BQML", {{5, 40}, {25, 55}}}}) {
+    const std::string& unit = c.Unit;
+    const msg::StatisticsSettings st = AllStatistics(c.Factor);
+    ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+    ASSERT_TRUE(DrawMeasurement(e, 2, c.Corners));
+    const std::string label = LabelOfSelected(e);
+    for (const char* header : {"MIN: ", "MAX: ", "MEAN: ", "SD: "}) {
+      const size_t at = label.find(header);
+      ASSERT_NE(at, std::string::npos) << header << label;
+      const std::string line = label.substr(at, label.find("\r\n", at) - at);
+      ASSERT_GT(line.size(), unit.size()) << line;
+      EXPECT_EQ(line.substr(line.size() - unit.size()), unit) << line;
+    }
+  }
+}
+
 TEST(EngineMeasurement, DiscOfKnownGeometry) {
   // The disc has a radius of 12 pixels: 8.4 mm across a row, 6 mm down a column. Its rows
   // (0.5 mm) are drawn 0.5 / 0.7 as tall as its columns are wide (0.7 mm), so at zoom 1 every

@@ -220,6 +220,53 @@ TEST(Measurements, StatisticsDivisorOnlyForUptakeImages) {
   EXPECT_EQ(StatisticsDivisor(h, options), 1.0) << "no factor: values as they are";
 }
 
+// A 5,000 Bq/ml patch on a PET image in BQML, 70 kg and 370 MBq of F-18 injected an hour
+// before the series: the values read in the unit they are in.
+TEST(Measurements, StatisticsNameTheUnitOfTheirValues) {
+  ImageHeader pet;
+  pet.Columns = pet.Rows = 8;
+  pet.Modality = "PT";
+  pet.Units = "BQML";
+  DecodedImage image;
+  image.Columns = image.Rows = 8;
+  image.Values.assign(64, 5000);
+  Measurement patch;
+  patch.Kind = kRectangle;
+  patch.Points = {{1, 1}, {6, 6}};
+  const double decayedDose = 370e6 * std::exp2(-3600 / 6586.2);
+  struct Case {
+    const char* Name;
+    ImageHeader Header;
+    double Factor;
+    std::string Mean;
+  };
+  ImageHeader ct = pet;
+  ct.Modality = "CT";
+  ct.Units = "";
+  const Case cases[] = {
+      {"dose per weight: SUVbw", pet, decayedDose / 70000, "mean: 1.38 SUVbw"},
+      {"no factor: the stored unit", pet, 1.0, "mean: 5000.00 BQML"},
+      {"an image without Units keeps its bare number", ct, 4.0, "mean: 5000.00"},
+  };
+  for (const Case& c : cases) {
+    StatisticsOptions options;
+    options.ShowMean = true;
+    options.ShowDeviation = false;
+    options.Factor = c.Factor;
+    const std::vector<std::string> lines =
+        LabelLines(patch, ScaleOf(c.Header, patch.Points, false, "", 1), c.Header, &image, ViewState{}, options);
+    ASSERT_EQ(lines.size(), 2u) << c.Name;
+    EXPECT_EQ(lines[1], c.Mean) << c.Name;
+    Measurement density;
+    density.Kind = kDensity;
+    density.Points = {{3, 3}};
+    const std::string point =
+        LabelLines(density, ScaleOf(c.Header, density.Points, false, "", 1), c.Header, &image, ViewState{}, options)
+            .at(0);
+    EXPECT_EQ(point, c.Mean.substr(6)) << c.Name << ": a density reads like the mean";
+  }
+}
+
 TEST(CellMapping, ScreenAndImageAreInverse) {
   ViewState v;
   v.ZoomFits = false;

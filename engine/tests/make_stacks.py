@@ -86,7 +86,7 @@ def write_geometry(folder):
     """Images of known geometry for the measurements: 80 x 60 pixels of 0.5 mm (rows) by
     0.7 mm (columns); a disc of radius 12 pixels centred at (20, 20), a square from (44, 10)
     to (64, 30), two lines crossing at a known angle; rescale slope 2, intercept -100. Also
-    the same picture without any spacing ("nospacing"), a PET copy ("pet"), a copy whose
+    the same picture without any spacing ("nospacing"), a PET copy in BQML ("pet"), a copy whose
     columns from 70 on are padding, the stored value 70 (40 after the rescale; "padded"), one
     without spacing whose pixels are twice as tall as wide (Pixel Aspect Ratio 2\\1; "aspect"),
     and an ultrasound image without spacing ("us") whose Sequence of Ultrasound Regions has a
@@ -109,6 +109,8 @@ def write_geometry(folder):
             ds.PixelSpacing = spacing
         ds.RescaleSlope = 2
         ds.RescaleIntercept = -100
+        if modality == "PT":
+            ds.Units = "BQML"
         if name == "padded":
             ds.add_new((0x0028, 0x0120), "US", 70)
         if name == "aspect":

@@ -1,63 +1,14 @@
 // The smaller display switches: presentation state, information overlay, palette colour,
 // statistics options, the two pins and the chronological-order mark.
-#include <cmath>
-#include <exception>
-
-#include "dicom/elements/dataset/UnpaddedText.h"
 #include "gui/startup/ProgramEntry.h"
-#include "dicom/elements/charset/TanStr2Float.h"
-#include "dicom/elements/dataset/TanDDEItemValue.h"
-#include "dicom/elements/dataset/TanTags.h"
-#include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
+#include "viewer/stackwindow/StatisticsFactor.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace msg = ORN_image::engine_msg;
-
-namespace {
-
-using ORN_dicom::iDDE;
-using ORN_dicom::TanDDESet;
-using ORN_dicom::UnpaddedText;
-using ORN_dicom::UnpaddedTextOf;
-
-double NumberOf(const std::string& text) {
-  if (text.empty()) return 0;
-  try {
-    const double v = double(ORN_utility::TanStr2Float(text).ToFloat());
-    return std::isfinite(v) ? v : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-}  // namespace
-
-// Dose per body weight (standardized uptake values): the Radionuclide Total Dose of the first
-// radiopharmaceutical item (in MBq for NM, hence x 1 000 000) over the Patient's Weight in
-// grams; 1.0 when either is missing or not positive.
-double ComputeStatisticsFactor(ORN_dicom::TanDicomFileObject& file) {
-  TanDDESet<iDDE>& set = file.FDataSet;
-  const double weight = NumberOf(UnpaddedTextOf(set, 0x00101030)) * 1000;
-  double dose = 0;
-  if (iDDE* sequence = set.Find(0x00540016)) {
-    if (auto* items = sequence->ValueAs<ORN_dicom::TanDDESequenceValue>()) {
-      ORN_dicom::TanItems view(*items);
-      if (!view.IsEmpty()) {
-        try {
-          if (TanDDESet<iDDE>* item = view.Item(0)) dose = NumberOf(UnpaddedTextOf(*item, 0x00181074));
-        } catch (const std::exception&) {
-          dose = 0;
-        }
-      }
-    }
-  }
-  if (UnpaddedTextOf(set, 0x00080060) == "NM") dose *= 1000000;
-  return dose > 0 && weight > 0 ? dose / weight : 1.0;
-}
 
 void TFrameStackWindow::tbPSClick(TObject*) {
   Post(msg::kPresentationStateApplied, 0, tbPS->Down() ? platform::LParam(0xFFFFFFFF) : 0);

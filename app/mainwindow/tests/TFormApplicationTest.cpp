@@ -1219,6 +1219,44 @@ TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
   EXPECT_EQ(form_->FStudyIndex, 0);
 }
 
+// A series with a slice missing is shown as two stacks (the pictures of each are whole): both
+// tiles say why in their hint; the tile of a whole series has none.
+TEST_F(MainWindow, TilesOfASeriesSplitAtAMissingSliceNameTheGap) {
+  struct Slices {
+    const char* SeriesNumber;
+    std::vector<int> Numbers;  // instance numbers; slice n lies at z = 2.5 (n - 1)
+  };
+  int n = 0;
+  for (const Slices& series : {Slices{"4", {1, 2, 3, 5, 6}}, Slices{"5", {1, 2, 3, 4, 5}}})
+    for (int number : series.Numbers) {
+      ORN_dicom::testing::TestImage image;
+      image.studyUID = "1.2.3.7";
+      image.seriesUID = image.studyUID + "." + series.SeriesNumber;
+      image.seriesNumber = series.SeriesNumber;
+      image.sopInstance = image.seriesUID + "." + std::to_string(number);
+      image.instanceNumber = number;
+      image.position = std::vector<double>{0, 0, 2.5 * (number - 1)};
+      fs::create_directories(program_.path() / "IMG");
+      ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((program_.path() / "IMG" / ("IM" + std::to_string(++n))).string(), image));
+    }
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  const std::wstring why = L"Series shown as 2 stacks: 1 image missing between images 3 and 5 (at 7.5 mm).";
+  const struct {
+    int SeriesNumber;
+    int ImageCount;
+    std::wstring Hint;
+  } expected[] = {{4, 3, why}, {4, 2, why}, {5, 5, L""}};
+  for (int stack = 0; stack < 3; ++stack) {
+    TStackTileDescription tile;
+    ASSERT_TRUE(form_->GetStackTileInfo(0, stack, tile));
+    platform::DeleteBitmap(tile.Icon);
+    EXPECT_EQ(tile.SeriesNumber, expected[stack].SeriesNumber) << stack;
+    EXPECT_EQ(tile.ImageCount, expected[stack].ImageCount) << stack;
+    EXPECT_EQ(tile.Hint, expected[stack].Hint) << stack;
+  }
+}
+
 TEST_F(MainWindow, StackTilesAndPlacementCarryTheWindowsSettings) {
   WriteImages(program_.path(), {2, 1});
   WriteOwnDicomDir(program_.path());

@@ -125,6 +125,21 @@ TEST_F(StackTile, FillWritesTheDescriptionAndCopiesTheIcon) {
   EXPECT_EQ(tile->GetBaseWidth(), 142);
 }
 
+// A tile's hint (why its series is split, from the main window) shows over the whole tile; a
+// tile without one shows none, also after a refill.
+TEST_F(StackTile, TheDescriptionsHintShowsOverTheTile) {
+  const std::wstring why = L"Series shown as 2 stacks: 1 image missing between images 3 and 5 (at 15 mm).";
+  for (const std::wstring& hint : {why, std::wstring()}) {
+    TStackDescription d = Description(0, 0, 0);
+    d.Hint = hint;
+    tile->Fill(d);
+    for (TControl* surface : {static_cast<TControl*>(tile->lblMouseScreen), static_cast<TControl*>(tile->lblPanelMouseScreen)}) {
+      EXPECT_EQ(surface->Hint(), hint);
+      EXPECT_EQ(surface->ShowHint, !hint.empty());
+    }
+  }
+}
+
 TEST_F(StackTile, IconsWhoseRowsCannotAllBeReadAreRefused) {
   struct Case {
     const char* name;

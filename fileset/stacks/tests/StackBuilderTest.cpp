@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <random>
 
@@ -9,6 +10,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "fileset/stacks/StackGaps.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "fileset/testing/TestImages.h"
 
@@ -331,4 +333,61 @@ TEST_F(StackBuilder, PresentationStatesGetPairsInTheStacksTheyApplyTo) {
   EXPECT_EQ(sorted(pairs(*single)), sorted({p0, p2}));
   EXPECT_EQ(sorted(pairs(*frames)), sorted({p0, p1}));
   EXPECT_EQ(frames->GetStackImageCount(), 4);
+}
+
+// A series of parallel slices with slices missing is split at the gap; the gap between its
+// stacks is told by the images either side and the missing slices' locations.
+TEST_F(StackBuilder, GapsBetweenTheStacksOfASeriesWithMissingSlices) {
+  struct Case {
+    const char* Name;
+    std::vector<int> Numbers;  // instance numbers; slice n lies at z = 5 (n - 1)
+    size_t Stacks;
+    std::vector<std::array<double, 5>> Gaps;  // image before, image after, missing, from, to
+  };
+  const Case cases[] = {
+      {"whole", {1, 2, 3, 4, 5}, 1, {}},
+      {"one missing", {1, 2, 3, 5, 6}, 2, {{3, 5, 1, 15, 15}}},
+      {"two missing", {1, 2, 3, 6, 7}, 2, {{3, 6, 2, 15, 20}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string uid = "1.2.3.4.1." + std::to_string(++n);
+    for (int number : c.Numbers) Write(uid + "_" + std::to_string(number), Ct(uid, number, 5.0 * (number - 1)));
+  }
+  Build();
+  n = 0;
+  for (const Case& c : cases) {
+    TanSeriesIE* series = Series("1.2.3.4.1." + std::to_string(++n));
+    ASSERT_NE(series, nullptr) << c.Name;
+    EXPECT_EQ(size_t(series->Stacks().Count()), c.Stacks) << c.Name;
+    const std::vector<TStackGap> gaps = StackGapsOf(*series);
+    ASSERT_EQ(gaps.size(), c.Gaps.size()) << c.Name;
+    for (size_t i = 0; i < gaps.size(); ++i) {
+      EXPECT_EQ(gaps[i].StackBefore, int32_t(i)) << c.Name;
+      EXPECT_EQ(gaps[i].StackAfter, int32_t(i + 1)) << c.Name;
+      EXPECT_EQ(gaps[i].ImageBefore, c.Gaps[i][0]) << c.Name;
+      EXPECT_EQ(gaps[i].ImageAfter, c.Gaps[i][1]) << c.Name;
+      EXPECT_EQ(gaps[i].Missing, c.Gaps[i][2]) << c.Name;
+      EXPECT_NEAR(gaps[i].From, c.Gaps[i][3], 1e-9) << c.Name;
+      EXPECT_NEAR(gaps[i].To, c.Gaps[i][4], 1e-9) << c.Name;
+    }
+  }
+}
+
+// Stacks that do not continue one line of slices have no gap between them: two pairs of
+// slices far apart and a localizer across the slices.
+TEST_F(StackBuilder, StacksOfOtherLinesHaveNoGap) {
+  Write("a0", Ct("1.2.3.4.2.1", 1, 0));
+  Write("a1", Ct("1.2.3.4.2.1", 2, 5));
+  Write("a2", Ct("1.2.3.4.2.1", 3, 10));
+  TestImage localizer = Ct("1.2.3.4.2.1", 4, 0);
+  localizer.orientation = {1, 0, 0, 0, 0, -1};
+  Write("a3", localizer);
+  Write("a4", Ct("1.2.3.4.2.1", 5, 100));
+  Write("a5", Ct("1.2.3.4.2.1", 6, 107));
+  Build();
+  TanSeriesIE* series = Series("1.2.3.4.2.1");
+  ASSERT_NE(series, nullptr);
+  EXPECT_GE(series->Stacks().Count(), 3);
+  EXPECT_TRUE(StackGapsOf(*series).empty());
 }

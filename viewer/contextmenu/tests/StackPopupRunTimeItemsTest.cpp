@@ -69,7 +69,7 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   const auto one = Presets(1);
   menu_->SetFixedVOIPresets(one.data(), 1);
   ASSERT_EQ(menu_->FixedVOIPresetItems().size(), 1u);
-  EXPECT_TRUE(menu_->FixedVOIPresetItems()[0]->Checked());
+  EXPECT_FALSE(menu_->FixedVOIPresetItems()[0]->Checked()) << "made unmarked: the window decides";
   EXPECT_EQ(menu_->FixedVOIPresetItems()[0]->Name(), "imVOIFullRangePreset");
 
   const auto five = Presets(5);
@@ -95,18 +95,20 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   EXPECT_FALSE(user[1]->Checked());
   EXPECT_TRUE(fixed[2]->Checked());
 
-  // The default items follow the window given while the full-range item is checked (a fixed
-  // preset in force); the full-range item keeps its mark; under a user preset none is marked.
+  // The fixed items follow the window given while a fixed preset is in force: the preset of
+  // that window is marked, none when no preset has it ("Full Range" is no window of its own);
+  // under a user preset none is marked.
   struct Case {
     double width, centre;
     bool user;
     std::vector<bool> marks;  // fixed[0], fixed[1] (C 40, W 400), fixed[2] (C -600, W 1500)
   };
   const Case cases[] = {
-      {400.0, 40.0, false, {true, true, false}},     // a default preset's window
-      {400.5, 40.0, false, {true, false, false}},    // changed by hand: the full-range mark stays
-      {1500.0, -600.0, false, {true, false, true}},  // another default preset
-      {400.0, 40.0, true, {false, false, false}},    // a user preset in force
+      {400.0, 40.0, false, {false, true, false}},     // a default preset's window
+      {400.5, 40.0, false, {false, false, false}},    // changed by hand: no preset
+      {1500.0, -600.0, false, {false, false, true}},  // another default preset
+      {0.0, 0.0, false, {false, false, false}},       // no window known yet
+      {400.0, 40.0, true, {false, false, false}},     // a user preset in force
   };
   for (const Case& c : cases) {
     menu_->CheckVOIPreset(c.user, 0, false);
@@ -115,11 +117,15 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
       EXPECT_EQ(fixed[i]->Checked(), c.marks[i]) << "item " << i << " at W " << c.width << " C " << c.centre
                                                  << " user " << c.user;
   }
-  // Every default item is unchecked while the full-range item is not, whatever the values.
-  fixed[0]->SetChecked(false);
+  // A user preset chosen in the menu puts the fixed presets out of force until a fixed one is
+  // chosen again (the full-range click, which a default preset's click runs first).
   for (size_t i = 1; i < fixed.size(); ++i) fixed[i]->SetChecked(true);
+  user[0]->Click();
   menu_->SetFixedVOIPresetChecks(400.0, 40.0);
   for (size_t i = 0; i < fixed.size(); ++i) EXPECT_FALSE(fixed[i]->Checked()) << "item " << i;
+  menu_->CheckVOIPreset(false, 0, false);
+  menu_->SetFixedVOIPresetChecks(400.0, 40.0);
+  EXPECT_TRUE(fixed[1]->Checked()) << "the engine's word: a fixed preset in force again";
 }
 
 TEST_F(MenuTest, PresetClicksRaiseTheirEventsInOrder) {

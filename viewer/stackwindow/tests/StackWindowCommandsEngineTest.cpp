@@ -374,41 +374,45 @@ TEST_F(EngineCommandsTest, TheEnginesUserPresetsGoIntoTheMenuBeingOpenedAndApply
 
 }  // namespace
 
-// With no user preset in force the engine's reply checks "Full Range"; a default preset is
-// checked while the window in force is its own.
+// The menu marks the fixed preset whose window is the one in force, none when no preset has
+// it: not "Full Range" for the window the file opened with.
 TEST_F(EngineCommandsTest, FixedPresetMarksFollowTheWindowInForce) {
   Open(1, 6);
   TFrameStackWindow& f = *frames_[0];
   f.Activate(0);
   f.tbVOI->Click();
   ASSERT_TRUE(f.tbVOI->Down());
-  const VOI_FORM_PRESETS presets[] = {{"Full Range", 0, 0, 0}, {"Narrow", 40, 80, 0}};
-  f.PopupWrapper()->SetFixedVOIPresets(presets, 2);
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 0; }));
+  const int32_t ownCentre = int32_t(f.WindowCentre()), ownWidth = int32_t(f.WindowWidth());
+  ASSERT_EQ(double(ownWidth), f.WindowWidth()) << "the file's window is whole numbers";
+  ASSERT_EQ(double(ownCentre), f.WindowCentre());
+  const VOI_FORM_PRESETS presets[] = {{"Full Range", 0, 0, 0}, {"Narrow", 40, 80, 0}, {"Own", ownCentre, ownWidth, 0}};
+  f.PopupWrapper()->SetFixedVOIPresets(presets, 3);
   const auto& fixed = f.PopupWrapper()->FixedVOIPresetItems();
   // The menu as it opens, after the engine's answer about the preset in force.
+  using Marks = std::vector<bool>;
   const auto marks = [&] {
     f.SyncContextMenu(0);
     EXPECT_TRUE(f.VoiReplyReceived());
-    return std::make_pair(fixed[0]->Checked(), fixed[1]->Checked());
+    return Marks{fixed[0]->Checked(), fixed[1]->Checked(), fixed[2]->Checked()};
   };
   const auto windowBecomes = [&](auto condition) {
     return PumpUntil([&] { return condition(f.WindowCentre(), f.WindowWidth()); });
   };
-  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 0; }));
-  using Marks = std::pair<bool, bool>;
-  EXPECT_EQ(marks(), Marks(true, false)) << "the file's own window";
+  EXPECT_EQ(marks(), Marks({false, false, true})) << "the file's own window";
 
   // A manual change (as a drag ends: the engine reports the new window).
   platform::PostMessage(f.EngineWindow(), msg::kWindowLevel, 0, msg::PackWindowValues(123, 456));
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 123 && w == 456; }));
-  EXPECT_EQ(marks(), Marks(true, false)) << "after a manual change";
+  EXPECT_EQ(marks(), Marks({false, false, false})) << "after a manual change";
 
   fixed[1]->Click();  // "Narrow": the full range first, then the preset's window
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 40 && w == 80; }));
-  EXPECT_EQ(marks(), Marks(true, true)) << "a default preset";
+  EXPECT_EQ(marks(), Marks({false, true, false})) << "a default preset";
 
   // A user preset in force: the engine's reply takes every fixed mark away.
   f.PopupWrapper()->CheckVOIPreset(true, 0, false);
   f.PopupWrapper()->SetFixedVOIPresetChecks(f.WindowWidth(), f.WindowCentre());
-  EXPECT_EQ(std::make_pair(fixed[0]->Checked(), fixed[1]->Checked()), Marks(false, false)) << "a user preset";
+  EXPECT_EQ(Marks({fixed[0]->Checked(), fixed[1]->Checked(), fixed[2]->Checked()}), Marks({false, false, false}))
+      << "a user preset";
 }

@@ -4,7 +4,9 @@
 // and the panel hosting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -472,6 +474,77 @@ TEST_F(CommandsTest, StatisticsMenuSharesTheFlagsAndSendsTheRecord) {
   EXPECT_EQ(frame_->StatisticsRecord().ShowMinimum, 1);
   EXPECT_EQ(frame_->StatisticsRecord().ShowMean, 1);
   EXPECT_EQ(frame_->StatisticsRecord().ShowMaximum, 0);
+}
+
+// An MR opened with its own first window, W 1600 C 600: the menu as it opens marks the preset
+// of that window, none when no preset has it; never "Full Range".
+TEST_F(CommandsTest, OpenedImagesWindowMarksItsPresetNotFullRange) {
+  struct Case {
+    const char* Name;
+    std::vector<VOI_FORM_PRESETS> Presets;
+    std::vector<bool> Marks;
+  };
+  const Case cases[] = {
+      {"a preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}, {"T2", 600, 1600, 0}},
+       {false, false, true}},
+      {"no preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}}, {false, false}},
+      {"Full Range alone", {{"Full Range", 0, 0, 0}}, {false}},
+  };
+  for (const Case& c : cases) {
+    frame_->PopupWrapper()->SetFixedVOIPresets(c.Presets.data(), int(c.Presets.size()));
+    frame_->WorkAreaWindowLevelChanged(600, 1600);
+    frame_->SyncContextMenu(0);
+    const auto& fixed = frame_->PopupWrapper()->FixedVOIPresetItems();
+    ASSERT_EQ(fixed.size(), c.Marks.size()) << c.Name;
+    for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), c.Marks[i]) << c.Name << ": item " << i;
+  }
+}
+
+// The factor read from the stack's first image: dose per body weight, the dose decayed to the
+// moment the values refer to when the file gives the times. The file: a PET image in BQML of
+// 70 kg and 370 MBq of F-18 (half-life 6586.2 s) injected at 09:00, series at 10:00,
+// acquisition at 10:30, Decay Correction START; each case changes some of it.
+TEST_F(CommandsTest, StatisticsFactorIsDosePerWeightDecayedAsTheSeriesSays) {
+  const double asInjected = 370e6 / 70000;
+  const auto decayedBy = [&](double seconds) { return asInjected * std::exp2(-seconds / 6586.2); };
+  struct Case {
+    const char* Name;
+    std::string Changes;
+    double Factor;
+  };
+  const Case cases[] = {
+      {"START, start date and time: an hour", "", decayedBy(3600)},
+      {"START, start time only", "RadiopharmaceuticalStartDateTime= RadiopharmaceuticalStartTime=090000.000",
+       decayedBy(3600)},
+      {"START, an injection the evening before the series", "RadiopharmaceuticalStartDateTime= "
+       "RadiopharmaceuticalStartTime=233000 SeriesTime=003000 AcquisitionTime=010000", decayedBy(3600)},
+      {"START without the series time: the acquisition's", "SeriesTime= SeriesDate=", decayedBy(5400)},
+      {"NONE: decayed to the acquisition", "DecayCorrection=NONE", decayedBy(5400)},
+      {"ADMIN: the dose as injected", "DecayCorrection=ADMIN", asInjected},
+      {"no start time: the dose as given", "RadiopharmaceuticalStartDateTime=", asInjected},
+      {"no half-life: the dose as given", "RadionuclideHalfLife=", asInjected},
+      {"no decay correction: the dose as given", "DecayCorrection=", asInjected},
+      {"no weight", "PatientWeight=", 1.0},
+  };
+  const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("pet");
+  fs::create_directories(dir);
+  const std::string tool = std::string(VISTREL_SOURCE_DIR) + "/viewer/stackwindow/tests/make_pet_header.py";
+  int n = 0;
+  double first = 0;
+  for (const Case& c : cases) {
+    const std::string file = (dir / ("pet" + std::to_string(n++) + ".dcm")).string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + tool + "' '" + file + "' " + c.Changes).c_str()), 0) << c.Name;
+    frame_->GetImageFile = [&](int32_t, System::AnsiString&, System::AnsiString& name) {
+      name = file;
+      return true;
+    };
+    frame_->SetStatisticsOptions(false, false, true, false);
+    EXPECT_NEAR(frame_->StatisticsRecord().Factor, c.Factor, c.Factor * 1e-9) << c.Name;
+    if (n == 1) first = frame_->StatisticsRecord().Factor;
+  }
+  // A patch of 5,000 Bq/ml reads SUVbw 1.381 (the dose as injected gave 0.946).
+  EXPECT_NEAR(5000 / first, 1.381, 0.001);
+  fs::remove_all(dir);
 }
 
 TEST_F(CommandsTest, MagnifierItemsSetTheHintAndReachTheEngineOnlyWithTheTool) {

@@ -740,7 +740,8 @@ TEST_F(StackWindowTest, PresetReplyAndHintTimer) {
   EXPECT_FALSE(frame_->VoiReplyReceived());
   platform::SendMessage(frame_->Handle(), msg::kPresetInEffect, 0, 2);
   EXPECT_TRUE(frame_->VoiReplyReceived());
-  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), i == 0 || i == 2) << "item " << i;
+  // The preset of the window in force is marked, not "Full Range".
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), i == 2) << "item " << i;
   frame_->lblVOIHint->SetCaption(L"W 400 C 40");
   frame_->lblVOIHint->ShowHint = true;
   platform::SendMessage(frame_->Handle(), platform::kWmTimer, stack_msg::kWindowLevelHintTimer, 0);

@@ -1,0 +1,164 @@
+// Dose per body weight for the statistics of PET and NM images, with the dose decayed to the
+// time the image values refer to.
+#include "viewer/stackwindow/StatisticsFactor.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "dicom/elements/charset/TanStr2Float.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/dataset/UnpaddedText.h"
+#include "dicom/elements/element/iDDE.h"
+
+namespace {
+
+using ORN_dicom::iDDE;
+using ORN_dicom::TanDDESet;
+using ORN_dicom::UnpaddedTextOf;
+
+constexpr uint32_t kPatientWeight = 0x00101030u, kModality = 0x00080060u, kSeriesDate = 0x00080021u,
+                   kAcquisitionDate = 0x00080022u, kSeriesTime = 0x00080031u, kAcquisitionTime = 0x00080032u,
+                   kRadiopharmaceuticalStartTime = 0x00181072u, kRadionuclideTotalDose = 0x00181074u,
+                   kRadionuclideHalfLife = 0x00181075u, kRadiopharmaceuticalStartDateTime = 0x00181078u,
+                   kRadiopharmaceuticalInformation = 0x00540016u, kDecayCorrection = 0x00541102u;
+constexpr double kSecondsPerDay = 86400;
+
+double NumberOf(const std::string& text) {
+  if (text.empty()) return 0;
+  try {
+    const double v = double(ORN_utility::TanStr2Float(text).ToFloat());
+    return std::isfinite(v) ? v : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// Days since 1970-01-01 of a DA text (YYYYMMDD; the digits of the old YYYY.MM.DD form too).
+std::optional<int64_t> DayOf(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  if (digits.size() != 8) return std::nullopt;
+  const int64_t y0 = std::stoi(digits.substr(0, 4)), m = std::stoi(digits.substr(4, 2)),
+                d = std::stoi(digits.substr(6, 2));
+  if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+  // Days from the civil date (proleptic Gregorian), years counted from March.
+  const int64_t y = m <= 2 ? y0 - 1 : y0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Seconds since midnight of a TM text (HH, HHMM, HHMMSS with an optional fraction; the colons
+// of the old HH:MM:SS form are skipped).
+std::optional<double> SecondOfDay(const std::string& text) {
+  std::string t;
+  for (char c : text)
+    if (c != ':') t += c;
+  const size_t dot = t.find('.');
+  const std::string whole = t.substr(0, dot);
+  if (whole.size() < 2 || whole.size() > 6 || whole.size() % 2 != 0) return std::nullopt;
+  for (char c : whole)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  const int h = std::stoi(whole.substr(0, 2));
+  const int m = whole.size() >= 4 ? std::stoi(whole.substr(2, 2)) : 0;
+  const int s = whole.size() >= 6 ? std::stoi(whole.substr(4, 2)) : 0;
+  if (h > 23 || m > 59 || s > 60) return std::nullopt;
+  double fraction = 0;
+  if (dot != std::string::npos && dot + 1 < t.size()) {
+    double scale = 0.1;
+    for (size_t i = dot + 1; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i, scale /= 10)
+      fraction += (t[i] - '0') * scale;
+  }
+  return h * 3600.0 + m * 60.0 + s + fraction;
+}
+
+// A moment: the day when known and the second of that day.
+struct Moment {
+  std::optional<int64_t> Day;
+  double Second = 0;
+};
+
+std::optional<Moment> MomentOf(const std::string& date, const std::string& time) {
+  const std::optional<double> second = SecondOfDay(time);
+  if (!second) return std::nullopt;
+  return Moment{DayOf(date), *second};
+}
+
+// A DT text (YYYYMMDDHHMMSS.FFFFFF with an optional &ZZXX offset, which is left out: both
+// moments compared are local times of the same scanner).
+std::optional<Moment> MomentOfDateTime(const std::string& text) {
+  const std::string local = text.substr(0, text.find_first_of("+-"));
+  if (local.size() < 10) return std::nullopt;
+  const std::optional<int64_t> day = DayOf(local.substr(0, 8));
+  const std::optional<double> second = SecondOfDay(local.substr(8));
+  if (!day || !second) return std::nullopt;
+  return Moment{day, *second};
+}
+
+// The moment the image values refer to: the series' start for START, the acquisition for
+// NONE (each falling back on the other); none for ADMIN (values at the administration) and for
+// a data set that does not say.
+std::optional<Moment> ReferenceMoment(const TanDDESet<iDDE>& set) {
+  const std::string correction = UnpaddedTextOf(set, kDecayCorrection);
+  const auto series = MomentOf(UnpaddedTextOf(set, kSeriesDate), UnpaddedTextOf(set, kSeriesTime));
+  const auto acquisition = MomentOf(UnpaddedTextOf(set, kAcquisitionDate), UnpaddedTextOf(set, kAcquisitionTime));
+  if (correction == "START") return series ? series : acquisition;
+  if (correction == "NONE") return acquisition ? acquisition : series;
+  return std::nullopt;
+}
+
+// The part of the dose left at the reference moment; 1 when the data set does not give the
+// times or the half-life.
+double DecayedFraction(const TanDDESet<iDDE>& set, const TanDDESet<iDDE>& item) {
+  const std::optional<Moment> reference = ReferenceMoment(set);
+  const double halfLife = NumberOf(UnpaddedTextOf(item, kRadionuclideHalfLife));
+  if (!reference || !(halfLife > 0)) return 1;
+  std::optional<Moment> injection = MomentOfDateTime(UnpaddedTextOf(item, kRadiopharmaceuticalStartDateTime));
+  if (!injection) injection = MomentOf("", UnpaddedTextOf(item, kRadiopharmaceuticalStartTime));
+  if (!injection) return 1;
+  double elapsed = reference->Second - injection->Second;
+  if (reference->Day && injection->Day) {
+    elapsed += double(*reference->Day - *injection->Day) * kSecondsPerDay;
+  } else if (elapsed < 0) {
+    elapsed += kSecondsPerDay;  // times of day only: the injection was the evening before
+  }
+  if (elapsed < 0) return 1;  // an injection after the images: the times are not to be trusted
+  return std::exp2(-elapsed / halfLife);
+}
+
+}  // namespace
+
+double ComputeStatisticsFactor(ORN_dicom::TanDicomFileObject& file) {
+  TanDDESet<iDDE>& set = file.FDataSet;
+  const double weight = NumberOf(UnpaddedTextOf(set, kPatientWeight)) * 1000;
+  double dose = 0;
+  double fraction = 1;
+  if (iDDE* sequence = set.Find(kRadiopharmaceuticalInformation)) {
+    if (auto* items = sequence->ValueAs<ORN_dicom::TanDDESequenceValue>()) {
+      ORN_dicom::TanItems view(*items);
+      if (!view.IsEmpty()) {
+        try {
+          if (TanDDESet<iDDE>* item = view.Item(0)) {
+            dose = NumberOf(UnpaddedTextOf(*item, kRadionuclideTotalDose));
+            // The dose as injected gave values 31 % low (a plainly wrong result) for a series an
+            // hour after an F-18 injection: SUVbw takes the dose decayed to the time the values
+            // refer to, so it is decayed whenever the data set gives the times.
+            fraction = DecayedFraction(set, *item);
+          }
+        } catch (const std::exception&) {
+          dose = 0;
+        }
+      }
+    }
+  }
+  if (UnpaddedTextOf(set, kModality) == "NM") dose *= 1000000;
+  return dose > 0 && weight > 0 ? dose * fraction / weight : 1.0;
+}
