@@ -11,14 +11,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/files/KilledBatchSettling.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
+#include "platform/files/WriterNotices.h"
 #include "platform/files/tests/TempFolder.h"
 #include "platform/files/tests/WriterJournalFolder.h"
 #include "tests/tools/InChild.h"
@@ -91,9 +95,11 @@ class KilledBatchSettling : public ::testing::Test {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   }
 
-  // The next start's clean-up, in a process whose soft limit of open files is `openFiles`.
-  static void NextStartUnder(rlim_t openFiles) {
-    const int status = InChild([openFiles] {
+  // The next start's clean-up, in a process whose soft limit of open files is `openFiles`;
+  // `before` runs first there.
+  static void NextStartUnder(rlim_t openFiles, const std::function<void()>& before = nullptr) {
+    const int status = InChild([&] {
+      if (before) before();
       rlimit limit{};
       ::getrlimit(RLIMIT_NOFILE, &limit);
       limit.rlim_cur = std::min(openFiles, limit.rlim_max);
@@ -178,6 +184,71 @@ TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBa
   const std::vector<std::string> told = platform::TakeWriterNotices();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("after it had replaced 4 of its 6 files; they were put back"), std::string::npos) << told[0];
+}
+
+// The notice of a settled batch cannot be left (a full state folder): the files are put back and
+// the journal stays; the next start, which can leave the notice, tells it once and removes the
+// journal, the files as they were.
+TEST_F(KilledBatchSettling, ANoticeThatCannotBeLeftKeepsTheJournalUntilItIs) {
+  SaveKilledAt(Targets("study", 4), 2);
+  NextStartUnder(kUsualOpenFiles, [] { platform::writer_journal::NoticesCannotBeLeft() = true; });
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 4, "old"));
+  EXPECT_EQ(Journals(), 1u) << "kept for the notice";
+  EXPECT_TRUE(platform::TakeWriterNotices().empty());
+
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 4, "old"));
+  EXPECT_EQ(Journals(), 0u);
+  const std::vector<std::string> told = platform::TakeWriterNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("after it had replaced 2 of its 4 files; they were put back"), std::string::npos) << told[0];
+}
+
+// A new file the save made, where there was none, is to go back to its temporary's name (the
+// writer was killed right after that exchange, before it let go of the temporary's record), and
+// another program writes the target twice meanwhile: before the move (its file is moved, seen
+// not to be the save's, and is to go back) and between the move and the look (the target's name
+// is taken again). The first program's file then stays under the temporary's name, and the
+// notice names it there.
+TEST_F(KilledBatchSettling, AFileLeftUnderATemporarysNameIsNamedInTheNotice) {
+  const std::vector<std::string> targets = {root_ + "/fresh/im0", root_ + "/fresh/im1"};
+  fs::create_directories(files_ / "fresh");
+  const int status = InChild([&] {
+    std::vector<std::unique_ptr<SafeFileWrite>> writes;
+    std::vector<platform::WriterExchange> exchanges;
+    for (const std::string& target : targets) {
+      auto& write = writes.emplace_back(std::make_unique<SafeFileWrite>(target));
+      if (!write->CreateClosed() || !write->Write("the save's")) return 1;
+      write->Close();
+      exchanges.push_back({target, write->Name(), platform::PlainFileStamp(write->Name()), {}});
+    }
+    const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
+    if (serial == 0 || ::rename(writes[0]->Name().c_str(), targets[0].c_str()) != 0) return 2;
+    platform::RecordWriterExchangeMade(serial, 0, platform::PlainFileStamp(targets[0]), {});
+    ::kill(::getpid(), SIGKILL);
+    return 3;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const auto anotherProgramWrites = [&](const std::string& content) {
+    std::ofstream(files_ / "fresh/written", std::ios::binary) << content;
+    fs::rename(files_ / "fresh/written", targets[0]);
+  };
+  NextStartUnder(kUsualOpenFiles, [&] {
+    platform::writer_journal::BeforeSettlingStep() = [&, step = 0]() mutable {
+      ++step;
+      if (step == 1) anotherProgramWrites("another program's");
+      if (step == 2) anotherProgramWrites("a third write");
+    };
+  });
+  EXPECT_EQ(ReadAll(targets[0]), "a third write");
+  std::string kept;
+  for (const auto& [name, content] : Contents(files_ / "fresh"))
+    if (content == "another program's") kept = root_ + "/fresh/" + name;
+  ASSERT_FALSE(kept.empty()) << "the other program's file is kept";
+  EXPECT_TRUE(platform::HasWriterTemporaryToken(kept.substr(kept.find_last_of('/') + 1)));
+  const std::vector<std::string> told = platform::TakeWriterNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("\"" + targets[0] + "\" (beside it \"" + kept + "\")"), std::string::npos) << told[0];
 }
 
 }  // namespace
