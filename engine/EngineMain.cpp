@@ -16,6 +16,7 @@
 #include "engine/PreparedStack.h"
 #include "engine/StackEngine.h"
 #include "engine/WarmUp.h"
+#include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
@@ -23,6 +24,8 @@
 #include "platform/windows/Messages.h"
 
 int main(int argc, char** argv) {
+  // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
+  platform::RaiseOpenFileLimit();
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
   // Texts over the picture are drawn with fonts: a GUI application without a display.

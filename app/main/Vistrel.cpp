@@ -15,6 +15,7 @@
 #include "gui/startup/LanguageSettings.h"
 #include "gui/startup/ProgramEntry.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
@@ -117,6 +118,8 @@ void SetHangingProtocols() { gMainWindow->SetHPStub(&HangingProtocols()); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
+  platform::RaiseOpenFileLimit();
   // What writers of ours and session runs that were killed left, and nothing else.
   StartLeftoversCleanUp();
   // The file set's own settings ("ORNDicomFileSet.ini" beside the program: stack rules and

@@ -9,11 +9,14 @@
 // Its own "QuillComposer.ini" beside it, section [QUILL COMPOSER]: Printer (a system printer;
 // empty: a PDF file), OutputDIR (the PDF folder; default "Printed" below the root).
 #include "outside/composer/TfmComposer.h"
+#include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
 
 int main(int argc, char** argv) {
+  // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
+  platform::RaiseOpenFileLimit();
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
   platform::Application app(argc, argv, true);

@@ -18,6 +18,7 @@
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "fileset/proxy/ProxyCodes.h"
 #include "outside/markstow/KeyObjectStore.h"
+#include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
@@ -78,6 +79,8 @@ void CleanStaleFolders(const std::string& root, const std::string& store, int64_
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
+  platform::RaiseOpenFileLimit();
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
   std::vector<std::string> arguments(argv, argv + argc);

@@ -28,6 +28,7 @@
 #include "platform/com/Library.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "platform/process/CommandLine.h"
@@ -162,6 +163,8 @@ std::unique_ptr<platform::Event> TakeInstance(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
+  platform::RaiseOpenFileLimit();
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
   platform::Application app(argc, argv, platform::Application::OffscreenText{});

@@ -12,6 +12,7 @@
 #include "derived/export/ExportExit.h"
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
+#include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/memory/TaskAllocator.h"
 #include "platform/windows/Application.h"
@@ -27,6 +28,8 @@ int Exit(ORN_xml::TExportExit code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
+  platform::RaiseOpenFileLimit();
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
   // The overlay's texts are drawn in the platform's font, which needs an application; it

@@ -26,6 +26,7 @@ uint32_t CodeOf(FileFailure::Kind kind) {
     case FileFailure::Kind::OpenRefused:
     case FileFailure::Kind::ReadRefused:
     case FileFailure::Kind::WriteRefused:
+    case FileFailure::Kind::RecordRefused:
     case FileFailure::Kind::LockRefused: break;
   }
   return err::InvalidFunction;
@@ -68,6 +69,8 @@ std::string FileFailure::Text() const {
     case Kind::OpenRefused: return "The file " + Quoted(path) + " cannot be opened: " + system + ".";
     case Kind::ReadRefused: return "The file " + Quoted(path) + " cannot be read: " + system + ".";
     case Kind::WriteRefused: return system;
+    case Kind::RecordRefused:
+      return "The record of files being written cannot be kept in " + Quoted(path) + ": " + system + ".";
     case Kind::LockHeld:
       return "The lock of " + Quoted(path) + " is held by another program (waited " + Wait(limit) + ").";
     case Kind::LockRefused: return Quoted(path) + " cannot be locked: " + system + ".";

@@ -20,6 +20,8 @@ struct FileFailure {
     OpenRefused,   // the system refused to open it (systemError)
     ReadRefused,   // the system refused to read it (systemError)
     WriteRefused,  // a step of a write failed (systemError; 0 when the system gave no reason)
+    RecordRefused,  // the record a write's named temporary needs cannot be kept in `path`, the
+                    // writers' folder in the state folder (systemError)
     LockHeld,      // another holder kept the lock past a wait of `limit` ms
     LockRefused,   // the system refused the lock (systemError)
   };

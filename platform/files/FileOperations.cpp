@@ -291,7 +291,23 @@ bool FlushFileSystem(const std::string& path) { return FlushByPath(path, 0, [](i
 bool FlushFileData(const std::string& path) { return FlushByPath(path, 0, [](int fd) { return ::fdatasync(fd); }); }
 
 bool FlushFolder(const std::string& folder) {
-  return FlushByPath(folder, O_DIRECTORY, [](int fd) { return ::fsync(fd); });
+  if (const int fault = SafeFileWrite::FolderFlushFault().load(); fault != 0) {
+    SetLastErrorFromErrno(fault);
+    errno = fault;
+    return false;
+  }
+  // As a single write's: a folder that may not be read, or a file system that does not flush
+  // folders, is left to the system; any other failure (EIO) is one of the disk.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
+  if (fd >= 0) ::close(fd);
+  if (error == 0 || error == EACCES || error == EINVAL || error == EROFS) {
+    SetLastError(err::Success);
+    return true;
+  }
+  SetLastErrorFromErrno(error);
+  errno = error;
+  return false;
 }
 
 }  // namespace platform

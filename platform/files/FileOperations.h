@@ -65,7 +65,9 @@ bool GetFileId(const std::string& path, FileId* id);
 // Durability by path, for writers that publish many files at once. FlushFileSystem writes
 // every dirty file of the file system holding the path to the disk (one pass for many files
 // instead of a flush each); FlushFileData writes one file's data; FlushFolder writes a
-// folder's entries (the renames into it).
+// folder's entries (the renames into it): true too, as for SafeFileWrite's commit, where the
+// folder may not be read or its file system does not flush folders; it obeys
+// SafeFileWrite::FolderFlushFault.
 bool FlushFileSystem(const std::string& path);
 bool FlushFileData(const std::string& path);
 bool FlushFolder(const std::string& folder);

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
-#include <memory>
+#include <vector>
 
 namespace platform::writer_journal {
 
@@ -26,25 +26,44 @@ enum class State {
   Changed,  // anything else: another program's since
 };
 
+// What became of one step of a settling.
+enum class StepResult {
+  Done,
+  Refused,     // not made (the files as they were), or undone at once
+  OutOfReach,  // a folder cannot be reached now: nothing done, the batch waits for a later start
+};
+
 // Puts back one exchange found made, whose old file is under the temporary's name: the two
 // swap names, and what left the target's name, looked at under the temporary's, must be the
-// new file found there (else both go back at once). True when the target holds its old file.
-bool SwapBack(const Place& target, const Place& temporary, const FileStamp& found) {
-  if (::renameat2(temporary.folder, temporary.leaf.c_str(), target.folder, target.leaf.c_str(), RENAME_EXCHANGE) != 0)
-    return false;
-  if (SameContent(temporary.Look(), found)) return true;
-  ::renameat2(temporary.folder, temporary.leaf.c_str(), target.folder, target.leaf.c_str(), RENAME_EXCHANGE);
-  return false;
+// new file found there (else both go back at once). Done when the target holds its old file.
+// A step refused leaves `kept` true when the temporary's name still holds a file: the old one,
+// or what another program put at the target's name meanwhile, which is the user's to have.
+StepResult SwapBack(const Place& target, const Place& temporary, const FileStamp& found, bool& kept) {
+  const PlaceFolder to(target.path), from(temporary.path);
+  if (!to.Reached() || !from.Reached()) return StepResult::OutOfReach;
+  kept = true;
+  if (::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE) != 0)
+    return StepResult::Refused;
+  Step();
+  if (SameContent(from.Look(), found)) return StepResult::Done;
+  ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE);
+  return StepResult::Refused;
 }
 
 // The new file of a target that had none before goes back to the temporary's name, looked at
-// there as SwapBack does. True when the target's name is free again.
-bool MoveBack(const Place& target, const Place& temporary, const FileStamp& found) {
-  if (::renameat2(target.folder, target.leaf.c_str(), temporary.folder, temporary.leaf.c_str(), RENAME_NOREPLACE) != 0)
-    return false;
-  if (SameContent(temporary.Look(), found)) return true;
-  ::renameat2(temporary.folder, temporary.leaf.c_str(), target.folder, target.leaf.c_str(), RENAME_NOREPLACE);
-  return false;
+// there as SwapBack does. Done when the target's name is free again.
+StepResult MoveBack(const Place& target, const Place& temporary, const FileStamp& found, bool& kept) {
+  const PlaceFolder to(target.path), from(temporary.path);
+  if (!to.Reached() || !from.Reached()) return StepResult::OutOfReach;
+  kept = false;
+  if (::renameat2(to.Fd(), to.Leaf().c_str(), from.Fd(), from.Leaf().c_str(), RENAME_NOREPLACE) != 0)
+    return StepResult::Refused;
+  Step();
+  if (SameContent(from.Look(), found)) return StepResult::Done;
+  // Not the new file: another program's, which goes back to the target's name unless something
+  // took that name meanwhile; then it stays under the temporary's, and the notice names it.
+  kept = ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_NOREPLACE) != 0;
+  return StepResult::Refused;
 }
 
 }  // namespace
@@ -76,13 +95,19 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
   for (std::size_t i = 0; i < batch.exchanges.size(); ++i)
     if (outstanding.count(batch.exchanges[i].temporary)) open.push_back(i);
   if (open.empty()) return Outcome::Settled;
-  std::vector<std::unique_ptr<Place>> targets, temporaries;
-  for (const std::size_t i : open) {
-    targets.push_back(std::make_unique<Place>(batch.exchanges[i].target, &unreachable));
-    temporaries.push_back(std::make_unique<Place>(batch.exchanges[i].temporary, &unreachable));
-    if (targets.back()->unreachable || temporaries.back()->unreachable) return Outcome::Unreachable;
-  }
+  // Taken out first, whatever comes of the settling: a batch that cannot be settled now keeps
+  // every temporary for a later start, where a plain leftover's removal would have taken the
+  // old files of the targets it had replaced.
   for (const std::size_t i : open) outstanding.erase(batch.exchanges[i].temporary);
+  // Each place is looked at and let go of: its folder is opened again for each step.
+  std::vector<Place> targets, temporaries;
+  targets.reserve(open.size());
+  temporaries.reserve(open.size());
+  for (const std::size_t i : open) {
+    targets.emplace_back(batch.exchanges[i].target, &unreachable);
+    temporaries.emplace_back(batch.exchanges[i].temporary, &unreachable);
+    if (targets.back().unreachable || temporaries.back().unreachable) return Outcome::Unreachable;
+  }
 
   // The exchanges are made one after another, each recorded right after it: only the first one
   // not recorded can have been made without its record.
@@ -96,8 +121,8 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
   bool superseded = false;  // a later save completed over one of the new files
   for (std::size_t k = 0; k < open.size(); ++k) {
     const Exchange& exchange = batch.exchanges[open[k]];
-    const FileStamp& target = targets[k]->stamp;
-    const FileStamp& temporary = temporaries[k]->stamp;
+    const FileStamp& target = targets[k].stamp;
+    const FileStamp& temporary = temporaries[k].stamp;
     const bool made = exchange.exchanged ? putBack.Holds(exchange.target, target, exchange.exchangedTarget)
                                          : open[k] == unrecorded && SameContent(target, exchange.made);
     const bool apart = exchange.old.Known() ? SameContent(target, exchange.old) : !target.Known();
@@ -117,19 +142,23 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
     // Every target holds its new file: the save is complete once the old files go.
     for (std::size_t k = 0; k < open.size(); ++k) {
       if (states[k] == State::Made)
-        putBack.NoteCompleted(batch.exchanges[open[k]].target, batch.exchanges[open[k]].old, targets[k]->stamp);
+        putBack.NoteCompleted(batch.exchanges[open[k]].target, batch.exchanges[open[k]].old, targets[k].stamp);
       if (!oldKept[k]) continue;
       Step();
-      if (temporaries[k]->Remove()) ++removed;
+      const Outcome outcome = temporaries[k].Remove();
+      // A folder gone meanwhile: the next start completes the save from where it stopped.
+      if (outcome == Outcome::Unreachable) return Outcome::Unreachable;
+      if (outcome == Outcome::Removed) ++removed;
     }
     settled.completed = true;
     return Outcome::Settled;
   }
-  // A mix: each target that holds its new file gets its old one back, and the new files go.
+  // A mix: each target that holds its new file gets its old one back, and the new files go. A
+  // folder gone meanwhile stops the settling: the next start takes it up where it stopped.
   for (std::size_t k = 0; k < open.size(); ++k) {
     const Exchange& exchange = batch.exchanges[open[k]];
-    const Place& target = *targets[k];
-    const Place& temporary = *temporaries[k];
+    const Place& target = targets[k];
+    const Place& temporary = temporaries[k];
     switch (states[k]) {
       case State::Made: {
         const bool noOldFile = !exchange.old.Known() && !temporary.stamp.Known();
@@ -138,21 +167,33 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
           break;
         }
         Step();
-        if (!(oldKept[k] ? SwapBack(target, temporary, target.stamp) : MoveBack(target, temporary, target.stamp))) {
-          settled.changed.emplace_back(exchange.target, oldKept[k] ? exchange.temporary : std::string());
+        bool kept = false;
+        const StepResult back = oldKept[k] ? SwapBack(target, temporary, target.stamp, kept)
+                                           : MoveBack(target, temporary, target.stamp, kept);
+        if (back == StepResult::OutOfReach) return Outcome::Unreachable;
+        if (back == StepResult::Refused) {
+          // Rewritten meanwhile: whatever the temporary's name holds now is named for the user.
+          settled.changed.emplace_back(exchange.target, kept ? exchange.temporary : std::string());
           break;
         }
         ++settled.putBack;
-        if (oldKept[k]) putBack.Note(exchange.target, exchange.old, target.Look());
+        if (oldKept[k]) {
+          bool reached = false;
+          putBack.Note(exchange.target, exchange.old, target.Look(reached));
+        }
         Step();
-        if (temporary.Remove()) ++removed;
+        const Outcome removal = temporary.Remove();
+        if (removal == Outcome::Unreachable) return Outcome::Unreachable;
+        if (removal == Outcome::Removed) ++removed;
         break;
       }
       case State::Apart:
         // The save's new file, never published (or published and put back since), goes.
         if (SameContent(temporary.stamp, exchange.made)) {
           Step();
-          if (temporary.Remove()) ++removed;
+          const Outcome removal = temporary.Remove();
+          if (removal == Outcome::Unreachable) return Outcome::Unreachable;
+          if (removal == Outcome::Removed) ++removed;
         }
         break;
       case State::Changed:

@@ -57,15 +57,19 @@ class TPutBackFiles {
 };
 
 // Settles an ended writer's batch whose temporaries are still outstanding and takes them out
-// of `outstanding`: none of them is removed as a plain leftover. Unreachable, and nothing
-// touched, while any of its paths cannot be reached. `record` appends to the batch's journal
+// of `outstanding`: none of them is removed as a plain leftover, whatever comes of it.
+// Unreachable while any of its paths cannot be reached (its folder gone, or no descriptor to be
+// had): nothing touched when so at the first look, else stopped at that step; the caller keeps
+// the journal, and a later clean-up takes the batch up from there. It holds at most two folder
+// descriptors at a time, whatever the batch's size. `record` appends to the batch's journal
 // (the exchange a kill cut before its record, once found made), so that a settling killed
 // part-way is taken up by the next one where it stopped. `removed` counts the files removed.
 Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int& removed,
                     TUnreachableFolders& unreachable, TPutBackFiles& putBack,
                     const std::function<void(const std::string&)>& record, SettledBatch& settled);
 
-// Test hook: called before each rename or removal of a settling.
+// Test hook: called before each rename or removal of a settling, and between a swap (or move)
+// back and the look at what it took from the target's name.
 std::function<void()>& BeforeSettlingStep();
 
 }  // namespace platform::writer_journal

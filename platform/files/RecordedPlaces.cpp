@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/files/WriterJournal.h"
 
@@ -105,25 +106,42 @@ FileStamp StampAt(int folder, const std::string& leaf, bool& unreadable) {
 }
 }  // namespace
 
-Place::Place(const std::string& path, TUnreachableFolders* known) {
+PlaceFolder::PlaceFolder(const std::string& path) {
   Outcome failure;
-  folder = OpenRecordedFolder(path, leaf, failure, known);
+  fd_ = OpenRecordedFolder(path, leaf_, failure);
+}
+
+PlaceFolder::~PlaceFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileStamp PlaceFolder::Look() const {
+  bool unreadable = false;
+  return fd_ < 0 ? FileStamp{} : StampAt(fd_, leaf_, unreadable);
+}
+
+Place::Place(std::string recorded, TUnreachableFolders* known) : path(std::move(recorded)) {
+  Outcome failure;
+  std::string leaf;
+  const int folder = OpenRecordedFolder(path, leaf, failure, known);
   if (folder < 0) {
     unreachable = failure == Outcome::Unreachable;
     return;
   }
   stamp = StampAt(folder, leaf, unreachable);
+  ::close(folder);
 }
 
-FileStamp Place::Look() const {
-  bool unreadable = false;
-  return folder < 0 ? FileStamp{} : StampAt(folder, leaf, unreadable);
+FileStamp Place::Look(bool& reached) const {
+  const PlaceFolder folder(path);
+  reached = folder.Reached();
+  return folder.Look();
 }
 
-Place::~Place() {
-  if (folder >= 0) ::close(folder);
+Outcome Place::Remove() const {
+  const PlaceFolder folder(path);
+  if (!folder.Reached()) return Outcome::Unreachable;
+  return ::unlinkat(folder.Fd(), folder.Leaf().c_str(), 0) == 0 ? Outcome::Removed : Outcome::Settled;
 }
-
-bool Place::Remove() const { return folder >= 0 && ::unlinkat(folder, leaf.c_str(), 0) == 0; }
 
 }  // namespace platform::writer_journal

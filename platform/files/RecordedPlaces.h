@@ -45,21 +45,41 @@ int OpenRecordedFolder(const std::string& path, std::string& leaf, Outcome& fail
 // a regular file with a temporary's name (a link, a folder or anything else is left).
 Outcome RemoveRecordedFile(const std::string& path, TUnreachableFolders& unreachable);
 
-// A recorded path's entry, reached without following a link: its folder (-1 when out of reach
-// or a link on the way) and the stamp of the plain file at its name (unknown for none).
-struct Place {
-  int folder = -1;
-  std::string leaf;
-  FileStamp stamp;
-  bool unreachable = false;
-
-  explicit Place(const std::string& path, TUnreachableFolders* known = nullptr);
-  ~Place();
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
+// A recorded path's folder, opened from the root for one step (a look, a rename, a removal)
+// and closed after it. Not reached when out of reach now or a link is on the way; the folders
+// found out of reach are not noted here (the place looked at first noted them).
+class PlaceFolder {
+ public:
+  explicit PlaceFolder(const std::string& path);
+  ~PlaceFolder();
+  PlaceFolder(const PlaceFolder&) = delete;
+  PlaceFolder& operator=(const PlaceFolder&) = delete;
+  bool Reached() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  const std::string& Leaf() const { return leaf_; }
   // The stamp of what is at the name now (unknown for nothing, or anything but a plain file).
   FileStamp Look() const;
-  bool Remove() const;
+
+ private:
+  int fd_ = -1;
+  std::string leaf_;
+};
+
+// A recorded path's entry, reached without following a link, and the stamp of the plain file
+// at its name when it was looked at (unknown for none). It holds no descriptor: each later step
+// opens its folder again (PlaceFolder), so that settling a batch of any size needs two
+// descriptors at a time, never two for each of its files.
+struct Place {
+  std::string path;
+  FileStamp stamp;
+  bool unreachable = false;  // its folder out of reach (or no descriptor to be had) now
+
+  explicit Place(std::string path, TUnreachableFolders* known = nullptr);
+  // The stamp at the name now; `reached` false when its folder cannot be reached now.
+  FileStamp Look(bool& reached) const;
+  // Removes the entry; Unreachable when its folder cannot be reached now, else Removed or
+  // Settled (nothing removed).
+  Outcome Remove() const;
 };
 
 }  // namespace platform::writer_journal

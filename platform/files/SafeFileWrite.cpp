@@ -81,8 +81,66 @@ bool SafeFileWrite::OpenFolder() {
     return Fail(error, error == ENOENT || error == ENOTDIR ? err::PathNotFound : ErrorFromErrno(error));
   }
   folderPath_ = ResolvedFolder(folder_);
+  struct stat st {};
+  if (::fstat(folder_, &st) == 0) {
+    folderDevice_ = static_cast<uint64_t>(st.st_dev);
+    folderInode_ = static_cast<uint64_t>(st.st_ino);
+  }
   return true;
 }
+
+// A closed temporary's folder, opened again by the path it resolved to when the temporary was
+// made; only that folder (its identity) counts: one moved away, or another put at its path,
+// fails with ENOENT, as a folder gone does.
+bool SafeFileWrite::ReachFolder() {
+  if (folder_ >= 0) return true;
+  if (folderPath_.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  int fd = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folderReadable_ = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != folderDevice_ ||
+      static_cast<uint64_t>(st.st_ino) != folderInode_) {
+    ::close(fd);
+    errno = ENOENT;
+    return false;
+  }
+  folder_ = fd;
+  return true;
+}
+
+// A closed temporary holds no descriptor between steps (the root folder, which has no path to
+// reopen it by, stays open).
+void SafeFileWrite::LetGoOfFolder() {
+  if (!closed_ || steps_ > 0 || folder_ < 0 || folderPath_.empty()) return;
+  ::close(folder_);
+  folder_ = -1;
+}
+
+// One step of a closed temporary (a publish, a swap, a flush, a removal): its folder reached
+// for the step and let go of after it.
+class SafeFileWrite::FolderForStep {
+ public:
+  explicit FolderForStep(SafeFileWrite& write) : write_(write) {
+    ++write_.steps_;
+    reached_ = write_.ReachFolder();
+  }
+  ~FolderForStep() {
+    --write_.steps_;
+    write_.LetGoOfFolder();
+  }
+  FolderForStep(const FolderForStep&) = delete;
+  FolderForStep& operator=(const FolderForStep&) = delete;
+  bool Reached() const { return reached_; }
+
+ private:
+  SafeFileWrite& write_;
+  bool reached_ = false;
+};
 
 // A new name for a recorded temporary of the target: ".<name>.vtmp-<16 random hex>", or
 // ".vtmp-<16 random hex>" where that would pass one file name's length.
@@ -97,8 +155,18 @@ std::string SafeFileWrite::NewTemporaryName() const {
 // it for ever.
 std::string SafeFileWrite::Record(const std::string& name) {
   const std::string full = folderPath_ + "/" + name;
-  recorded_ = !folderPath_.empty() && RecordWriterTemporary(full);
-  if (!recorded_) errno = EACCES;
+  FileFailure refused;
+  recorded_ = !folderPath_.empty() && RecordWriterTemporary(full, &refused);
+  if (recorded_) return full;
+  // A journal that cannot be had names the state folder: the write had been refused with the
+  // target's name and EACCES, though the target and its folder could be written.
+  if (refused.kind == FileFailure::Kind::RecordRefused) {
+    failure_ = refused;
+    SetLastError(failure_.code);
+  } else {
+    Fail(EACCES, err::AccessDenied);
+  }
+  errno = EACCES;
   return full;
 }
 
@@ -121,7 +189,7 @@ bool SafeFileWrite::MakeNamed() {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string name = NewTemporaryName();
     const std::string full = Record(name);
-    if (!recorded_) break;
+    if (!recorded_) return false;  // the failure is the record's
     bool made;
     if (fd_ >= 0) {
       made = ::linkat(AT_FDCWD, files_detail::DescriptorPath(fd_).c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -172,6 +240,7 @@ bool SafeFileWrite::MakeTemporary() {
 
 FileHandle SafeFileWrite::Create(uint32_t access, uint32_t flags) {
   Discard();
+  closed_ = false;
   if (!OpenFolder() || !MakeTemporary()) return kInvalidFileHandle;
   const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
@@ -191,11 +260,13 @@ FileHandle SafeFileWrite::Create(uint32_t access, uint32_t flags) {
 // over; false when it cannot be taken (the spare then still holds it, or it is gone).
 bool SafeFileWrite::TakeOver(SafeFileWrite& spare) {
   Discard();
+  closed_ = false;
   if (spare.named_.empty() || !OpenFolder()) return false;
   spare.Close();
+  const FolderForStep spareFolder(spare);
   struct stat st {};
-  if (spare.fd_ >= 0 || ::fstatat(spare.folder_, spare.named_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(st.st_mode))
+  if (spare.fd_ >= 0 || !spareFolder.Reached() ||
+      ::fstatat(spare.folder_, spare.named_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
     return false;
   const std::string name = NewTemporaryName();
   const std::string full = Record(name);
@@ -228,6 +299,7 @@ bool SafeFileWrite::CreateClosed() {
   files_detail::IgnoreFileSizeSignal();
   if (std::unique_ptr<SafeFileWrite> spare = std::move(spare_); spare && TakeOver(*spare)) return true;
   Discard();
+  closed_ = false;
   return OpenFolder() && MakeTemporary();
 }
 
@@ -293,6 +365,12 @@ bool SafeFileWrite::Commit() {
     errno = ENOENT;
     return Fail();
   }
+  const FolderForStep folder(*this);
+  if (!folder.Reached()) {
+    Fail();
+    Discard();  // kept under its recorded name for the next start's clean-up
+    return false;
+  }
   if (handle_ != kInvalidFileHandle) CloseFile(handle_);
   handle_ = kInvalidFileHandle;
   // A temporary whose descriptor was closed (a batch's, a spare's) is opened again to flush it.
@@ -354,10 +432,15 @@ bool SafeFileWrite::Retarget(const std::string& target) {
 void SafeFileWrite::Close() {
   if (handle_ != kInvalidFileHandle) CloseFile(handle_);
   handle_ = kInvalidFileHandle;
-  if (fd_ < 0) return;
-  if (named_.empty() && !MakeNamed()) return;  // stays unnamed and open: Publish names it
-  ::close(fd_);
-  fd_ = -1;
+  if (fd_ >= 0) {
+    if (named_.empty() && !MakeNamed()) return;  // stays unnamed and open: Publish names it
+    ::close(fd_);
+    fd_ = -1;
+  }
+  // A spare's file taken over (filled by name) is closed as well.
+  if (named_.empty()) return;
+  closed_ = true;
+  LetGoOfFolder();
 }
 
 bool SafeFileWrite::Publish() {
@@ -367,7 +450,8 @@ bool SafeFileWrite::Publish() {
     errno = ENOENT;
     return Fail();
   }
-  if (TakeTargetName()) return true;
+  const FolderForStep folder(*this);
+  if (folder.Reached() ? TakeTargetName() : Fail()) return true;
   const uint32_t error = GetLastError();
   Discard();
   SetLastError(error);
@@ -375,7 +459,9 @@ bool SafeFileWrite::Publish() {
 }
 
 bool SafeFileWrite::PublishKeepingOld() {
+  const FolderForStep folder(*this);
   Close();
+  if (!folder.Reached()) return Publish();  // which fails and keeps the temporary recorded
   struct stat st {};
   // Only a regular file the writer could replace is kept: never a folder or a link's target.
   if (!named_.empty() && fd_ < 0 && existing_ == Existing::Replace &&
@@ -401,9 +487,14 @@ bool SafeFileWrite::PublishKeepingOld() {
 // no name can show is a write through a descriptor another program opened on the old file
 // before: that reaches the old file wherever its name is, as with any replacement by rename.
 SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expected) {
+  const FolderForStep folder(*this);
   Close();
   if (named_.empty() || fd_ >= 0 || existing_ != Existing::Replace || !expected.Known()) {
     errno = EINVAL;
+    Fail();
+    return Exchange::Failed;
+  }
+  if (!folder.Reached()) {
     Fail();
     return Exchange::Failed;
   }
@@ -476,10 +567,18 @@ void SafeFileWrite::Forget() {
 
 void SafeFileWrite::Discard() {
   const uint32_t error = GetLastError();
+  const int systemError = errno;
   if (handle_ != kInvalidFileHandle) CloseFile(handle_);
   handle_ = kInvalidFileHandle;
-  if (!named_.empty()) ::unlinkat(folder_, named_.c_str(), 0);
+  if (!named_.empty()) {
+    const FolderForStep folder(*this);
+    if (folder.Reached())
+      ::unlinkat(folder_, named_.c_str(), 0);
+    else
+      recorded_ = false;  // its folder out of reach: it stays recorded for the next start's clean-up
+  }
   Forget();
+  errno = systemError;
   SetLastError(error);
 }
 

@@ -85,9 +85,11 @@ class SafeFileWrite {
   void Discard();
 
   // For a writer that flushes many temporaries in one pass (a batch): Close gives the
-  // temporary its recorded name and closes every descriptor, so that a batch holds no
-  // descriptors; the caller makes it durable and then publishes it (Publish, false with the
-  // last error; the temporary is then removed).
+  // temporary its recorded name and closes every descriptor, the folder's too, so that a batch
+  // (and the spares it keeps) holds no descriptors; each later step opens the folder again by
+  // its resolved path, and only that folder (a folder moved or replaced meanwhile fails the
+  // step). The caller makes it durable and then publishes it (Publish, false with the last
+  // error; the temporary is then removed).
   void Close();
   bool Publish();
   // As Publish, but the two files swap names: the target's old file stays under the
@@ -130,7 +132,10 @@ class SafeFileWrite {
   static std::atomic<int>& FolderFlushFault();
 
  private:
+  class FolderForStep;
   bool OpenFolder();
+  bool ReachFolder();
+  void LetGoOfFolder();
   bool ReplacesAFile() const;
   bool MakeTemporary();
   std::string NewTemporaryName() const;
@@ -162,6 +167,9 @@ class SafeFileWrite {
   bool reused_ = false;
   bool keepAccess_ = true;
   bool folderReadable_ = false;  // folder_ can be flushed
+  uint64_t folderDevice_ = 0, folderInode_ = 0;  // the folder's identity, checked when reopened
+  bool closed_ = false;       // Close let go of the descriptors: each step reopens the folder
+  int steps_ = 0;             // the steps under way that hold the folder (FolderForStep)
   std::unique_ptr<SafeFileWrite> spare_;
 };
 

@@ -104,10 +104,17 @@ class Journal {
     return *journal;
   }
 
-  bool Record(const std::string& path) {
+  bool Record(const std::string& path, FileFailure* failure) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0 && !Open()) return false;
-    if (!WriteAll(fd_, TemporaryRecord(path))) return false;
+    if ((fd_ < 0 && !Open()) || !WriteAll(fd_, TemporaryRecord(path))) {
+      // Told as the writers' folder's failure: the file written and its folder may be fine.
+      const int error = errno != 0 ? errno : EIO;
+      const std::string home = UserStateHome();
+      if (failure != nullptr)
+        *failure = FileFailure::System(FileFailure::Kind::RecordRefused,
+                                       (home.empty() ? std::string("~/.local/state") : home) + "/vistrel/writers", error);
+      return false;
+    }
     ++outstanding_;
     return true;
   }
@@ -207,7 +214,7 @@ struct EndedJournal {
   int fd = -1;
   Lock held;
   JournalContent content;
-  bool keep = false;  // a path out of reach, or unread: kept whole for a later clean-up
+  bool keep = false;  // a path out of reach, unread, or a notice not left: kept for a later clean-up
 
   std::string Token() const { return name.substr(0, name.size() - kJournalSuffixLength); }
   // Appends a record of this clean-up (it holds the journal's lock).
@@ -228,7 +235,9 @@ void SetAside(int folder, const EndedJournal& journal, const std::string& reason
 
 }  // namespace
 
-bool RecordWriterTemporary(const std::string& path) { return Journal::Instance().Record(path); }
+bool RecordWriterTemporary(const std::string& path, FileFailure* failure) {
+  return Journal::Instance().Record(path, failure);
+}
 
 uint64_t RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch) {
   Batch record;
@@ -315,10 +324,15 @@ int RemoveEndedWritersTemporaries() {
       journal->keep = true;
       continue;
     }
-    // Told once: under a name of the batch's own, and recorded as told.
-    if (settled.Tells() && !batch->told &&
-        LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial), SettledBatchNotice(settled)))
-      journal->Append(ToldRecord(batch->serial));
+    // Told once: under a name of the batch's own, and recorded as told. A notice that cannot
+    // be left now (a full state folder) keeps the journal for a later start to tell it; the
+    // journal had gone without it, and the user was never told.
+    if (settled.Tells() && !batch->told) {
+      if (LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial), SettledBatchNotice(settled)))
+        journal->Append(ToldRecord(batch->serial));
+      else
+        journal->keep = true;
+    }
   }
   for (EndedJournal& journal : ended) {
     for (const std::string& path : journal.content.outstanding) {

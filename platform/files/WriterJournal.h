@@ -31,13 +31,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/FileFailure.h"
 #include "platform/files/OwnFolders.h"
 
 namespace platform {
 
 // Records a path (absolute, no "." or ".." parts) before its file is made; false when no journal
-// can be had (no usable state folder): the writer then makes no file under that name.
-bool RecordWriterTemporary(const std::string& path);
+// can be had (no usable state folder): the writer then makes no file under that name, and
+// `failure` names the writers' folder and the system's reason (RecordRefused).
+bool RecordWriterTemporary(const std::string& path, FileFailure* failure = nullptr);
 // Records that the path no longer holds this process's temporary (renamed or removed).
 void ForgetWriterTemporary(const std::string& path);
 

@@ -80,7 +80,13 @@ std::string SetAsideNotice(const std::string& journal, const std::string& reason
          ". It was set aside, and the files it names were left as they are.";
 }
 
+std::atomic<bool>& NoticesCannotBeLeft() {
+  static std::atomic<bool> refused{false};
+  return refused;
+}
+
 bool LeaveWriterNotice(const std::string& name, const std::string& text) {
+  if (NoticesCannotBeLeft()) return false;
   const std::string folder = UserStateSubfolder(kNoticeFolder);
   if (folder.empty()) return false;
   // A notice of that name is there already: this one was told before (and is not yet taken).

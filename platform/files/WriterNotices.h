@@ -2,6 +2,7 @@
 // folder's "notices" (OwnFolders.h), left by the clean-up and given out once (TakeWriterNotices).
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/files/KilledBatchSettling.h"
@@ -17,5 +18,7 @@ std::string SetAsideNotice(const std::string& journal, const std::string& reason
 // Leaves a notice for the next TakeWriterNotices under `name`, once: a notice of that name left
 // before is not left again. True when it is there.
 bool LeaveWriterNotice(const std::string& name, const std::string& text);
+// Test hook: when set, no notice can be left (as in a full state folder).
+std::atomic<bool>& NoticesCannotBeLeft();
 
 }  // namespace platform::writer_journal

@@ -269,8 +269,23 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
     if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored) notRestored.push_back(temporary.Target());
     break;
   }
-  if (swapped == pending.size() && FAfterExchanges) FAfterExchanges();
-  if (swapped < pending.size()) {
+  bool complete = swapped == pending.size();
+  if (complete && FAfterExchanges) FAfterExchanges();
+  std::set<std::string> folders;
+  for (const auto& temporary : pending) folders.insert(FolderOf(temporary->Target()));
+  // The new names reach the disk before the old files go. A folder that cannot be flushed (a
+  // failing disk) fails the save, and every file is put back, as a single write keeps its old
+  // file: the old files were removed and the save told as done before.
+  if (complete)
+    for (const std::string& folder : folders)
+      if (!platform::FlushFolder(folder)) {
+        const auto inFolder = std::find_if(pending.begin(), pending.end(),
+                                           [&](const auto& temporary) { return FolderOf(temporary->Target()) == folder; });
+        reason = FailureOn((*inFolder)->Target());
+        complete = false;
+        break;
+      }
+  if (!complete) {
     // Each swap done is undone: the old file, kept under the temporary's name, goes back (where
     // the target was read before, only while the target still holds the new file; an old file
     // that cannot go back stays under the temporary's name, never removed).
@@ -285,14 +300,12 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
       }
       if (!back) notRestored.push_back(done.Target());
     }
+    // The names as they now are reach the disk before the new files under the temporaries'
+    // names go.
+    for (const std::string& folder : folders) platform::FlushFolder(folder);
   }
-  // The names as they now are reach the disk before the files under the temporaries' names
-  // go: the old files after a complete swap, the new ones after an undo.
-  std::set<std::string> folders;
-  for (const auto& temporary : pending) folders.insert(FolderOf(temporary->Target()));
-  for (const std::string& folder : folders) platform::FlushFolder(folder);
   FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); });
-  return swapped == pending.size();
+  return complete;
 }
 
 }  // namespace ORN_dicom

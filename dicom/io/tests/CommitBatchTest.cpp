@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,12 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/core/LastError.h"
+#include "platform/core/SystemMessage.h"
+#include "platform/files/SafeFileWrite.h"
+#include "tests/tools/KillPoints.h"
 #include "tests/tools/ReadAll.h"
+#include "tests/tools/UnderOpenFileLimit.h"
 
 namespace ORN_dicom {
 namespace {
@@ -71,6 +77,55 @@ class CommitBatch : public ::testing::Test {
   TanDicomFileObject file;
   std::string written;
 };
+
+// A save all or none of 1,100 files under the usual soft limit of 1,024 open files: the
+// pending temporaries hold no descriptors, and every target is replaced.
+TEST_F(CommitBatch, AllOrNoneOfMoreFilesThanTheLimitOfOpenFiles) {
+  const vistrel_tests::OwnWriterJournals journals;
+  std::vector<std::string> targets;
+  for (int i = 0; i < 1100; ++i) {
+    targets.push_back("a/" + std::to_string(i) + ".dcm");
+    Put(dir / targets.back(), "old");
+  }
+  const vistrel_tests::UnderOpenFileLimit limit(1024);
+  ASSERT_TRUE(limit.Set());
+  TanCommitBatch batch;
+  ASSERT_NO_FATAL_FAILURE(Add(batch, targets));
+  std::string reason;
+  std::vector<std::string> notRestored;
+  EXPECT_TRUE(batch.CommitAllOrNone(reason, notRestored)) << reason;
+  for (const std::string& target : targets) ASSERT_EQ(ReadAll(dir / target), written) << target;
+  EXPECT_EQ(Listing(dir).size(), targets.size()) << "no temporary or old file left";
+}
+
+// The folders cannot be flushed once every file is swapped (a failing disk answers EIO): the
+// save fails with that reason and every target holds its old bytes again, as a single write
+// keeps its old file; nothing else is left. Targets read before (swapped only as read) and
+// targets that were not are put back alike.
+TEST_F(CommitBatch, AllOrNoneFailsAndPutsEveryFileBackWhenAFolderCannotBeFlushed) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm"};
+  for (const std::string& target : targets) Put(dir / target, "old " + target);
+  TanCommitBatch batch;
+  for (const std::string& target : targets) {
+    auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+    ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+    const bool read = target != "a/2.dcm";
+    batch.Add(std::move(temporary), file.GetEncodedSize(),
+              read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+  }
+  std::string reason;
+  std::vector<std::string> notRestored;
+  platform::SafeFileWrite::FolderFlushFault() = EIO;
+  const bool saved = batch.CommitAllOrNone(reason, notRestored);
+  platform::SafeFileWrite::FolderFlushFault() = 0;
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(reason, "\"" + (dir / "a/1.dcm").string() + "\": " +
+                        platform::SystemMessage(platform::ErrorFromErrno(EIO)));
+  EXPECT_TRUE(notRestored.empty());
+  for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
+  EXPECT_EQ(Listing(dir), targets);
+}
 
 TEST_F(CommitBatch, ReplacesEveryTargetOnlyWhenCommitted) {
   const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm", "b/new.dcm"};

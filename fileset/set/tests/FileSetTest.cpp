@@ -36,6 +36,7 @@
 #include "platform/files/Lock.h"
 #include "tests/tools/PeakMemoryGrowth.h"
 #include "tests/tools/KillPoints.h"
+#include "tests/tools/UnderOpenFileLimit.h"
 #include "tests/tools/ReadAll.h"
 
 using namespace ORN_dicom;
@@ -986,6 +987,38 @@ TEST_F(FileSet, NativeYbr422ImageIsTaken) {
   ASSERT_EQ(set.GetDicomDir()->GetStackCount(), 1);
   TanSeriesIE* series = set.GetDicomDir()->Patients().At(0)->FStudies.At(0)->FSeries.At(0);
   EXPECT_EQ(series->Stacks().At(0)->GetStackImageCount(), 1);
+}
+
+// A folder of 1,100 images under the usual soft limit of 1,024 open files: the pixel-data pass
+// gives every image its index, and the whole save of the folder (every image waiting in its
+// temporary until all are written) succeeds.
+TEST_F(FileSet, MoreImagesThanTheLimitOfOpenFilesAreEachIndexedAndSaved) {
+  constexpr int kImages = 1100;
+  for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
+  const auto indexed = [&] {
+    int count = 0;
+    for (int i = 0; i < kImages; ++i) {
+      TanDicomFileObject file;
+      if (file.LoadFromFile((folder_ / ("im" + std::to_string(i) + ".dcm")).string(), false).empty() &&
+          file.FMetaGroup.Find(0x00020102u) != nullptr)
+        ++count;
+    }
+    return count;
+  };
+  const vistrel_tests::UnderOpenFileLimit limit(1024);
+  ASSERT_TRUE(limit.Set());
+  for (const bool wholeSave : {false, true}) {
+    SCOPED_TRACE(wholeSave ? "the whole save" : "the pixel-data pass");
+    if (wholeSave) {
+      // The images as they were, without their index.
+      for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
+    }
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+    EXPECT_TRUE(wholeSave ? set.SaveWithImages() : set.BuildPrivatePixelDataInfo()) << set.GetLastError();
+    EXPECT_EQ(indexed(), kImages);
+  }
+  EXPECT_EQ(FilesBelow(folder_).size(), kImages + 1u) << "the images and the DICOMDIR, nothing left beside";
 }
 
 // The pixel-data pass killed with SIGKILL at a drawn point, 16 times (60 in the long sweep):

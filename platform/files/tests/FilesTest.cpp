@@ -25,6 +25,7 @@
 #include "platform/files/FileTime.h"
 #include "platform/files/FindFiles.h"
 #include "platform/files/MappingOnFile.h"
+#include "platform/files/OpenFileLimit.h"
 #include "tests/tools/InChild.h"
 #include "tests/tools/UnderFileSizeLimit.h"
 #include "platform/files/RemoveOnInterrupt.h"
@@ -761,4 +762,22 @@ TEST(RemoveOnInterrupt, RemovesABatchOfShortAndLongPathsOnSigterm) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   for (const std::string& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
   EXPECT_TRUE(std::filesystem::exists(kept));
+}
+
+// A program started under the usual soft limit of open files raises it to the hard limit.
+TEST(OpenFileLimit, TheSoftLimitIsRaisedToTheHardLimit) {
+  const int status = vistrel_tests::InChild([] {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max <= 256) return 2;  // nothing to raise
+    limit.rlim_cur = 256;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    if (!platform::RaiseOpenFileLimit()) return 4;
+    rlimit raised{};
+    ::getrlimit(RLIMIT_NOFILE, &raised);
+    return raised.rlim_cur == limit.rlim_max ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the hard limit is the usual soft one";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -14,11 +14,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -414,6 +417,48 @@ TEST_F(SafeFileWriteTest, ARewrittenFileKeepsItsAccessANewOneTakesTheFolders) {
   EXPECT_EQ(after.uid, kNobody);
   EXPECT_EQ(ReadAll(path), "new");
   ::umask(oldMask);
+}
+
+// Two batches of 1,100 closed temporaries each, under the usual soft limit of 1,024 open files:
+// a closed temporary holds no descriptor, of its file or of its folder. Each is published
+// keeping its target's old file as a spare, which holds none either, and the spares are written
+// over by the second batch: every target is replaced and nothing else is left.
+TEST_F(SafeFileWriteTest, ClosedTemporariesAndTheirSparesHoldNoDescriptors) {
+  constexpr int kFiles = 1100;
+  std::vector<std::string> targets;
+  for (int i = 0; i < kFiles; ++i) targets.push_back(files_.Write("set/" + std::to_string(i), "old"));
+  const int status = vistrel_tests::InChild([&] {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+    std::vector<std::unique_ptr<SafeFileWrite>> spares;
+    for (const char* content : {"first", "second"}) {
+      std::vector<std::unique_ptr<SafeFileWrite>> batch;
+      for (const std::string& target : targets) {
+        auto write = std::make_unique<SafeFileWrite>(target);
+        if (!spares.empty()) {
+          write->OfferSpare(std::move(spares.back()));
+          spares.pop_back();
+        }
+        if (!write->CreateClosed()) return 2;
+        std::ofstream out(write->Name(), std::ios::binary | std::ios::trunc);  // as a stream writer fills it
+        if (!(out << content) || (out.close(), !out)) return 3;
+        write->Close();
+        batch.push_back(std::move(write));
+      }
+      for (auto& write : batch)
+        if (!write->PublishKeepingOld() || !write->HoldsFile()) return 4;
+      spares = std::move(batch);
+    }
+    spares.clear();  // the old files go
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::map<std::string, std::string> second;
+  for (int i = 0; i < kFiles; ++i) second[std::to_string(i)] = "second";
+  EXPECT_TRUE(Contents(files_ / "set") == second) << "a target not replaced, or a file left";
 }
 
 TEST_F(SafeFileWriteTest, AMissingFolderOrNameFailsAsCreatingFails) {

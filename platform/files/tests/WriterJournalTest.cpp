@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/files/tests/WriterJournalFolder.h"
+#include "platform/core/LastError.h"
 #include "platform/files/Lock.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
@@ -133,6 +135,24 @@ TEST_F(WriterJournalTest, NoNamedTemporaryIsMadeThatCannotBeRecorded) {
     EXPECT_TRUE(Exited(status)) << status;
   }
   EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"target", "old"}, {"fresh", "made"}}));
+}
+
+// Without a usable state folder a write that needs a named temporary fails, and says why: the
+// writers' folder that cannot be had and the system's reason, not the file written, whose
+// folder may be written.
+TEST_F(WriterJournalTest, AWriteWithoutARecordNamesTheStateFolder) {
+  const std::string notAFolder = state_.Write("a-file", "");
+  ::setenv("XDG_STATE_HOME", notAFolder.c_str(), 1);
+  const std::string target = files_.Write("Vistrel.ini", "old");
+  const int status = InChild([&] {
+    platform::FileFailure failure;
+    if (platform::WriteFileSafely(target, "new", &failure)) return 1;
+    const std::string expected = "The record of files being written cannot be kept in \"" + notAFolder +
+                                 "/vistrel/writers\": " + std::strerror(ENOTDIR) + ".";
+    return failure.Text() == expected && failure.code == platform::GetLastError() ? 0 : 2;
+  });
+  EXPECT_TRUE(Exited(status)) << status;
+  EXPECT_EQ(ReadAll(target), "old");
 }
 
 // A killed writer's temporary on a disk that is then unmounted (its folder moved away here): the

@@ -1,0 +1,254 @@
+// The settling of a killed writer's batch (files replaced all or none) at the next start: all
+// old or all new whatever the batch's size and the limit of open files, and a batch that cannot
+// be settled now keeps every file and its record until it can.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files/KilledBatchSettling.h"
+#include "platform/files/OwnFolders.h"
+#include "platform/files/SafeFileWrite.h"
+#include "platform/files/WriterJournal.h"
+#include "platform/files/WriterNotices.h"
+#include "platform/files/tests/TempFolder.h"
+#include "platform/files/tests/WriterJournalFolder.h"
+#include "tests/tools/InChild.h"
+
+namespace fs = std::filesystem;
+using platform::SafeFileWrite;
+using vistrel_test::ReadAll;
+using vistrel_test::TempFolder;
+using vistrel_tests::InChild;
+
+namespace {
+
+// The usual soft limit of open files of a desktop session.
+constexpr rlim_t kUsualOpenFiles = 1024;
+
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path().string());
+  return files;
+}
+
+class KilledBatchSettling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
+    root_ = fs::canonical(files_.Path()).string();
+  }
+
+  // Each target holds "old <name>" before the save, which writes "new <name>".
+  std::vector<std::string> Targets(const std::string& folder, std::size_t count) {
+    std::vector<std::string> targets;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = folder + "/im" + std::to_string(i);
+      files_.Write(name, "old " + name);
+      targets.push_back(root_ + "/" + name);
+    }
+    return targets;
+  }
+
+  // A save of the targets all or none, as the DICOM writers make one (each temporary written
+  // and closed, the batch recorded, then each exchange made and recorded), killed with SIGKILL
+  // right before its exchange `killAt` (from 0; the batch's size for after its last one).
+  void SaveKilledAt(const std::vector<std::string>& targets, std::size_t killAt) {
+    const int status = InChild([&] {
+      std::vector<std::unique_ptr<SafeFileWrite>> writes;
+      std::vector<platform::WriterExchange> exchanges;
+      for (const std::string& target : targets) {
+        auto& write = writes.emplace_back(std::make_unique<SafeFileWrite>(target));
+        if (!write->CreateClosed() || !write->Write("new " + target.substr(root_.size() + 1))) return 1;
+        write->Close();
+        platform::WriterExchange& exchange = exchanges.emplace_back();
+        exchange.Target = target;
+        exchange.Temporary = write->Name();
+        exchange.New = platform::PlainFileStamp(write->Name());
+        exchange.Old = platform::PlainFileStamp(target);
+      }
+      const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
+      if (serial == 0) return 2;
+      for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (i == killAt) ::kill(::getpid(), SIGKILL);
+        const std::string temporary = writes[i]->Name();
+        if (!writes[i]->PublishKeepingOld()) return 3;
+        platform::RecordWriterExchangeMade(serial, i, platform::PlainFileStamp(targets[i]),
+                                           platform::PlainFileStamp(temporary));
+      }
+      ::kill(::getpid(), SIGKILL);
+      return 4;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  }
+
+  // The next start's clean-up, in a process whose soft limit of open files is `openFiles`;
+  // `before` runs first there.
+  static void NextStartUnder(rlim_t openFiles, const std::function<void()>& before = nullptr) {
+    const int status = InChild([&] {
+      if (before) before();
+      rlimit limit{};
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = std::min(openFiles, limit.rlim_max);
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+      platform::RemoveEndedWritersTemporaries();
+      return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  // The folder's files as the save found them, or as it made them.
+  std::map<std::string, std::string> AllOf(const std::string& folder, std::size_t count, const char* content) {
+    std::map<std::string, std::string> files;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = folder + "/im" + std::to_string(i);
+      files[name] = std::string(content) + " " + name;
+    }
+    return files;
+  }
+
+  std::size_t Journals() const {
+    const std::string folder = platform::WriterJournalFolder();
+    return fs::exists(folder) ? Contents(folder).size() : 0;
+  }
+
+  TempFolder state_, files_;
+  std::string root_;
+};
+
+// A killed save of 1,100 files, settled by a start whose soft limit is 1,024 open files: every
+// file ends old (killed part-way) or new (killed after its last exchange), none is lost, no
+// temporary is left, and the user is told once.
+TEST_F(KilledBatchSettling, ABatchLargerThanTheLimitOfOpenFilesEndsAllOldOrAllNew) {
+  constexpr std::size_t kFiles = 1100;
+  const struct {
+    const char* what;
+    std::size_t killAt;
+    const char* content;
+    const char* told;
+  } cases[] = {
+      {"killed at half", kFiles / 2, "old", "after it had replaced 550 of its 1100 files; they were put back"},
+      {"killed after its last exchange", kFiles, "new", "it is complete now."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files_ / "study");
+    const std::vector<std::string> targets = Targets("study", kFiles);
+    SaveKilledAt(targets, c.killAt);
+    NextStartUnder(kUsualOpenFiles);
+    EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", kFiles, c.content))
+        << "a mix of old and new files, a file lost or a temporary left";
+    EXPECT_EQ(Journals(), 0u);
+    const std::vector<std::string> told = platform::TakeWriterNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+  }
+}
+
+// A killed save over two folders, one of them out of reach at the next start (its disk
+// unmounted: renamed away here): nothing of the batch is touched and its record stays, the
+// other folder's old files among its temporaries; once the folder is back, the next start puts
+// every file back.
+TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBack) {
+  std::vector<std::string> targets = Targets("a", 3);
+  for (const std::string& target : Targets("b", 3)) targets.push_back(target);
+  SaveKilledAt(targets, 4);  // the three of "a" and one of "b" replaced
+  const std::map<std::string, std::string> killed = Contents(files_.Path());
+  ASSERT_EQ(killed.size(), 12u) << "six targets and their temporaries, four of them holding old files";
+
+  fs::rename(files_ / "b", files_ / "elsewhere");
+  NextStartUnder(kUsualOpenFiles);
+  fs::rename(files_ / "elsewhere", files_ / "b");
+  EXPECT_TRUE(Contents(files_.Path()) == killed) << "nothing of the batch touched";
+  EXPECT_EQ(Journals(), 1u) << "the record is kept";
+  EXPECT_TRUE(platform::TakeWriterNotices().empty());
+
+  NextStartUnder(kUsualOpenFiles);
+  std::map<std::string, std::string> old = AllOf("a", 3, "old");
+  old.merge(AllOf("b", 3, "old"));
+  EXPECT_TRUE(Contents(files_.Path()) == old) << "every file put back, no temporary left";
+  EXPECT_EQ(Journals(), 0u);
+  const std::vector<std::string> told = platform::TakeWriterNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("after it had replaced 4 of its 6 files; they were put back"), std::string::npos) << told[0];
+}
+
+// The notice of a settled batch cannot be left (a full state folder): the files are put back and
+// the journal stays; the next start, which can leave the notice, tells it once and removes the
+// journal, the files as they were.
+TEST_F(KilledBatchSettling, ANoticeThatCannotBeLeftKeepsTheJournalUntilItIs) {
+  SaveKilledAt(Targets("study", 4), 2);
+  NextStartUnder(kUsualOpenFiles, [] { platform::writer_journal::NoticesCannotBeLeft() = true; });
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 4, "old"));
+  EXPECT_EQ(Journals(), 1u) << "kept for the notice";
+  EXPECT_TRUE(platform::TakeWriterNotices().empty());
+
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 4, "old"));
+  EXPECT_EQ(Journals(), 0u);
+  const std::vector<std::string> told = platform::TakeWriterNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("after it had replaced 2 of its 4 files; they were put back"), std::string::npos) << told[0];
+}
+
+// A new file the save made, where there was none, is to go back to its temporary's name (the
+// writer was killed right after that exchange, before it let go of the temporary's record), and
+// another program writes the target twice meanwhile: before the move (its file is moved, seen
+// not to be the save's, and is to go back) and between the move and the look (the target's name
+// is taken again). The first program's file then stays under the temporary's name, and the
+// notice names it there.
+TEST_F(KilledBatchSettling, AFileLeftUnderATemporarysNameIsNamedInTheNotice) {
+  const std::vector<std::string> targets = {root_ + "/fresh/im0", root_ + "/fresh/im1"};
+  fs::create_directories(files_ / "fresh");
+  const int status = InChild([&] {
+    std::vector<std::unique_ptr<SafeFileWrite>> writes;
+    std::vector<platform::WriterExchange> exchanges;
+    for (const std::string& target : targets) {
+      auto& write = writes.emplace_back(std::make_unique<SafeFileWrite>(target));
+      if (!write->CreateClosed() || !write->Write("the save's")) return 1;
+      write->Close();
+      exchanges.push_back({target, write->Name(), platform::PlainFileStamp(write->Name()), {}});
+    }
+    const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
+    if (serial == 0 || ::rename(writes[0]->Name().c_str(), targets[0].c_str()) != 0) return 2;
+    platform::RecordWriterExchangeMade(serial, 0, platform::PlainFileStamp(targets[0]), {});
+    ::kill(::getpid(), SIGKILL);
+    return 3;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const auto anotherProgramWrites = [&](const std::string& content) {
+    std::ofstream(files_ / "fresh/written", std::ios::binary) << content;
+    fs::rename(files_ / "fresh/written", targets[0]);
+  };
+  NextStartUnder(kUsualOpenFiles, [&] {
+    platform::writer_journal::BeforeSettlingStep() = [&, step = 0]() mutable {
+      ++step;
+      if (step == 1) anotherProgramWrites("another program's");
+      if (step == 2) anotherProgramWrites("a third write");
+    };
+  });
+  EXPECT_EQ(ReadAll(targets[0]), "a third write");
+  std::string kept;
+  for (const auto& [name, content] : Contents(files_ / "fresh"))
+    if (content == "another program's") kept = root_ + "/fresh/" + name;
+  ASSERT_FALSE(kept.empty()) << "the other program's file is kept";
+  EXPECT_TRUE(platform::HasWriterTemporaryToken(kept.substr(kept.find_last_of('/') + 1)));
+  const std::vector<std::string> told = platform::TakeWriterNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("\"" + targets[0] + "\" (beside it \"" + kept + "\")"), std::string::npos) << told[0];
+}
+
+}  // namespace
