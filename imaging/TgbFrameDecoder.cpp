@@ -97,7 +97,8 @@ bool TgbFrameDecoder::DecodeEncapsulated(ORN_dicom::iDDE& pixelData, int32_t ind
                           : converter.DecompressRle(l.Columns, l.Rows, l.BitsAllocated, bytes.Data, bytes.Length,
                                                     buffer, capacity);
   } else {
-    ok = converter.DecompressJpegLossy(l.Columns, l.Rows, bytes.Data, bytes.Length, buffer, capacity);
+    // The stored colour space goes with the frame: the stream alone may not tell RGB from YCbCr.
+    ok = converter.DecompressJpegLossy(l.Columns, l.Rows, bytes.Data, bytes.Length, buffer, capacity, l.Photometric);
   }
   FPlanar = 0;
   if (!ok) return Fail(Failure::Undecodable, converter.ErrorText());
