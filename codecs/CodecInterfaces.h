@@ -19,6 +19,8 @@ class iJPEG_DECOMPRESSOR_INTERFACE {
   virtual int32_t GetBitDepth() = 0;
   virtual int32_t GetPrecision() = 0;
   virtual int32_t GetFrameMarker() = 0;
+  // Decode with the stored colour space of a 3-component DCT frame (orn_codec::kJpegColour...).
+  virtual bool DecodeInColourSpace(const uint8_t* data, uint32_t length, int32_t colourSpace) = 0;
   virtual ~iJPEG_DECOMPRESSOR_INTERFACE() = default;
 };
 

@@ -9,6 +9,9 @@ namespace ORN_decompressor {
 bool TgbJpegDecompressorWrapper::Decode(const uint8_t* data, uint32_t length) {
   return FCom != nullptr && Succeeded(FCom->Decode(data, length));
 }
+bool TgbJpegDecompressorWrapper::DecodeInColourSpace(const uint8_t* data, uint32_t length, int32_t colourSpace) {
+  return FCom != nullptr && Succeeded(FCom->DecodeInColourSpace(data, length, colourSpace));
+}
 bool TgbJpegDecompressorWrapper::Reset() { return FCom != nullptr && Succeeded(FCom->Reset()); }
 int32_t TgbJpegDecompressorWrapper::HasFrame() { return FCom != nullptr ? FCom->HasFrame() : 0; }
 bool TgbJpegDecompressorWrapper::GetPixels(void* destination) {

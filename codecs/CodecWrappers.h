@@ -27,6 +27,7 @@ class TgbJpegDecompressorWrapper final : public iJPEG_DECOMPRESSOR_INTERFACE {
   int32_t GetBitDepth() override;
   int32_t GetPrecision() override;
   int32_t GetFrameMarker() override;
+  bool DecodeInColourSpace(const uint8_t* data, uint32_t length, int32_t colourSpace) override;
 
  private:
   orn_codec::IJpegDecompressor* FCom;

@@ -136,10 +136,13 @@ uint32_t TsgImageConverter::CompressRleRGB(int32_t columns, int32_t rows, int32_
 bool TsgImageConverter::DecompressJpegWith(ORN_decompressor::iJPEG_DECOMPRESSOR_INTERFACE& decoder, JpegKind kind,
                                            int32_t columns, int32_t rows, int32_t bits, int32_t planar,
                                            const uint8_t* source, uint32_t length, uint8_t* destination,
-                                           uint32_t destinationSize) {
+                                           uint32_t destinationSize, int32_t colourSpace) {
   FErrorText.clear();
   try {
-    if (!decoder.Decode(source, length)) return false;
+    const bool decoded = colourSpace == orn_codec::kJpegColourAsStream
+                             ? decoder.Decode(source, length)
+                             : decoder.DecodeInColourSpace(source, length, colourSpace);
+    if (!decoded) return false;
     const int32_t w = decoder.GetWidth();
     const int32_t h = decoder.GetHeight();
     const int32_t depth = decoder.GetBitDepth();
@@ -216,6 +219,25 @@ bool TsgImageConverter::DecompressJpegLossy(int32_t columns, int32_t rows, const
   } catch (...) {
     return false;
   }
+}
+
+bool TsgImageConverter::DecompressJpegLossy(int32_t columns, int32_t rows, const uint8_t* source, uint32_t length,
+                                            uint8_t* destination, uint32_t destinationSize,
+                                            const std::string& photometric) {
+  try {
+    return DecompressJpegWith(DecompressorClient().Jpeg(), JpegKind::Lossy, columns, rows, 0, 0, source, length,
+                              destination, destinationSize, JpegColourSpaceOf(photometric));
+  } catch (...) {
+    return false;
+  }
+}
+
+int32_t TsgImageConverter::JpegColourSpaceOf(const std::string& photometric) {
+  if (photometric == "RGB") return orn_codec::kJpegColourRGB;
+  if (photometric == "YBR_FULL" || photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422" ||
+      photometric == "YBR_PARTIAL_420")
+    return orn_codec::kJpegColourYCbCr;
+  return orn_codec::kJpegColourAsStream;
 }
 
 bool TsgImageConverter::DecompressRle(int32_t columns, int32_t rows, int32_t bits, const uint8_t* source,

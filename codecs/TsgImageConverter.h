@@ -13,6 +13,7 @@
 #include <string>
 
 #include "codecs/CodecInterfaces.h"
+#include "components/unpackwell/UnpackwellInterface.h"
 
 namespace ORN_decompressor {
 class TgbDecompressorClient;
@@ -62,6 +63,13 @@ class TsgImageConverter {
                                  uint32_t length, uint8_t* destination, uint32_t destinationSize);
   bool DecompressJpegLossy(int32_t columns, int32_t rows, const uint8_t* source, uint32_t length,
                            uint8_t* destination, uint32_t destinationSize);
+  // The same for a frame of the given Photometric Interpretation: RGB is decoded without a
+  // colour transform, YBR_FULL and YBR_FULL_422 through the YCbCr one, whatever the stream's
+  // markers or component ids suggest; another text leaves it to the stream.
+  bool DecompressJpegLossy(int32_t columns, int32_t rows, const uint8_t* source, uint32_t length,
+                           uint8_t* destination, uint32_t destinationSize, const std::string& photometric);
+  // The stored colour space (orn_codec::kJpegColour...) of a lossy frame of this photometric.
+  static int32_t JpegColourSpaceOf(const std::string& photometric);
   bool DecompressRle(int32_t columns, int32_t rows, int32_t bits, const uint8_t* source, uint32_t length,
                      uint8_t* destination, uint32_t destinationSize);
   bool DecompressRleRGB(int32_t columns, int32_t rows, int32_t planar, const uint8_t* source, uint32_t length,
@@ -77,7 +85,8 @@ class TsgImageConverter {
   enum class JpegKind { LosslessGrey, LosslessRGB, Lossy };
   bool DecompressJpegWith(ORN_decompressor::iJPEG_DECOMPRESSOR_INTERFACE& decoder, JpegKind kind,
                           int32_t columns, int32_t rows, int32_t bits, int32_t planar, const uint8_t* source,
-                          uint32_t length, uint8_t* destination, uint32_t destinationSize);
+                          uint32_t length, uint8_t* destination, uint32_t destinationSize,
+                          int32_t colourSpace = orn_codec::kJpegColourAsStream);
 
   const std::string& ErrorText() const { return FErrorText; }
 

@@ -13,18 +13,15 @@
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/PixelPaddingRange.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
-#include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "dicom/io/pixel/TanFrameSplitter.h"
 #include "codecs/NarrowSamples.h"
-#include "codecs/TgbYBR.h"
-#include "codecs/TsgImageConverter.h"
 #include "engine/TextDrawing.h"
 #include "engine/mpr/WorkerThreads.h"
 #include "imaging/SegmentedLut.h"
+#include "imaging/TgbFrameDecoder.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -614,83 +611,36 @@ std::shared_ptr<DecodedImage> ReadAndDecodeImage(const std::string& path, int32_
 
   const uint64_t pixels = uint64_t(h.Columns) * uint64_t(h.Rows);
   const uint64_t sampleBytes = h.BitsAllocated / 8;
-  const uint64_t size = pixels * uint64_t(h.Samples) * sampleBytes;
-  const bool ybr = h.Samples == 3 && h.Photometric.rfind("YBR", 0) == 0;
-  const bool ybr422 = h.Samples == 3 && (h.Photometric == "YBR_FULL_422" || h.Photometric == "YBR_PARTIAL_422");
-  const uint64_t stored = ybr422 ? uint64_t(h.Rows) * ((uint64_t(h.Columns) + 1) / 2 * 4) : size;
-  if (size > kMaxFrameBytes) {
+  ORN_image::FrameLayout layout;
+  layout.Rows = h.Rows;
+  layout.Columns = h.Columns;
+  layout.Samples = h.Samples;
+  layout.BitsAllocated = h.BitsAllocated;
+  layout.Planar = h.Planar;
+  layout.Photometric = h.Photometric;
+  layout.Kind = h.Kind;
+  layout.Frames = h.Frames;
+  ORN_image::TgbFrameDecoder decoder(layout);
+  if (decoder.BufferBytes() > kMaxFrameBytes) {
     error = "The frame is too large.";
     return nullptr;
   }
   // The frame's samples in little-endian order: the file's own bytes where they are so
-  // already, else a converted copy.
+  // already, else a decoded copy.
   std::vector<uint8_t> buffer;
-  const uint8_t* frame = nullptr;
-  int32_t planar = h.Planar;
-  bool ok = false;
-  if (h.Kind == 1 || h.Kind == 2 || h.Kind == 3) {
-    const uint64_t length = pixelData->GetLength();
-    const uint8_t* data = pixelData->GetData();
-    if (data == nullptr || (uint64_t(h.Frame) + 1) * stored > length) {
-      error = "The pixel data is shorter than the frame.";
-      return nullptr;
+  const uint8_t* frame = decoder.Samples(*pixelData, h.Frame, buffer);
+  const int32_t planar = decoder.Planar();
+  if (frame == nullptr) {
+    using Failure = ORN_image::TgbFrameDecoder::Failure;
+    switch (decoder.GetFailure()) {
+      case Failure::TooLarge: error = "The frame is too large."; break;
+      case Failure::Short: error = "The pixel data is shorter than the frame."; break;
+      case Failure::NotEncapsulated: error = "The pixel data is not encapsulated."; break;
+      case Failure::NotInPixelData:
+        error = decoder.ErrorText().empty() ? "The frame is not in the pixel data." : decoder.ErrorText();
+        break;
+      default: error = decoder.ErrorText().empty() ? "The frame cannot be decoded." : decoder.ErrorText(); break;
     }
-    const uint8_t* bytes = data + uint64_t(h.Frame) * stored;
-    ok = true;
-    if ((h.Kind == 3 && sampleBytes == 2) || ybr) {
-      buffer.assign(size_t(std::max(size, stored)), 0);
-      std::memcpy(buffer.data(), bytes, size_t(stored));
-      if (h.Kind == 3 && sampleBytes == 2)
-        for (uint64_t b = 0; b + 1 < stored; b += 2) std::swap(buffer[b], buffer[b + 1]);
-      if (ybr) {
-        // 4:2:2 expands in place from its stored size to three samples per pixel.
-        ok = TgbYBR(h.Rows, h.Columns, planar, h.Photometric.c_str()).ConvertInPlace(buffer.data(), size_t(size));
-        planar = 0;
-      }
-      frame = buffer.data();
-    } else {
-      frame = bytes;
-    }
-  } else {
-    buffer.assign(size_t(std::max(size, stored)), 0);
-    frame = buffer.data();
-    auto* encapsulated = pixelData->ValueAs<ORN_dicom::TanEPDValue>();
-    if (encapsulated == nullptr) {
-      error = "The pixel data is not encapsulated.";
-      return nullptr;
-    }
-    ORN_dicom::TanFrameSplitter splitter;
-    if (!splitter.Split(*encapsulated, h.Frames, h.Kind) || uint32_t(h.Frame) >= splitter.Count()) {
-      error = splitter.ErrorText().empty() ? "The frame is not in the pixel data." : splitter.ErrorText();
-      return nullptr;
-    }
-    const ORN_dicom::TanFrameSplitter::Range bytes = splitter.Frame(uint32_t(h.Frame));
-    TsgImageConverter converter;
-    const auto capacity = uint32_t(size);
-    if (h.Kind == 5) {
-      ok = h.Samples == 3 ? converter.DecompressJpegLosslessRGB(h.Columns, h.Rows, planar, bytes.Data, bytes.Length,
-                                                               buffer.data(), capacity)
-                          : converter.DecompressJpegLossless(h.Columns, h.Rows, h.BitsAllocated, bytes.Data,
-                                                             bytes.Length, buffer.data(), capacity);
-    } else if (h.Kind == 6) {
-      if (h.Samples == 3 && sampleBytes == 2)
-        ok = converter.DecompressRleRGB16(h.Columns, h.Rows, bytes.Data, bytes.Length, buffer.data(), capacity);
-      else
-        ok = h.Samples == 3 ? converter.DecompressRleRGB(h.Columns, h.Rows, 0, bytes.Data, bytes.Length, buffer.data(),
-                                                        capacity)
-                            : converter.DecompressRle(h.Columns, h.Rows, h.BitsAllocated, bytes.Data, bytes.Length,
-                                                      buffer.data(), capacity);
-    } else {
-      ok = converter.DecompressJpegLossy(h.Columns, h.Rows, bytes.Data, bytes.Length, buffer.data(), capacity);
-    }
-    // Every decoder delivers the samples of a pixel side by side.
-    planar = 0;
-    if (ok && ybr && h.Kind != 7)
-      ok = TgbYBR(h.Rows, h.Columns, 0, h.Photometric.c_str()).ConvertInPlace(buffer.data(), size_t(size));
-    if (!ok) error = converter.ErrorText().empty() ? "The frame cannot be decoded." : converter.ErrorText();
-  }
-  if (!ok) {
-    if (error.empty()) error = "The frame cannot be decoded.";
     return nullptr;
   }
 

@@ -14,22 +14,19 @@
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/PixelPaddingRange.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
-#include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
-#include "dicom/io/pixel/TanFrameSplitter.h"
 #include "imaging/GreyDisplay.h"
 #include "imaging/SegmentedLut.h"
+#include "imaging/TgbFrameDecoder.h"
 #include "imaging/TgbImageFlipRows.h"
 #include "imaging/TgbLUT.h"
 #include "imaging/TgbPixelDataCorrector.h"
 #include "imaging/TgbRGBtoPaletteColorConverter.h"
 #include "codecs/NarrowSamples.h"
-#include "codecs/TgbYBR.h"
-#include "codecs/TsgImageConverter.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -549,66 +546,34 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     }
 
     const bool palette = photometric == "PALETTE COLOR" && set.Find(kRedDescriptor) != nullptr;
-    const bool ybr = samples == 3 && photometric != "RGB";
-    const bool ybr422 = samples == 3 && (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422");
 
-    // The decoded frame, and the frame as stored natively (4:2:2 keeps two bytes per pixel).
-    uint64_t size = uint64_t(rows) * (uint64_t(columns) * uint64_t(samples) * uint64_t(bitsAllocated) / 8);
-    const uint64_t stored = ybr422 ? uint64_t(rows) * ((uint64_t(columns) + 1) / 2 * 4) : size;
-    if (size == 0 || size > kMaxFrameBytes) return false;
-    uint8_t* buffer = working.Allocate(size_t(palette ? 3 * size : size));
-
-    const uint8_t kind = set.GetTransferSyntaxKind();
-    bool ok = false;
-    if (kind == 1 || kind == 2 || kind == 3) {
-      const uint64_t length = pixelData->GetLength();
-      const uint8_t* data = pixelData->GetData();
-      // Pixel data that end before the frame would be copied from past their end: refused,
-      // with the reason.
-      if (data == nullptr || (uint64_t(index) + 1) * stored > length) {
-        FErrorText = "Pixel data is shorter than the frame";
-        return false;
-      }
-      std::memcpy(buffer, data + uint64_t(index) * stored, size_t(stored));
-      if (kind == 3 && pixelData->VRText() == "OW")
-        for (uint64_t b = 0; b + 1 < stored; b += 2) std::swap(buffer[b], buffer[b + 1]);
-      ok = true;
-      if (ybr) {
-        ok = TgbYBR(rows, columns, planar, photometric.c_str()).ConvertInPlace(buffer, size_t(size));
-        planar = 0;
-      }
-    } else if (kind == 5 || kind == 6 || kind == 7) {
-      auto* encapsulated = pixelData->ValueAs<ORN_dicom::TanEPDValue>();
-      if (encapsulated == nullptr) return false;
-      ORN_dicom::TanFrameSplitter splitter;
-      // A Number of Frames of 0 still names frame 0: the value is split as one frame.
-      if (!splitter.Split(*encapsulated, frames > 0 ? frames : 1, kind) || uint32_t(index) >= splitter.Count())
-        return false;
-      const ORN_dicom::TanFrameSplitter::Range bytes = splitter.Frame(uint32_t(index));
-      TsgImageConverter converter;
-      const uint32_t capacity = uint32_t(size);
-      if (wideColour && kind != 6) {
-        FErrorText = "JPEG colour images of more than 8 bits cannot be drawn";
-        return false;
-      }
-      if (kind == 5) {
-        ok = samples == 3 ? converter.DecompressJpegLosslessRGB(columns, rows, planar, bytes.Data, bytes.Length,
-                                                                 buffer, capacity)
-                          : converter.DecompressJpegLossless(columns, rows, bitsAllocated, bytes.Data, bytes.Length,
-                                                             buffer, capacity);
-      } else if (kind == 6 && wideColour) {
-        ok = converter.DecompressRleRGB16(columns, rows, bytes.Data, bytes.Length, buffer, capacity);
-      } else if (kind == 6) {
-        ok = samples == 3 ? converter.DecompressRleRGB(columns, rows, 0, bytes.Data, bytes.Length, buffer, capacity)
-                          : converter.DecompressRle(columns, rows, bitsAllocated, bytes.Data, bytes.Length, buffer,
-                                                    capacity);
-      } else {
-        ok = converter.DecompressJpegLossy(columns, rows, bytes.Data, bytes.Length, buffer, capacity);
-      }
-      // Every decoder delivers the samples of a pixel side by side, whatever the file said.
-      planar = 0;
-      if (ok && ybr && kind != 7) ok = TgbYBR(rows, columns, 0, photometric.c_str()).ConvertInPlace(buffer, size_t(size));
+    FrameLayout layout;
+    layout.Rows = rows;
+    layout.Columns = columns;
+    layout.Samples = samples;
+    layout.BitsAllocated = bitsAllocated;
+    layout.Planar = planar;
+    layout.Photometric = photometric;
+    layout.Kind = set.GetTransferSyntaxKind();
+    // A Number of Frames of 0 still names frame 0: the value is split as one frame.
+    layout.Frames = frames > 0 ? frames : 1;
+    TgbFrameDecoder decoder(layout);
+    uint64_t size = decoder.FrameBytes();
+    if (size == 0 || decoder.BufferBytes() > kMaxFrameBytes || (palette && 3 * size > kMaxFrameBytes)) return false;
+    if (wideColour && (layout.Kind == 5 || layout.Kind == 7)) {
+      FErrorText = "JPEG colour images of more than 8 bits cannot be drawn";
+      return false;
     }
+    // The buffer holds the stored frame as well as the decoded one (a 4:2:2 frame of one
+    // column stores four bytes a row and decodes to three: the stored frame was copied past the
+    // end of a buffer sized for the decoded one), and a palette frame's colours.
+    const uint64_t room = std::max(decoder.BufferBytes(), palette ? 3 * size : size);
+    uint8_t* buffer = working.Allocate(size_t(room));
+    const bool ok = decoder.DecodeInto(*pixelData, index, buffer, room);
+    // Pixel data that end before the frame: refused, with the reason.
+    if (!ok && decoder.GetFailure() == TgbFrameDecoder::Failure::Short)
+      FErrorText = "Pixel data is shorter than the frame";
+    planar = decoder.Planar();
     if (!ok) return false;
     if (wideColour) {
       NarrowSamples(buffer, size_t(size / 2), bitsStored, highBit, buffer);

@@ -37,6 +37,7 @@ class FakeDecoder : public ORN_decompressor::iJPEG_DECOMPRESSOR_INTERFACE {
   int32_t GetBitDepth() override { return depth; }
   int32_t GetPrecision() override { return depth; }
   int32_t GetFrameMarker() override { return 0xC3; }
+  bool DecodeInColourSpace(const uint8_t*, uint32_t, int32_t) override { return true; }
 };
 
 using Kind = TsgImageConverter::JpegKind;

@@ -17,9 +17,9 @@ extern "C" {
 #undef LIBRARY_HAS_LOSSLESS
 }  // namespace ijg12
 
-bool DecodeJpeg12(const uint8_t* data, size_t length, const JpegFrameHeader&, DecodedFrame& frame,
-        std::string& error) {
-  return ijg12::DecodeWithLibrary(data, length, false, frame, error);
+bool DecodeJpeg12(const uint8_t* data, size_t length, const JpegFrameHeader&, int colourSpace, DecodedFrame& frame,
+                  std::string& error) {
+  return ijg12::DecodeWithLibrary(data, length, false, colourSpace, frame, error);
 }
 
 }  // namespace unpackwell

@@ -19,7 +19,7 @@ extern "C" {
 
 bool DecodeJpegLossless16(const uint8_t* data, size_t length, const JpegFrameHeader&, DecodedFrame& frame,
         std::string& error) {
-  return ijgLossless16::DecodeWithLibrary(data, length, true, frame, error);
+  return ijgLossless16::DecodeWithLibrary(data, length, true, 0, frame, error);
 }
 
 }  // namespace unpackwell

@@ -19,7 +19,7 @@ extern "C" {
 
 bool DecodeJpegLossless8(const uint8_t* data, size_t length, const JpegFrameHeader&, DecodedFrame& frame,
         std::string& error) {
-  return ijgLossless8::DecodeWithLibrary(data, length, true, frame, error);
+  return ijgLossless8::DecodeWithLibrary(data, length, true, 0, frame, error);
 }
 
 }  // namespace unpackwell

@@ -17,9 +17,9 @@ extern "C" {
 #undef LIBRARY_HAS_LOSSLESS
 }  // namespace turbo
 
-bool DecodeJpeg8(const uint8_t* data, size_t length, const JpegFrameHeader&, DecodedFrame& frame,
+bool DecodeJpeg8(const uint8_t* data, size_t length, const JpegFrameHeader&, int colourSpace, DecodedFrame& frame,
                  std::string& error) {
-  return turbo::DecodeWithLibrary(data, length, false, frame, error);
+  return turbo::DecodeWithLibrary(data, length, false, colourSpace, frame, error);
 }
 
 }  // namespace unpackwell

@@ -40,12 +40,14 @@ inline constexpr uint64_t kMaxFrameBytes = uint64_t{1} << 30;
 
 // Each decoder fills the frame or returns false with a reason. The header was read before and
 // chose the decoder.
-bool DecodeJpeg8(const uint8_t* data, size_t length, const JpegFrameHeader& header, DecodedFrame& frame,
-                 std::string& error);  // DCT, 8-bit (libjpeg-turbo)
+// colourSpace (kJpegColour... of UnpackwellInterface.h) tells the DCT decoders how three
+// components are stored.
+bool DecodeJpeg8(const uint8_t* data, size_t length, const JpegFrameHeader& header, int colourSpace,
+                 DecodedFrame& frame, std::string& error);  // DCT, 8-bit (libjpeg-turbo)
 bool DecodeJpegLossless8(const uint8_t* data, size_t length, const JpegFrameHeader& header,
                          DecodedFrame& frame, std::string& error);  // lossless, P 2 to 8
-bool DecodeJpeg12(const uint8_t* data, size_t length, const JpegFrameHeader& header, DecodedFrame& frame,
-                  std::string& error);  // DCT, 12-bit
+bool DecodeJpeg12(const uint8_t* data, size_t length, const JpegFrameHeader& header, int colourSpace,
+                  DecodedFrame& frame, std::string& error);  // DCT, 12-bit
 bool DecodeJpegLossless16(const uint8_t* data, size_t length, const JpegFrameHeader& header,
                           DecodedFrame& frame, std::string& error);  // lossless, P 9 to 16
 

@@ -35,7 +35,13 @@ class Decompressor final : public platform::com::DualComObject<IJpegDecompressor
 
   // JPEG.
   HRESULT Decode(const uint8_t* data, uint32_t length) override {
+    return DecodeInColourSpace(data, length, kJpegColourAsStream);
+  }
+
+  HRESULT DecodeInColourSpace(const uint8_t* data, uint32_t length, int32_t colourSpace) override {
     Reset();
+    if (colourSpace != kJpegColourAsStream && colourSpace != kJpegColourRGB && colourSpace != kJpegColourYCbCr)
+      return hr::InvalidArg;
     if (data == nullptr) return hr::Pointer;
     try {
       JpegFrameHeader header;
@@ -49,9 +55,9 @@ class Decompressor final : public platform::com::DualComObject<IJpegDecompressor
         ok = header.precision <= 8 ? DecodeJpegLossless8(data, length, header, frame, error)
                                    : DecodeJpegLossless16(data, length, header, frame, error);
       } else if (header.precision == 8) {
-        ok = DecodeJpeg8(data, length, header, frame, error);
+        ok = DecodeJpeg8(data, length, header, colourSpace, frame, error);
       } else if (header.precision == 12) {
-        ok = DecodeJpeg12(data, length, header, frame, error);
+        ok = DecodeJpeg12(data, length, header, colourSpace, frame, error);
       }
       if (!ok) return hr::Fail;
       frame.precision = header.precision;

@@ -31,6 +31,10 @@ class IJpegDecompressor : public platform::com::IUnknown {
   virtual HRESULT GetPrecision(int32_t* precision) = 0;                    // slot 11
   // The frame marker: 0xC0 baseline, 0xC1 extended, 0xC2 progressive, 0xC3 lossless.
   virtual HRESULT GetFrameMarker(int32_t* marker) = 0;                     // slot 12
+  // Decode, with the colour space of a 3-component DCT frame as the image says it is stored
+  // (kJpegColour...): the stream's own signalling cannot tell RGB without a JFIF or Adobe marker
+  // from YCbCr. Lossless and 1-component frames ignore it.
+  virtual HRESULT DecodeInColourSpace(const uint8_t* data, uint32_t length, int32_t colourSpace) = 0;  // slot 13
 
  protected:
   ~IJpegDecompressor() = default;
@@ -50,6 +54,12 @@ class IRleDecompressor : public platform::com::IUnknown {
  protected:
   ~IRleDecompressor() = default;
 };
+
+// The stored colour space of a 3-component DCT frame: as the stream signals it (libjpeg's
+// guess: JFIF, Adobe segment, component ids), RGB samples (no transform), or YCbCr.
+inline constexpr int32_t kJpegColourAsStream = 0;
+inline constexpr int32_t kJpegColourRGB = 1;
+inline constexpr int32_t kJpegColourYCbCr = 2;
 
 // {3F6A1C20-8B4D-4E2F-A713-5C9D0E1F2A61}: the decompressor class.
 inline constexpr platform::com::CLSID CLSID_Unpackwell = {

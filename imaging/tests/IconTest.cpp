@@ -633,3 +633,52 @@ TEST_F(Icons, ASlopeAboveTheLimitIsLoweredSoTheRescaleDoesNotWrap) {
   for (uint32_t i = 0; i < set->Count(); ++i) icons += set->At(i)->Tag() == kIconSequence ? 1 : 0;
   EXPECT_EQ(icons, 1);
 }
+
+namespace {
+
+// A YBR_FULL_422 image of the given size: every pixel luminance y, no chroma (grey y).
+std::unique_ptr<ORN_dicom::TanIOD> Ybr422Image(int columns, int rows, uint8_t y) {
+  ORN_dicom::TanDDEFactory factory(2);
+  auto set = std::make_unique<ORN_dicom::TanIOD>();
+  set->SetTransferSyntax(2);
+  // Two pixels share one Cb and one Cr: Y Y Cb Cr for each pair, an odd last column padded.
+  std::vector<uint8_t> pixels;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < (columns + 1) / 2; ++c) pixels.insert(pixels.end(), {y, y, 128, 128});
+  set->Insert(factory->MakeDDE(0x0028, 0x0002, 1, 3));
+  set->Insert(factory->MakeDDE(0x0028, 0x0004, 1, "YBR_FULL_422"));
+  set->Insert(factory->MakeDDE(0x0028, 0x0006, 1, 0));
+  set->Insert(factory->MakeDDE(0x0028, 0x0010, 1, rows));
+  set->Insert(factory->MakeDDE(0x0028, 0x0011, 1, columns));
+  set->Insert(factory->MakeDDE(0x0028, 0x0100, 1, 8));
+  set->Insert(factory->MakeDDE(0x0028, 0x0101, 1, 8));
+  set->Insert(factory->MakeDDE(0x0028, 0x0102, 1, 7));
+  set->Insert(factory->MakeDDE(0x0028, 0x0103, 1, 0));
+  set->Insert(factory->MakePixelData(ORN_dicom::vr::OB, 1, uint32_t(pixels.size()), static_cast<const void*>(pixels.data())));
+  return set;
+}
+
+}  // namespace
+
+TEST_F(Icons, AYbr422FrameOfOneColumnIsReadWithinItsBuffer) {
+  // One column stores four bytes a row (Y, the padding Y, Cb, Cr) and decodes to three: the
+  // stored frame must not be copied into room sized for the decoded one (the heap icon's
+  // buffer shows it to the sanitizer). The tallest frame a file can declare is drawn as well.
+  auto expectGreyLine = [](auto& icon, int rows) {
+    ASSERT_TRUE(icon.CreateIcon(128, 128, 0)) << rows << ": " << icon.GetErrorText();
+    Bitmap drawn = Own(icon.CreateBitmap());
+    ASSERT_NE(drawn, nullptr);
+    // The picture is a grey line down the middle of the icon.
+    const Pixel middle = At(*drawn, 64, 64);
+    EXPECT_NEAR(middle.r, 200, 2) << rows;
+    EXPECT_NEAR(middle.g, 200, 2) << rows;
+    EXPECT_NEAR(middle.b, 200, 2) << rows;
+  };
+  for (int rows : {256, 65535}) {
+    std::unique_ptr<ORN_dicom::TanIOD> image = Ybr422Image(1, rows, 200);
+    HeapIcon onHeap(image.get());
+    expectGreyLine(onHeap, rows);
+    VirtualIcon inPages(image.get());
+    expectGreyLine(inPages, rows);
+  }
+}

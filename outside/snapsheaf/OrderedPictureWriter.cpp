@@ -7,6 +7,9 @@ namespace snapsheaf {
 
 OrderedPictureWriter::OrderedPictureWriter(bool jpeg, int quality, bool grayscale, std::ostream& log, uint32_t workers)
     : FJpeg(jpeg), FQuality(quality), FGrayscale(grayscale), FLog(log) {
+  FEncode = [this](const Picture& p, std::vector<uint8_t>& bytes) {
+    return ORN_export::EncodePicture(p.Pixels.data(), p.Width, p.Height, p.Band, FJpeg, FQuality, FGrayscale, bytes);
+  };
   try {
     for (uint32_t i = 0; i < workers; ++i) FWorkers.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
@@ -98,15 +101,21 @@ void OrderedPictureWriter::Write(Item& item, std::vector<uint8_t>& bytes) {
   if (line.empty()) {
     const Picture& p = item.Image;
     std::string error;
-    if (p.Width <= 0 || p.Height <= 0 || p.Pixels.size() != size_t(p.Width) * size_t(p.Height)) {
-      error = "the picture is empty";
-    } else if (!ORN_export::EncodePicture(p.Pixels.data(), p.Width, p.Height, p.Band, FJpeg, FQuality, FGrayscale,
-                                          bytes) ||
-               bytes.empty()) {
+    // A picture that cannot be made (no memory for a large one) fails alone: an exception
+    // left to the worker thread ended the whole export with std::terminate.
+    try {
+      if (p.Width <= 0 || p.Height <= 0 || p.Pixels.size() != size_t(p.Width) * size_t(p.Height)) {
+        error = "the picture is empty";
+      } else if (!FEncode(p, bytes) || bytes.empty()) {
+        error = "cannot encode the picture for " + p.Target;
+      } else {
+        file = std::make_unique<ORN_export::PictureFileWrite>(p.Target);
+        if (!file->Prepare(bytes, error)) file.reset();
+      }
+    } catch (...) {
+      file.reset();
+      bytes = std::vector<uint8_t>();  // what the encoder had of the picture is let go
       error = "cannot encode the picture for " + p.Target;
-    } else {
-      file = std::make_unique<ORN_export::PictureFileWrite>(p.Target);
-      if (!file->Prepare(bytes, error)) file.reset();
     }
     if (!error.empty()) line = "Picture " + p.Target + " not written: " + error;
   }
@@ -118,7 +127,13 @@ void OrderedPictureWriter::Write(Item& item, std::vector<uint8_t>& bytes) {
   // Only this item's turn runs now: the others wait for theirs.
   hold.unlock();
   std::string error;
-  if (file && !file->Commit(error)) line = "Picture " + item.Image.Target + " not written: " + error;
+  try {
+    if (file && !file->Commit(error)) line = "Picture " + item.Image.Target + " not written: " + error;
+  } catch (...) {
+    // Its turn must pass whatever happens, or every later picture would wait for it.
+    line = "Picture " + item.Image.Target + " not written: cannot write " + item.Image.Target;
+  }
+  file.reset();
   if (!line.empty()) FLog << line << '\n';
   hold.lock();
   if (item.Counted) ++(line.empty() ? FWritten : FFailed);

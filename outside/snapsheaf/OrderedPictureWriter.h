@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -45,6 +46,11 @@ class OrderedPictureWriter {
   // Waits until every picture is written or has failed, and ends the workers.
   void Finish();
 
+  // Encodes a picture into the bytes of its file, false when it cannot; ORN_export::EncodePicture
+  // unless the tests put in another (one that fails or throws) before the first picture.
+  using Encoder = std::function<bool(const Picture& picture, std::vector<uint8_t>& bytes)>;
+  void SetEncoder(Encoder encoder) { FEncode = std::move(encoder); }
+
   int32_t Written() const { return FWritten; }
   int32_t Failed() const { return FFailed; }
 
@@ -63,6 +69,7 @@ class OrderedPictureWriter {
   const int FQuality;
   const bool FGrayscale;
   std::ostream& FLog;
+  Encoder FEncode;
   std::mutex FLock;
   std::condition_variable FChanged;  // an item queued or done, a buffer given back, the end
   std::deque<Item> FQueue;

@@ -104,6 +104,21 @@ std::string Extension(const std::string& file) {
   return letter ? extension : std::string();
 }
 
+// The last component of a path.
+std::string Leaf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// What a name alone says: a program's extension, or a document's (any other extension). A name
+// without one says neither.
+bool NameSaysProgram(const std::string& file) {
+  const std::string extension = Extension(file);
+  return !extension.empty() &&
+         std::find(std::begin(kProgramExtensions), std::end(kProgramExtensions), extension) != std::end(kProgramExtensions);
+}
+bool NameSaysDocument(const std::string& file) { return !Extension(file).empty() && !NameSaysProgram(file); }
+
 // Whether the regular file is a program to start: executable for this user, a program by its
 // bytes (an ELF image, or a script's "#!") and by its name (no extension, or a program's).
 // Anything else is a document, never run for its execute bits.
@@ -187,7 +202,15 @@ int ShellOpen(const std::string& file, const std::vector<std::string>& arguments
     return kSeErrFileNotFound;
   }
   const std::string target = FileLedTo(file);
-  if (S_ISREG(st.st_mode) && IsProgram(target)) {
+  const bool program = S_ISREG(st.st_mode) && IsProgram(target);
+  // A link's own name counts as well as its target's: a link named like a document ("readme.pdf")
+  // to an executable script had the target's name decide and was run. A program is started only
+  // when the name given does not call it a document; a file goes to the desktop only when
+  // neither name calls it a program. Names that disagree are refused.
+  const bool renamed = Leaf(file) != Leaf(target);
+  if (program && renamed && NameSaysDocument(file)) return kSeErrAccessDenied;
+  if (!program && renamed && NameSaysProgram(file)) return kSeErrAccessDenied;
+  if (program) {
     // A program: a name without a folder would be looked for on PATH, so it gets "./". It
     // starts under the name it was given (a program may tell by that how it was called).
     const std::string program = file.find('/') == std::string::npos ? "./" + file : file;

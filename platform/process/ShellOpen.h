@@ -3,12 +3,14 @@
 // may execute that is one by its bytes (an ELF image, a "#!" script) and by its name (no
 // extension, or a program's: sh, bash, py, pl, rb, bin, run, AppImage); the execute bits
 // alone never make a document one, as media mounted with default modes set them on every
-// file. Through a link, the name that decides is the link's target's; a document goes to the
-// desktop's tools as that target's absolute path (a relative name starting with "-" is no
-// option to them). Nothing goes through a shell: every argument reaches the program as it
-// stands. The result follows ShellExecute: above 32 on success, else one of its error numbers;
-// a program the system cannot start is a failure (a format it does not run kSeErrBadFormat, a
-// missing interpreter kSeErrFileNotFound).
+// file. Through a link, both names count: the target must be a program by its bytes and name
+// and the link's name must not be a document's for it to start; the link's name must not be a
+// program's for the target to go to the desktop; names that disagree are refused
+// (kSeErrAccessDenied). A document goes to the desktop's tools as the target's absolute path (a
+// relative name starting with "-" is no option to them). Nothing goes through a shell: every
+// argument reaches the program as it stands. The result follows ShellExecute: above 32 on
+// success, else one of its error numbers; a program the system cannot start is a failure (a
+// format it does not run kSeErrBadFormat, a missing interpreter kSeErrFileNotFound).
 #pragma once
 
 #include <cstddef>

@@ -20,8 +20,8 @@ bool DecodeJpegInput(const uint8_t* data, size_t size) {
     return header.precision <= 8 ? DecodeJpegLossless8(data, size, header, frame, error)
                                  : DecodeJpegLossless16(data, size, header, frame, error);
   }
-  if (header.precision == 8) return DecodeJpeg8(data, size, header, frame, error);
-  if (header.precision == 12) return DecodeJpeg12(data, size, header, frame, error);
+  if (header.precision == 8) return DecodeJpeg8(data, size, header, 0, frame, error);
+  if (header.precision == 12) return DecodeJpeg12(data, size, header, 0, frame, error);
   return false;
 }
 

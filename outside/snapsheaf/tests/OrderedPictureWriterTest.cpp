@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,6 +111,45 @@ TEST_P(OrderedPictureWriterTest, AFewPixelBuffersGoRound) {
   EXPECT_EQ(writer.Written(), 30);
   EXPECT_LE(buffers.size(), workers + 2);
   EXPECT_EQ(log.str(), "");
+}
+
+// A picture whose making throws (no memory for one large picture) fails alone, told and counted
+// in its turn as a picture that cannot be encoded; the others are written whole.
+TEST_P(OrderedPictureWriterTest, APictureThatThrowsFailsAloneAndTheOthersAreWritten) {
+  const uint32_t workers = GetParam();
+  std::ostringstream log;
+  std::vector<std::string> written;
+  std::string thrower;
+  {
+    snapsheaf::OrderedPictureWriter writer(true, 90, false, log, workers);
+    writer.SetEncoder([](const snapsheaf::OrderedPictureWriter::Picture& p, std::vector<uint8_t>& bytes) -> bool {
+      if (p.Target.find("throws") != std::string::npos) throw std::bad_alloc();
+      return ORN_export::EncodePicture(p.Pixels.data(), p.Width, p.Height, p.Band, true, 90, false, bytes);
+    });
+    for (int i = 0; i < 12; ++i) {
+      snapsheaf::OrderedPictureWriter::Picture picture;
+      picture.Width = 80, picture.Height = 60;
+      picture.Pixels = writer.Buffer();
+      picture.Pixels.assign(80 * 60, 0xFF000000u | uint32_t(i * 0x00101010u));
+      picture.Target = (folder_ / ("p" + std::to_string(100 + i) + (i == 5 ? "_throws" : "") + ".jpg")).string();
+      if (i == 5)
+        thrower = picture.Target;
+      else
+        written.push_back(picture.Target);
+      writer.Add(std::move(picture));
+    }
+    writer.Finish();
+    EXPECT_EQ(writer.Written(), 11);
+    EXPECT_EQ(writer.Failed(), 1);
+  }
+  EXPECT_EQ(log.str(), "Picture " + thrower + " not written: cannot encode the picture for " + thrower + "\n");
+  for (const std::string& path : written) {
+    TJPEGImage image;
+    EXPECT_TRUE(image.LoadFromFile(path)) << path;
+  }
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_)) files += entry.is_regular_file();
+  EXPECT_EQ(files, written.size());  // no file and no temporary of the failed picture
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, OrderedPictureWriterTest, ::testing::Values(0u, 1u, 4u));
