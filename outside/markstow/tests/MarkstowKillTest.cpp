@@ -128,8 +128,8 @@ class MarkstowKills : public ::testing::Test {
     return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
   }
 
-  static void Kill(uint32_t pid) {
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+  static void Kill(uint32_t pid, int signal = SIGKILL) {
+    ::kill(static_cast<pid_t>(pid), signal);
     EXPECT_TRUE(vistrel_tests::Eventually([&] {
       platform::ProcessMessages();
       return Ended(pid);
@@ -268,7 +268,11 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
     if (round % 4 < 2) {
       const uint32_t again = StartSaver(folder);
       EXPECT_TRUE(WaitAllStored(keys));
-      Kill(again);  // done: savers of the rounds before do not pile up
+      // Done: savers of the rounds before do not pile up. Ended as a signal ends a program,
+      // with its temporaries: the saver may still be in a later pass (a second wake tidies the
+      // claims), and a SIGKILL there leaves a recorded temporary for the next start's clean-up,
+      // which this round does not run before its check.
+      Kill(again, SIGTERM);
       ++retaken;
     } else {
       Clean(root, series ? ORN_key_images::kSaverRemove : ORN_key_images::kSaverArchiveAndRemove);
