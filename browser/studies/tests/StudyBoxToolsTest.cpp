@@ -329,6 +329,12 @@ TEST_F(StudyBoxToolsTest, ADownButtonShowsItsPressedPictureFromTheSkinning) {
   EXPECT_EQ(ShownPicture(*down, down->tbSortingForward), normal);
   down->tbSortingForward->Click();  // down again
   EXPECT_EQ(ShownPicture(*down, down->tbSortingForward), pressed);
+  // Every picture of the header keeps its transparent ground through the swaps.
+  for (TToolButton* button : {down->tbSortingForward, down->tbDisable}) {
+    TBitmap picture;
+    ASSERT_TRUE(down->ilNormal16x16->GetBitmap(button->ImageIndex(), &picture));
+    EXPECT_EQ(picture.ScanLine(picture.Height() - 1)[3], 0) << button->Name() << ": bottom-left pixel opaque";
+  }
 }
 
 TEST_F(StudyBoxToolsTest, SettingsAppliedAheadAreNotReadAgainOnTheFirstApplyOnly) {
