@@ -393,8 +393,12 @@ void TFrameStudyBox::ApplyGuiSettings(app::TResourceInitialization* resources) {
             button->SetImageIndex(AddResourcePicture(module, image, ilNormal16x16));
             images.normalIndex = AddResourcePicture(module, image, ilStore16x16);
           }
-          if (!pressed.empty() && images.normalIndex >= 0)
+          if (!pressed.empty() && images.normalIndex >= 0) {
             images.pressedIndex = AddResourcePicture(module, pressed, ilStore16x16);
+            // A button that is down already shows its pressed picture at once.
+            skinned_[button] = images;
+            UpdateButtonPicture(button, button->Down(), button->ImageIndex(), button->ImageIndex());
+          }
           if (!hot.empty()) images.hotIndex = AddResourcePicture(module, hot, ilHot16x16);
           if (!disabled.empty()) images.disabledIndex = AddResourcePicture(module, disabled, ilDisabled16x16);
         } else {

@@ -578,19 +578,16 @@ void TFrameStudyBox::UpdateButtonPicture(TToolButton* button, bool down, int upI
   // A skinned button swaps its normal picture for its pressed one from the store list.
   const TButtonImages& images = skinned->second;
   if (images.pressedIndex < 0 || images.normalIndex < 0) return;
-  TBitmap picture;
-  if (!ilStore16x16->GetBitmap(down ? images.pressedIndex : images.normalIndex, &picture)) return;
+  const std::shared_ptr<TBitmap> picture = ilStore16x16->Picture(down ? images.pressedIndex : images.normalIndex);
   const int index = button->ImageIndex();
+  if (!picture || index < 0 || index >= ilNormal16x16->Count()) return;
+  // The lists' own pictures are put back as they are: copied without their masks, every
+  // picture of the header lost its transparent ground.
   std::vector<std::shared_ptr<TBitmap>> pictures;
-  for (int i = 0; i < ilNormal16x16->Count(); ++i) {
-    auto copy = std::make_shared<TBitmap>();
-    if (i == index) copy->Assign(picture);
-    else ilNormal16x16->GetBitmap(i, copy.get());
-    pictures.push_back(copy);
-  }
+  for (int i = 0; i < ilNormal16x16->Count(); ++i) pictures.push_back(i == index ? picture : ilNormal16x16->Picture(i));
   ilNormal16x16->Clear();
-  for (auto& p : pictures) ilNormal16x16->Add(p.get(), nullptr);
-  button->UpdateLook();
+  for (auto& p : pictures) ilNormal16x16->AddPicture(p);
+  for (int i = 0; i < tbSystem->ButtonCount(); ++i) tbSystem->Buttons(i)->UpdateLook();
 }
 
 void TFrameStudyBox::LayoutTitle() {

@@ -119,12 +119,15 @@ void TStringGrid::SetScrollBars(TGridScrollStyle style) {
   ClampScroll();
 }
 
+// A scroll bar the grid shows takes its room also while the grid's window is hidden: asked of
+// the bar's visibility on screen, a grid filled hidden fitted its columns to the whole width
+// and, once shown, the bar covered its last column.
 int TStringGrid::ClientWidth() const {
-  return Width() - (FVBar && FVBar->isVisible() ? FVBar->sizeHint().width() : 0);
+  return Width() - (FVBar && !FVBar->isHidden() ? FVBar->sizeHint().width() : 0);
 }
 
 int TStringGrid::ClientHeight() const {
-  return Height() - (FHBar && FHBar->isVisible() ? FHBar->sizeHint().height() : 0);
+  return Height() - (FHBar && !FHBar->isHidden() ? FHBar->sizeHint().height() : 0);
 }
 
 int TStringGrid::VisibleRowCount() const {

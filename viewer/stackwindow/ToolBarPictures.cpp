@@ -133,6 +133,10 @@ void TStackWindowPictures::LoadToolBarPictures(const std::map<std::string, TImag
   if (normal.Count() > 0) bar->Images = &normal;
   if (hot.Count() > 0) bar->HotImages = &hot;
   if (disabled.Count() > 0) bar->DisabledImages = &disabled;
+  // The buttons take their pictures from the lists now attached: until redrawn they kept the
+  // texts that stand in for missing pictures.
+  for (int i = 0; i < bar->ButtonCount(); ++i) bar->Buttons(i)->UpdateLook();
+  bar->AlignControls();
 }
 
 void TStackWindowPictures::LoadToolBarButtonPictures(platform::ResourceModuleHandle module,

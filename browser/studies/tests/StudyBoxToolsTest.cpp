@@ -7,6 +7,7 @@
 #include "gui/startup/tests/StartupFiles.h"
 #include "browser/studies/TFrameStudyBox.h"
 #include "browser/studies/tests/FakeTiles.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/vcl/tests/MessageBoxAnswers.h"
 
 namespace ORN_browser::test {
@@ -283,6 +284,57 @@ TEST_F(StudyBoxToolsTest, StudyBoxPageSizesTheHeaderAndTheTexts) {
   EXPECT_EQ(box->ConfirmText(), L"OK?");
   EXPECT_EQ(box->ReinitializeText(), L"The action may require to reinitialize some opened stacks.");
   EXPECT_EQ(Set().resourcesApplied, 1);
+}
+
+// A record whose images module is the English language module.
+class ImagesRecord : public app::test::PagesRecord {
+ public:
+  using PagesRecord::PagesRecord;
+  ~ImagesRecord() override {
+    if (module) platform::FreeResourceModule(module);
+  }
+  app::HMODULE GetImagesModule() override { return module; }
+  app::HMODULE module = platform::LoadResourceModule("Lingopack_English.dll");
+};
+
+// The picture a skinned header button shows: its normal-list picture, pixel by pixel.
+std::vector<TColor> ShownPicture(TFrameStudyBox& box, TToolButton* button) {
+  TBitmap picture;
+  EXPECT_TRUE(box.ilNormal16x16->GetBitmap(button->ImageIndex(), &picture));
+  std::vector<TColor> pixels;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) pixels.push_back(picture.Canvas()->Pixel(x, y));
+  return pixels;
+}
+
+// A button with a pressed picture that is down when the box is skinned shows the pressed
+// picture at once; clicked up it shows its normal picture, the one an up button got.
+TEST_F(StudyBoxToolsTest, ADownButtonShowsItsPressedPictureFromTheSkinning) {
+  const std::wstring page = app::test::Page(
+      L"GUI_STUDY_BOX", L"<tbSystem button_height=\"24\" button_width=\"24\">"
+                        L"<tbSortingForward image=\"MENU_ZOOM\" pressed=\"MENU_PAN\"/></tbSystem>");
+  ImagesRecord record({{L"GUI_STUDY_BOX", page}});
+  ASSERT_NE(record.module, nullptr);
+  auto up = MakeBox({1});
+  up->ApplyGuiSettings(&record);
+  const std::vector<TColor> normal = ShownPicture(*up, up->tbSortingForward);
+
+  auto down = MakeBox({1});
+  down->tbSortingForward->SetDown(true);
+  down->ApplyGuiSettings(&record);
+  const std::vector<TColor> pressed = ShownPicture(*down, down->tbSortingForward);
+  EXPECT_NE(pressed, normal);
+  down->tbSortingForward->Click();  // up
+  EXPECT_FALSE(down->tbSortingForward->Down());
+  EXPECT_EQ(ShownPicture(*down, down->tbSortingForward), normal);
+  down->tbSortingForward->Click();  // down again
+  EXPECT_EQ(ShownPicture(*down, down->tbSortingForward), pressed);
+  // Every picture of the header keeps its transparent ground through the swaps.
+  for (TToolButton* button : {down->tbSortingForward, down->tbDisable}) {
+    TBitmap picture;
+    ASSERT_TRUE(down->ilNormal16x16->GetBitmap(button->ImageIndex(), &picture));
+    EXPECT_EQ(picture.ScanLine(picture.Height() - 1)[3], 0) << button->Name() << ": bottom-left pixel opaque";
+  }
 }
 
 TEST_F(StudyBoxToolsTest, SettingsAppliedAheadAreNotReadAgainOnTheFirstApplyOnly) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include <QToolButton>
+
 #include "platform/vcl/Forms.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/ToolBarPictures.h"
@@ -58,6 +60,12 @@ TEST(ToolBarPicturesTest, LaterFramesCopyFromTheSharedListsInTheFirstFramesOrder
   ASSERT_NE(zoom, nullptr);
   EXPECT_EQ(link->Normal, 0);
   EXPECT_EQ(link->Pressed, 1);
+  // The buttons show their pictures, no longer the texts standing in for them.
+  for (TToolButton* button : {frame.tbLink, frame.tbZoom}) {
+    auto* shown = static_cast<QToolButton*>(button->Widget());
+    EXPECT_FALSE(shown->icon().isNull()) << button->Name();
+    EXPECT_EQ(shown->toolButtonStyle(), Qt::ToolButtonIconOnly) << button->Name();
+  }
   EXPECT_EQ(zoom->Normal, 2);
   EXPECT_EQ(zoom->Pressed, -1);
   EXPECT_EQ(zoom->Hot, 0);

@@ -359,6 +359,31 @@ TEST_F(Sorted, FittingWithStretchFillsTheRoom) {
   for (int c = 0; c < 4; ++c) EXPECT_EQ(grid.gInfo->ColWidths(c), grid.ColumnFitWidth(c));
 }
 
+// The columns fit beside the vertical scroll bar that many rows need, whether the grid is
+// filled while its panel shows or while it is hidden (the info panel fills before it shows):
+// the length column ends inside the grid's client area.
+TEST_F(Grid, ColumnsFitBesideTheVerticalScrollBarFilledShownOrHidden) {
+  for (const bool shownFirst : {true, false}) {
+    SCOPED_TRACE(shownFirst ? "filled while shown" : "filled while hidden");
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 900, 300);
+    TfrmDicomGrid shown(nullptr);
+    shown.SetParent(&form);
+    shown.SetAlign(alClient);
+    if (shownFirst) form.Show();
+    Writer w;
+    for (uint32_t i = 0; i < 40; ++i) w.Element(0x00191010 + i, "LO", "value " + std::to_string(10 + i));
+    Read(w.bytes);
+    ASSERT_TRUE(shown.ShowFileObject(file));
+    form.Show();
+    QApplication::processEvents();
+    int right = 0;
+    for (int c = 0; c < 5; ++c) right += shown.gInfo->ColWidths(c) + shown.gInfo->GridLineWidth();
+    EXPECT_LT(right, shown.gInfo->ClientWidth());
+    EXPECT_LT(shown.gInfo->ClientWidth(), shown.gInfo->Width());  // the scroll bar shows
+  }
+}
+
 TEST_F(Grid, LoadFileRefusesTheShownNameAndKeepsRowsOnAFailedRead) {
   const std::string path = "tag_grid_test_file.dcm";
   {
