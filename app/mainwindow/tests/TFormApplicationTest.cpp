@@ -2470,13 +2470,14 @@ TEST_F(MainWindow, RefusedOpenShowsTheShellText) {
 // The desktop's queries before a document is opened wait on outside programs: the window serves
 // its events meanwhile. Here the stand-in query answers only once a timer of the window has run
 // (it gives up after 50 s, which fails its query): the document is opened after an answer the
-// window's own event brought about.
+// window's own event brought about. The stand-in's PATH holds only its own scripts, so the wait
+// names /bin/sleep: a bare "sleep" is not found, and the loop ended at once.
 TEST_F(MainWindow, OpeningADocumentServesTheWindowsEventsWhileTheDesktopAnswers) {
   const vistrel_main::testing::StandInOpener opener;
   const fs::path go = opener.Root() / "go";
   opener.Script("xdg-mime",
                 "i=0\n"
-                "while [ ! -e '" + go.string() + "' ] && [ $i -lt 500 ]; do sleep 0.1; i=$((i+1)); done\n"
+                "while [ ! -e '" + go.string() + "' ] && [ $i -lt 500 ]; do /bin/sleep 0.1; i=$((i+1)); done\n"
                 "[ -e '" + go.string() + "' ] || exit 1\n"
                 "case \"$1 $2\" in\n"
                 "  'query filetype') echo text/plain ;;\n"

@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
       const int afterPreset = openMenu(stem + "_menu_preset.png", presetSaved);
       std::printf("menu marks after the drag %d, after choosing Abdomen %d; menus saved %d %d\n", afterDrag,
                   afterPreset, manualSaved, presetSaved);
-      marksFollow = afterDrag == 1 && afterPreset == 3;
+      // A fixed preset is marked only while the window in force is its own: none after the
+      // drag, "Abdomen" alone once it is chosen.
+      marksFollow = afterDrag == 0 && afterPreset == 2;
       menusSaved = manualSaved && presetSaved;
     }
   }
