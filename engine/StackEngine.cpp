@@ -9,6 +9,7 @@
 
 #include "engine/Canvas.h"
 #include "engine/Overlay.h"
+#include "engine/mpr/PlaneLens.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/ReferenceLines.h"
 #include "engine/TextDrawing.h"
@@ -278,16 +279,8 @@ void StackEngine::Draw() {
       }
       if (index < Count()) {
         DrawCellTools(pixels, width_, c * cw, r * ch, cw, ch, Stack(index), MappingFor(Stack(index)));
-        if (lensShown_ && index == lensPosition_) {
-          Lens lens;
-          lens.X = lensX_;
-          lens.Y = lensY_;
-          lens.Size = lensSize_;
-          lens.Circle = lensShape_ != 0;
-          lens.Factor = magnifierZoom_ / 100.0;
-          lens.Optimized = lensOptimized_;
-          DrawLens(pixels, width_, c * cw, r * ch, cw, ch, cell, view, lens);
-        }
+        if (lensShown_ && index == lensPosition_)
+          DrawLens(pixels, width_, c * cw, r * ch, cw, ch, cell, view, LensAt(lensX_, lensY_));
       }
     }
   }
@@ -331,6 +324,17 @@ InformationOverlay StackEngine::OverlayOf(int stackIndex, int position, const Ce
   return MakeInformationOverlay(h, facts);
 }
 
+Lens StackEngine::LensAt(int x, int y) const {
+  Lens lens;
+  lens.X = x;
+  lens.Y = y;
+  lens.Size = lensSize_;
+  lens.Circle = lensShape_ != 0;
+  lens.Factor = magnifierZoom_ / 100.0;
+  lens.Optimized = lensOptimized_;
+  return lens;
+}
+
 void StackEngine::DrawReconstruction() {
   surface_->BeginDraw();
   uint32_t* pixels = surface_->Pixels();
@@ -345,6 +349,9 @@ void StackEngine::DrawReconstruction() {
     reconstructionOverlay_ = DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, texts);
   }
   DrawReconstructionTools(pixels, width_, width_, height_, mpr_.View(), true);
+  int lensX = 0, lensY = 0;
+  if (mpr_.LensAt(lensX, lensY) && mpr_.VolumeShown() != nullptr)
+    mpr::DrawPlaneLens(*mpr_.VolumeShown(), mpr_.View(), pixels, width_, width_, height_, LensAt(lensX, lensY));
   if (overlay_ && !overlayDumpPath_.empty()) {
     // The dump names the distance and the notice as well: what the tests read of the picture.
     std::ostringstream dump;

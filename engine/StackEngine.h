@@ -242,6 +242,8 @@ class StackEngine {
 
   // Magnifier and edge enhancement.
   void ShowLens(int x, int y);
+  // The lens of the magnifier's options centred on a cell-relative point.
+  Lens LensAt(int x, int y) const;
   void HideLens();
 
   // Marks.

@@ -126,6 +126,9 @@ bool StackEngine::ReconstructionTakes(uint32_t message, WParam wParam, LParam lP
       return true;
     }
   }
+  // The magnifier chosen on the plane is the stack's tool too: the measurement tool ends, and
+  // the stack keeps the magnifier when the mode is left.
+  if (reconstructing && message == msg::kMouseTool && lParam == msg::kToolMagnifier) OnMouseTool(message, wParam, lParam);
   // The plane starts with the reader's window of the stack; it measures with the stack's tool.
   if (!reconstructing && mpr::ReconstructionMode::EntersMode(message)) {
     double centre = 0, width = 0;

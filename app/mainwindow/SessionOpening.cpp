@@ -172,7 +172,9 @@ void TFormApplication::LoadHostStudyStatuses(int patient) {
 
   // Then the statuses of the patient's studies.
   std::wstring states;
-  const std::string patientID = FFileSet.GetDicomDir()->Patients().At(patient)->GetPatientID();
+  // The ID as stored in the record (a DICOM value keeps its padding space): the host stores the
+  // ID as the DICOM value and is asked for it so.
+  const std::string patientID = FFileSet.GetDicomDir()->Patients().At(patient)->GetStoredPatientID();
   if (!patientID.empty()) {
     THostText block{proxy};
     if (proxy->CallGetPatientStudyStatuses(patientID.c_str(), &block.text, &block.length) == 0 && block.Usable())

@@ -265,6 +265,8 @@ class DataBroker final : public IDataBroker5 {
                                   int32_t* length) override {
     return Serve("GetPatientStudyStatuses", session, [&](THostStore& store) -> HRESULT {
       if (!patientID || !text || !length) return hr::Pointer;
+      // Quoted: the ID as it came, padding space and all.
+      store.LogRequest(std::string("GetPatientStudyStatuses \"") + patientID + "\"");
       const THostPatient* patient = store.PatientByID(patientID);
       if (!patient) return hr::InvalidArg;
       std::map<std::string, int> statuses;

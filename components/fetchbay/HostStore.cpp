@@ -162,9 +162,14 @@ const THostPatient* THostStore::CurrentPatient() const {
   return current < 0 ? nullptr : &FPatients[static_cast<size_t>(current)];
 }
 
+namespace {
+std::string WithoutPadding(const std::string& id) { return id.substr(0, id.find_last_not_of(' ') + 1); }
+}  // namespace
+
 const THostPatient* THostStore::PatientByID(const std::string& patientID) const {
+  const std::string wanted = WithoutPadding(patientID);
   for (const THostPatient& patient : FPatients)
-    if (patient.PatientID == patientID) return &patient;
+    if (WithoutPadding(patient.PatientID) == wanted) return &patient;
   return nullptr;
 }
 

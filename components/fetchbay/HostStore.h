@@ -59,6 +59,10 @@ class THostStore {
   int32_t Current() const;
   bool SetCurrent(int32_t position);
   const THostPatient* CurrentPatient() const;
+  // The patient whose ID is `patientID`. Trailing spaces on either side are left out: a DICOM
+  // value of odd length is stored with a space that pads it to even length, and a real host,
+  // which keeps the ID as the DICOM value, is asked for it as stored ("ODD " for "ODD"), so the
+  // space is padding, not part of the ID.
   const THostPatient* PatientByID(const std::string& patientID) const;
   const std::vector<THostPatient>& Patients() const { return FPatients; }
   // The fault switch: the method that is to fail and its result text ("throw" or a number).

@@ -48,6 +48,7 @@ bool ReconstructionMode::Check(const std::vector<ImageHeader>& headers) {
 void ReconstructionMode::Leave() {
   active_ = false;
   dragging_ = false;
+  lensShown_ = false;
   moving_ = restOwed_ = false;
   measureDragging_ = false;
   distance_.reset();
@@ -240,6 +241,13 @@ bool ReconstructionMode::Handle(uint32_t message, WParam wParam, LParam lParam, 
   const bool windowCode = message == msg::kMprWindowLevel || message == msg::kMprFullRangeWindow ||
                           message == msg::kMprInverse || message == msg::kMprZoomToFit;
   if (!active_) return windowCode;  // reconstruction codes outside the mode change nothing
+  if (message == msg::kMouseTool && lParam == msg::kToolMagnifier) {
+    // The stack's magnifier is the one stack tool a plane takes: its lens shows the plane.
+    magnifying_ = true;
+    tool_ = 0;
+    dragging_ = false;
+    return true;
+  }
   if (HandleMouse(message, wParam, lParam, width, height, redraw)) return true;
   if (IsHeldStackCode(message)) return true;
   if (!ChangeView(message, lParam, width, height)) return false;
@@ -305,6 +313,9 @@ bool ReconstructionMode::HandleModeCode(uint32_t message, int width, int height,
     case msg::kMprTriangulation:
       tool_ = message;
       dragging_ = false;
+      magnifying_ = false;
+      redraw = lensShown_ && active_;
+      lensShown_ = false;
       return true;
     default:
       return false;
@@ -354,6 +365,7 @@ bool ReconstructionMode::HandleMouse(uint32_t message, WParam wParam, LParam lPa
         break;
     }
   }
+  if (magnifying_ && HandleLens(message, wParam, lParam, redraw)) return true;
   switch (message) {
     case msg::kWmLButtonDown:
       MouseDown(msg::PointX(lParam), msg::PointY(lParam), width, height);
@@ -384,6 +396,32 @@ bool ReconstructionMode::HandleMouse(uint32_t message, WParam wParam, LParam lPa
       redraw = true;
       return true;
     }
+    default:
+      return false;
+  }
+}
+
+// The magnifier on the plane: the lens while the button is held, gone when it comes up or the
+// tool ends; the wheel still steps the plane.
+bool ReconstructionMode::HandleLens(uint32_t message, WParam wParam, LParam lParam, bool& redraw) {
+  switch (message) {
+    case msg::kWmLButtonDown:
+      lensShown_ = true;
+      lensX_ = msg::PointX(lParam);
+      lensY_ = msg::PointY(lParam);
+      redraw = true;
+      return true;
+    case msg::kWmMouseMove:
+      if (!lensShown_ || (wParam & msg::kMkLButton) == 0) return true;
+      lensX_ = msg::PointX(lParam);
+      lensY_ = msg::PointY(lParam);
+      redraw = true;
+      return true;
+    case msg::kWmLButtonUp:
+    case msg::kEndTool:
+      redraw = lensShown_;
+      lensShown_ = false;
+      return true;
     default:
       return false;
   }

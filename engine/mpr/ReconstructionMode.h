@@ -83,6 +83,13 @@ class ReconstructionMode {
                         double& mm) const;
   const std::string& Notice() const { return notice_; }
 
+  // The magnifier's lens held down on the plane: its cell-relative centre; false when none.
+  bool LensAt(int& x, int& y) const {
+    x = lensX_;
+    y = lensY_;
+    return active_ && lensShown_;
+  }
+
   // Millimetres a wheel notch moves the plane: one slice spacing of the source, or the slab's
   // thickness when it is thicker (slabs then follow each other without a gap).
   double NotchStep() const;
@@ -103,6 +110,7 @@ class ReconstructionMode {
                        const Volume::Decoder& decode, bool& redraw);
   bool HandleMouse(uint32_t message, platform::WParam wParam, platform::LParam lParam, int width, int height,
                    bool& redraw);
+  bool HandleLens(uint32_t message, platform::WParam wParam, platform::LParam lParam, bool& redraw);
   static bool IsHeldStackCode(uint32_t message);
   bool ChangeView(uint32_t message, platform::LParam lParam, int width, int height);
   void SetKind(PlaneKind kind);
@@ -140,6 +148,9 @@ class ReconstructionMode {
   double zoomFloor_ = 0.05;  // of the drag under way
 
   uint32_t tool_ = 0;  // the reconstruction tool's code, 0 none
+  bool magnifying_ = false;  // the stack's magnifier chosen in the mode: the button shows the lens
+  bool lensShown_ = false;
+  int lensX_ = 0, lensY_ = 0;
   bool dragging_ = false;
   bool moving_ = false;     // a drag's move came since the last picture at rest was asked for
   bool restOwed_ = false;   // the last picture drawn was a drag's, not the one at rest

@@ -17,6 +17,7 @@
 
 #include "engine/TextDrawing.h"
 #include "engine/tests/EngineHarness.h"
+#include "engine/tests/EngineScreenshot.h"
 #include "engine/tests/TestStacks.h"
 #include "platform/printing/Printing.h"
 #include "platform/process/Process.h"
@@ -597,6 +598,57 @@ TEST(EngineMprMeasure, DistanceOnThePlaneAndNoZoomAway) {
   ASSERT_TRUE(e.Request(msg::kResetTool, 0, 0) && Do(e, msg::kMprZoom));
   ASSERT_TRUE(Drag(e, 0, 2000));
   EXPECT_NEAR(double(e.Last(msg::kZoom)->L) / msg::kFixedPoint, zoom / 4, 1e-3);
+}
+
+// The magnifier on a plane, chosen as the stack window chooses it (0x800B, 0x8005 7 and the lens
+// options): while the button is held the lens shows the plane enlarged about its centre, what
+// the same plane zoomed twice as far shows there; outside the lens the picture stays, and the
+// lens goes when the button comes up. The cell is odd-sized so that the lens's centre, the
+// centre of the pixel under the mouse, is the cell's centre, about which the zoom enlarges.
+TEST(EngineMprMagnifier, TheLensShowsThePlaneEnlarged) {
+  constexpr int kW = 97, kH = 81, kX = 48, kY = 40, kSize = 32;
+  EngineHarness e, twice;
+  ASSERT_TRUE(e.Open(HeadFirst(), kW, kH) && twice.Open(HeadFirst(), kW, kH));
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction2) && Do(twice, msg::kStartReconstruction2));
+  ASSERT_TRUE(Do(e, msg::kMprZoom));
+  const platform::LParam fitting = e.Last(msg::kZoom)->L;
+  ASSERT_GT(fitting, 0);
+  ASSERT_TRUE(Do(e, msg::kZoom, fitting) && Do(twice, msg::kZoom, 2 * fitting));
+  const std::vector<uint32_t> plain = e.Pixels(), enlarged = twice.Pixels();
+
+  for (uint32_t m : {msg::kEndTool, msg::kMouseTool}) ASSERT_TRUE(e.Request(m, 0, m == msg::kEndTool ? 1 : msg::kToolMagnifier));
+  ASSERT_TRUE(Do(e, msg::kMagnifierZoom, 200) && Do(e, msg::kMagnifierSize, kSize) && Do(e, msg::kMagnifierShape, 0) &&
+              Do(e, msg::kMagnifierOptimized, 0));
+  platform::PostMessage(e.Engine(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(kX, kY));
+  ASSERT_TRUE(e.Settle());
+  const std::vector<uint32_t> lens = e.Pixels();
+  int changed = 0, inner = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t i = size_t(y) * kW + x;
+      const double ax = std::abs(x + 0.5 - (kX + 0.5)), ay = std::abs(y + 0.5 - (kY + 0.5));
+      if (ax > kSize / 2.0 || ay > kSize / 2.0) {
+        ASSERT_EQ(lens[i], plain[i]) << "outside the lens " << x << "," << y;
+      } else if (ax < kSize / 2.0 - 1.5 && ay < kSize / 2.0 - 1.5) {
+        ++inner;
+        changed += lens[i] != plain[i];
+        // The same points of the plane, sampled along another path: one grey level apart at most.
+        EXPECT_NEAR(int(lens[i] & 0xFF), int(enlarged[i] & 0xFF), 1) << x << "," << y;
+      } else {
+        EXPECT_EQ(lens[i], 0xFFFFFFFFu) << "the rim at " << x << "," << y;
+      }
+    }
+  EXPECT_GT(changed, inner / 2) << "the lens shows the plane as it was";
+  SavePng(e, "engine_mpr_magnifier");
+
+  ASSERT_TRUE(e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(kX, kY)));
+  EXPECT_EQ(e.Pixels(), plain);
+  // Another tool of the plane ends the magnifier: the button shows no lens.
+  ASSERT_TRUE(Do(e, msg::kMprPan) && Do(e, msg::kMprZoom));
+  platform::PostMessage(e.Engine(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(kX, kY));
+  ASSERT_TRUE(e.Settle());
+  EXPECT_EQ(e.Pixels(), plain);
+  ASSERT_TRUE(e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(kX, kY)));
 }
 
 // A key image and a print of the view in the mode are the plane as shown, marked as a

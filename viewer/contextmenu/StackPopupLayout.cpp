@@ -79,7 +79,7 @@ int W::InsertToolsSection(int position) {
   for (const wchar_t* name : {L"imMagnifierMode", L"imEdgeEnhancementMode", L"imMeasurementMode", L"-", L"imInverse",
                               L"-", L"imPaletteMode", L"-"})
     Append(tools, name);
-  if (mprAvailable_ || mprRefused_) Append(tools, L"imMPRMode");
+  if (mprAvailable_) Append(tools, L"imMPRMode");
   return position + 2;
 }
 
@@ -380,11 +380,6 @@ int W::LayOutMpr() {
   }
   if (sessionMode_ && keyImagesEnabled_) position = InsertKeyImagesSection(position);
   return position;
-}
-
-void W::SetMprRefusal(const std::wstring& reason) {
-  mprRefused_ = !reason.empty();
-  ItemByName(L"imMPRMode")->Hint = reason;
 }
 
 void W::SetFrameState(bool navigatorUsable, bool mprAvailable, bool mprOn, bool matrixOn, bool linkShown,

@@ -226,15 +226,6 @@ void W::SetEnabled(const wchar_t* name, bool on) {
   if (TItem* item = ItemByName(name)) item->Enabled = on;
 }
 
-void W::SetMagnifierItemsEnabled(bool on) {
-  for (const wchar_t* name :
-       {L"imMagnifierMode", L"imMagnifierLargest", L"imMagnifierExtraLarge", L"imMagnifierLarge", L"imMagnifierMedium",
-        L"imMagnifierSmall", L"imMagnifierOptimized", L"imMagnifierRect", L"imMagnifierCircle", L"imMagnifier1000",
-        L"imMagnifier500", L"imMagnifier400", L"imMagnifier300", L"imMagnifier200", L"imMagnifier150",
-        L"imMagnifier100"})
-    SetEnabled(name, on);
-}
-
 bool W::IsItemChecked(const std::wstring& name) const {
   const TItem* item = ItemByName(name);
   return item && item->Checked();

@@ -103,10 +103,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void SetFrameState(bool navigatorUsable, bool mprAvailable, bool mprOn, bool matrixOn, bool linkShown,
                              bool linkEnabled, bool removeKeyImage, bool keyImagesEnabled, bool sessionMode);
   virtual void SetMPRModeEnabled(bool on) { SetEnabled(L"imMPRMode", on); }
-  // Why the stack offers no reconstruction (empty: none to tell), set before SetFrameState:
-  // with a reason and MPR not available, the tools keep imMPRMode (its caller greys it) with
-  // the reason as its hint.
-  virtual void SetMprRefusal(const std::wstring& reason);
   virtual void SetLinkModeChecked(bool on) { SetChecked(L"imLinkMode", on); }
   virtual void SetZoomModeChecked(bool on) { SetChecked(L"imZoomMode", on); }
   virtual void SetNavigatorModeChecked(bool on) { SetChecked(L"imNavigatorMode", on); }
@@ -153,10 +149,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
 
   // The fixed item of that exact name; null when none has it (the map is not changed).
   TItem* ItemByName(const std::wstring& name) const;
-  // Greys or enables the magnifier item and the lens's size, shape, zoom and optimisation
-  // items. The engine has no lens on a reconstruction's plane: a magnifier chosen there left
-  // the engine's previous tool in force, so the window or the zoom changed under it.
-  void SetMagnifierItemsEnabled(bool on);
   const std::map<std::wstring, TItem*>& ItemMap() const { return items_; }
   TTntPopupMenu* PopupMenu() const { return popup_; }
   const std::vector<TItem*>& Dividers() const { return dividers_; }
@@ -289,7 +281,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   std::wstring lutNames_[3] = {L"Linear", L"Lookup Table", L"Sigmoid"};
   bool mprOn_ = false;
   bool mprAvailable_ = false;
-  bool mprRefused_ = false;  // a reason is set
   bool navigatorAvailable_ = false;
   bool matrixOn_ = false;
   bool sessionMode_ = false;

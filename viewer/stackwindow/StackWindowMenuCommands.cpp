@@ -343,10 +343,6 @@ void TFrameStackWindow::OnMenuToolMode(TObject* item) {
   } else {
     for (const auto& [itemName, tool] : tools) {
       if (name != itemName) continue;
-      // A greyed tool is not chosen from the menu either: the magnifier, greyed in a
-      // reconstruction, pressed from the menu left the engine on its previous plane tool, and
-      // the window or the zoom changed under a pressed magnifier.
-      if (!tool.first->Enabled()) return;
       tool.first->SetDown(true);
       (this->*tool.second)(tool.first);
       return;

@@ -486,11 +486,6 @@ void TFrameStackWindow::EnterReconstructionMode() {
   for (TToolButton* b : {tbPosition, tbThickness, tbSlabPointing}) b->SetVisible(true);
   for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink})
     b->SetEnabled(false);
-  // The engine has no lens on a reconstructed plane: it keeps its previous plane tool when
-  // asked for the magnifier. So the magnifier is greyed here, and a pressed one gives way to
-  // the zoom, which the plane has.
-  tbMagnifier->SetEnabled(false);
-  if (tbMagnifier->Down()) tbZoom->SetDown(true);
   WorkAreaImagePlane(nullptr, 0);
   Post(CheckedMprProjection(), 0, 0);
   if (tbMeasurement->Down()) {
@@ -522,7 +517,7 @@ void TFrameStackWindow::LeaveReconstructionMode() {
   tbNavigator->SetVisible(FImageCount > 1);
   tbEdgeEnhancement->SetVisible(true);
   for (TToolButton* b : {tbPosition, tbThickness, tbSlabPointing}) b->SetVisible(false);
-  for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink, tbMagnifier})
+  for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink})
     b->SetEnabled(true);
   Post(msg::kReconstructionAvailable, 0, 0);
   if (FActive) Post(msg::kImagePlane, 0, FWorkArea->Handle());
@@ -552,15 +547,10 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   if (tbLink->Visible()) FLinkOptions.SetLinkEnabled(tbLink->Enabled());
   TsgStackPopup& menu = *FPopupWrapper;
   menu.SetMatrixEnabled(tbMatrix->Enabled() && tbMatrix->Visible());
-  // A stack of several images that forms no volume: its reconstruction item stands greyed with
-  // the engine's reason as its hint. Left out, the reader could not tell why the stack offers
-  // none (the reason reached only the engine's stderr).
-  const bool refused = !tbMPR->Visible() && FImageCount > 1 && !FNoReconstructionReason.empty();
-  menu.SetMprRefusal(refused ? FNoReconstructionReason : std::wstring());
   menu.SetFrameState(tbNavigator->Visible() && tbNavigator->Enabled(), tbMPR->Visible(), tbMPR->Down(),
                      ShowsImageMatrix(), tbLink->Visible(), tbLink->Enabled(), KeyImageTile, tbAddKeyImage->Visible(),
                      app::SessionNumber() != -1);
-  menu.SetMPRModeEnabled(tbMPR->Enabled() && !refused);
+  menu.SetMPRModeEnabled(tbMPR->Enabled());
   menu.SetLinkModeChecked(tbLink->Down());
   menu.SetZoomModeChecked(tbZoom->Down());
   menu.SetEdgeEnhancementModeChecked(tbEdgeEnhancement->Down());
@@ -568,7 +558,6 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetVOIModeChecked(tbVOI->Down());
   menu.SetPanModeChecked(tbPan->Down());
   menu.SetMagnifierModeChecked(tbMagnifier->Down());
-  menu.SetMagnifierItemsEnabled(tbMagnifier->Enabled());
   menu.SetMeasurementModeChecked(tbMeasurement->Down());
   menu.SetMPRPositionChecked(tbPosition->Down());
   menu.SetMPRThicknessChecked(tbThickness->Down());

@@ -143,6 +143,26 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// A Patient ID of odd length is stored with the DICOM padding space; the host is asked for the
+// patient's study statuses with the ID as stored, and finds the patient.
+TEST_F(Session, StudyStatusesAreAskedWithThePatientIDAsStored) {
+  fs::remove_all(store_);
+  std::vector<host_store_test::HostPatient> patients = host_store_test::StorePatients();
+  patients[0].patientID = "ODD";
+  std::string error;
+  ASSERT_TRUE(host_store_test::BuildHostStore(store_, kSession, error, patients)) << error;
+  clean_ = ReadAll(store_ / "host.ini");
+  form_->OpenSessionFileSet();
+  ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0]);
+  ASSERT_EQ(form_->FPatientIndex, 0);
+  ASSERT_EQ(form_->FFileSet.GetDicomDir()->Patients().At(0)->GetStoredPatientID(), "ODD ");
+  const std::string log = ReadAll(store_ / "requests.log");
+  EXPECT_NE(log.find("GetPatientStudyStatuses \"ODD \"\n"), std::string::npos) << log;
+  ASSERT_TRUE(form_->FStudyStatus);
+  EXPECT_TRUE(form_->tbStudyStatus->Visible());
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(host_store_test::StudyUID(1, 2)), 2);
+}
+
 // The study-status button acts on the study of the box selected last: the start's click on its
 // stack selects the start study, the user's selection of another box that study.
 TEST_F(Session, TheSelectedBoxsStudyIsTheStatusButtonsStudy) {

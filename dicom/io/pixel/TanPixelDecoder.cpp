@@ -96,7 +96,7 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
   int32_t kind = 0;
   if (FFactory.FGetSourceKind) FFactory.FGetSourceKind(kind);
   int32_t columns = 0, rows = 0, highBit = -1, bitsStored = 0, bitsAllocated = 0, planar = 0, frames = 0;
-  std::string photometric = lossy ? "NO" : "";
+  std::string photometric;  // read: a lossy colour frame is decoded in the space it names
   try {
     FFactory.GetPixelAttributes(columns, rows, highBit, bitsStored, bitsAllocated, photometric, planar, frames);
   } catch (const std::exception&) {
@@ -134,8 +134,10 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
                               uint64_t(bitsAllocated) / 8;
         if (size > 0xFFFFFFFFull) return Fail(made);
         output.assign(size, 0);
+        // The stored colour space goes with the frame: a stream without a JFIF or Adobe marker
+        // does not tell RGB from YCbCr, and the decoder's guess gave RGB frames false colours.
         ok = converter.DecompressJpegLossy(columns, rows, data.Data, data.Length, output.data(),
-                                           static_cast<uint32_t>(size));
+                                           static_cast<uint32_t>(size), photometric);
       } else {
         ok = DecompressFrame(converter, data.Data, data.Length, output, columns, rows, bitsAllocated, photometric,
                              planar, kind);

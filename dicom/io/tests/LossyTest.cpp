@@ -687,6 +687,42 @@ TEST_F(LossyFiles, DcmtkLossyFilesDecodeLikeDcmdjpeg) {
   }
 }
 
+// A lossy JPEG whose stream stores RGB without a colour transform and carries no JFIF or Adobe
+// marker (components 0, 1, 2, as slide scanners write): decoded to explicit VR little endian in
+// the colour space its Photometric Interpretation names, as dcmdjpeg decodes it. The stream's
+// guess alone took it for YCbCr and gave false colours.
+TEST_F(LossyFiles, MarkerlessRgbJpegDecodesInItsStoredColourSpace) {
+  if (!fs::exists("/usr/bin/dcmdjpeg")) GTEST_SKIP() << "dcmtk missing";
+  const fs::path made = dir / "markerless.dcm", reference = dir / "reference.dcm";
+  ASSERT_EQ(Shell("/usr/bin/python3 '" DICOM_IO_TESTS_DIR "/../../../engine/tests/make_markerless_rgb_jpeg.py' '" +
+                  made.string() + "'"),
+            0);
+  ASSERT_EQ(Shell("dcmdjpeg +te '" + made.string() + "' '" + reference.string() + "' >/dev/null 2>&1"), 0);
+  TanDicomFileObject from, want;
+  ASSERT_EQ(from.LoadFromFile(made.string(), false), "");
+  ASSERT_EQ(from.GetTransferSyntaxKind(), 7);
+  ASSERT_EQ(want.LoadFromFile(reference.string(), false), "");
+  ASSERT_EQ(want.FDataSet.Find(0x00280006u)->GetUShort(), 0);
+  const std::vector<int32_t> expected = Samples(want.FDataSet);
+  ASSERT_EQ(expected.size(), 32u * 32u * 3u);
+
+  std::string message;
+  auto native = ConvertWith(2, 50, from.FDataSet, &message);
+  ASSERT_NE(native, nullptr) << message;
+  EXPECT_EQ(TextOf(*native, 0x00280004u), "RGB");
+  const std::vector<int32_t> got = Samples(*native);
+  ASSERT_EQ(got.size(), expected.size());
+  // The centres of the four quadrants: red, green, blue and grey 200.
+  const int colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 200, 200}};
+  for (int q = 0; q < 4; ++q) {
+    const size_t at = (size_t((q / 2) * 16 + 8) * 32 + size_t((q % 2) * 16 + 8)) * 3;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(got[at + c], expected[at + c], 2) << "quadrant " << q << " sample " << c;
+      EXPECT_NEAR(got[at + c], colours[q][c], 8) << "quadrant " << q << " sample " << c;
+    }
+  }
+}
+
 TEST_F(LossyFiles, DcmtkDecodesWhatTheFactoryWrites) {
   if (!fs::exists("/usr/bin/dcmdjpeg") || !fs::exists(kPydicom)) GTEST_SKIP() << "dcmtk or pydicom's files missing";
   const bool dciodvfy = fs::exists("/usr/bin/dciodvfy");

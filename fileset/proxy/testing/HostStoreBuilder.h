@@ -71,9 +71,10 @@ inline std::string IconBytes(uint8_t r, uint8_t g, uint8_t b) {
   return bytes;
 }
 
-// Writes the store into `root` for `session`; false (with the reason) when a file set fails.
-inline bool BuildHostStore(const fs::path& root, int64_t session, std::string& error) {
-  const std::vector<HostPatient> patients = StorePatients();
+// Writes the store of `patients` into `root` for `session`; false (with the reason) when a file
+// set fails.
+inline bool BuildHostStore(const fs::path& root, int64_t session, std::string& error,
+                           const std::vector<HostPatient>& patients = StorePatients()) {
   std::string ini = "[HOST]\nSession=" + std::to_string(session) + "\nCurrent=0\n[PATIENTS]\nCount=" +
                     std::to_string(patients.size()) + "\n";
   std::string statuses;

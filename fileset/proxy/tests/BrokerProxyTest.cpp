@@ -199,6 +199,12 @@ TEST_F(BrokerProxy, StudyStatusesAreReadSetAndReleased) {
   // A study the host does not know keeps no status.
   EXPECT_EQ(FSet->CallSetStudyStatus("1.2.3.999", 4), 0x0057);
   EXPECT_EQ(FSet->CallGetPatientStudyStatuses("NOBODY", &states, &length), 0x0057);
+  // The ID as a DICOM record stores it, with its padding space, names the same patient; a
+  // space before it does not.
+  ASSERT_EQ(FSet->CallGetPatientStudyStatuses("HOSTPID1 ", &states, &length), 0);
+  EXPECT_NE(std::string(states, static_cast<size_t>(length)).find(study), std::string::npos);
+  EXPECT_EQ(FSet->CallReleaseBuffer(states), 0);
+  EXPECT_EQ(FSet->CallGetPatientStudyStatuses(" HOSTPID1", &states, &length), 0x0057);
 }
 
 // A record of the host that is there and does not read whole (here, its messages and its study

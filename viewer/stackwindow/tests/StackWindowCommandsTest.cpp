@@ -106,92 +106,88 @@ TEST_F(CommandsTest, ZoomItemsPostTheFactorOrTheFit) {
 }
 
 // A stack of several images that forms no volume: the engine's reason (its record to the work
-// area) is the hint of the greyed reconstruction item in Tools, shown on the real menu where
-// the pointer rests on it; a volume has its item enabled, with no hint.
-TEST_F(CommandsTest, ReconstructionNotOfferedIsGreyedInToolsWithTheEnginesReason) {
-  TForm form(nullptr);
-  form.SetBounds(100, 100, 300, 200);
-  form.Show();
+// area) is told on the reconstruction button's hint and in the tool bar's hint line; the menu
+// has no reconstruction item then. A volume has its item and the button its own hint.
+TEST_F(CommandsTest, ReconstructionNotOfferedIsToldOnTheButtonsHintNotInTheMenu) {
+  const std::wstring own = frame_->tbMPR->Hint();
   const std::string reason = "slice 2 is shifted 1.29 mm across the normal (a tilted gantry or a moved table)";
+  const std::wstring wide = platform::Utf8ToWide(reason);
   frame_->WorkAreaReconstructionAvailable(false);
   platform::CopyDataStruct record{msg::kNoReconstructionReason, uint32_t(reason.size()), reason.data()};
   platform::SendMessage(frame_->WorkArea()->Handle(), platform::kWmCopyData, platform::WParam(engine_.Handle()),
                         platform::LParam(&record));
   EXPECT_FALSE(frame_->tbMPR->Visible());
+  EXPECT_EQ(frame_->tbMPR->Hint(), own + L": " + wide);
+  EXPECT_NE(frame_->lblVOIHint->Caption().find(wide), std::wstring::npos);
   frame_->pmWorkareaPopup->Popup(150, 150);
   TTntMenuItem* mpr = Item(L"imMPRMode");
-  ASSERT_EQ(mpr->Parent(), Item(L"imTools"));
-  EXPECT_FALSE(mpr->Enabled);
-  EXPECT_EQ(mpr->Hint, platform::Utf8ToWide(reason));
-  ASSERT_TRUE(OpenShownSubmenu(frame_->pmWorkareaPopup, Item(L"imTools")));
-  QMenu* owner = nullptr;
-  QAction* shown = FindShownAction(frame_->pmWorkareaPopup->Shown(), mpr, &owner);
-  ASSERT_NE(shown, nullptr);
-  EXPECT_FALSE(shown->isEnabled());
-  ASSERT_NE(qobject_cast<QWidgetAction*>(shown), nullptr);
-  EXPECT_EQ(qobject_cast<QWidgetAction*>(shown)->defaultWidget()->toolTip().toStdString(), reason);
-  ClickShownItem(frame_->pmWorkareaPopup, mpr);  // greyed: nothing happens
-  engine_.Settle();
-  EXPECT_FALSE(frame_->tbMPR->Down());
+  EXPECT_EQ(mpr->Parent(), nullptr) << "no reconstruction item without a reconstruction";
   frame_->pmWorkareaPopup->Shown()->close();
   Application->ProcessMessages();
 
   frame_->WorkAreaReconstructionAvailable(true);
+  EXPECT_EQ(frame_->tbMPR->Hint(), own);
   frame_->pmWorkareaPopup->Popup(150, 150);
   EXPECT_EQ(mpr->Parent(), Item(L"imTools"));
   EXPECT_TRUE(mpr->Enabled);
-  EXPECT_TRUE(mpr->Hint.empty());
   frame_->pmWorkareaPopup->Shown()->close();
   Application->ProcessMessages();
 
   // One image: no reconstruction, and nothing to tell.
   frame_->WorkAreaReconstructionAvailable(false);
   frame_->WorkAreaImageCount(1);
+  EXPECT_EQ(frame_->tbMPR->Hint(), own);
   frame_->pmWorkareaPopup->Popup(150, 150);
   EXPECT_EQ(mpr->Parent(), nullptr);
   frame_->pmWorkareaPopup->Shown()->close();
   Application->ProcessMessages();
 }
 
-// The engine draws no lens on a reconstructed plane: there the magnifier button and its menu
-// items are greyed, a pressed magnifier gives way to the plane's zoom, and neither a linked
-// frame's switch nor the menu's item brings it back; leaving the reconstruction restores them.
-TEST_F(CommandsTest, MagnifierIsGreyedWhileAReconstructionShows) {
+// The magnifier stays a tool of the reconstruction: a pressed magnifier stays pressed and is
+// asked of the engine again on the plane (the lens with its options), the button and its menu
+// items stay enabled, and a linked frame's switch presses it there too.
+TEST_F(CommandsTest, MagnifierStaysChosenWhileAReconstructionShows) {
   frame_->WorkAreaReconstructionAvailable(true);
   ASSERT_TRUE(frame_->tbMPR->Visible());
   frame_->tbMagnifier->Click();
   ASSERT_TRUE(frame_->tbMagnifier->Down());
   Settle();
   frame_->tbMPR->Click();
-  Settle();
-  EXPECT_FALSE(frame_->tbMagnifier->Enabled());
-  EXPECT_FALSE(frame_->tbMagnifier->Down());
-  EXPECT_TRUE(frame_->tbZoom->Down());
-  const int other = 0x4242;  // a linked frame's handle
-  frame_->SwitchTool(platform::WParam(other), tool_code::kMagnifier);
-  engine_.Settle();
-  EXPECT_FALSE(frame_->tbMagnifier->Down());
-  EXPECT_TRUE(engine_.Of(msg::kMouseTool).empty()) << "no stack tool is asked of the plane";
+  engine_.Settle();  // the frame's own tool switch runs: the magnifier is asked again
+  EXPECT_TRUE(frame_->tbMagnifier->Enabled());
+  EXPECT_TRUE(frame_->tbMagnifier->Down());
+  EXPECT_FALSE(frame_->tbZoom->Down());
+  EXPECT_EQ(TFrameStackWindow::MprToolCode(), tool_code::kMagnifier);
+  EXPECT_EQ(Params(msg::kMouseTool), std::vector<platform::LParam>{msg::kToolMagnifier});
+  EXPECT_EQ(engine_.Of(msg::kMagnifierSize).size(), 1u) << "the lens's options go with the tool";
   frame_->pmWorkareaPopup->Popup(0, 0);
   for (const wchar_t* name : {L"imMagnifierMode", L"imMagnifier200", L"imMagnifierCircle", L"imMagnifierOptimized",
                               L"imMagnifierLarge"}) {
     ASSERT_NE(Item(name), nullptr);
-    EXPECT_FALSE(Item(name)->Enabled) << std::string(name, name + wcslen(name));
+    EXPECT_TRUE(Item(name)->Enabled) << std::string(name, name + wcslen(name));
   }
-  Item(L"imMagnifierMode")->Click();  // reached anyway (a shortcut): still nothing
-  engine_.Settle();
-  EXPECT_FALSE(frame_->tbMagnifier->Down());
-  EXPECT_TRUE(engine_.Of(msg::kMouseTool).empty());
+  EXPECT_TRUE(Item(L"imMagnifierMode")->Checked());
+  frame_->pmWorkareaPopup->Shown()->close();
+  Application->ProcessMessages();
 
-  frame_->tbMPR->Click();
+  // Another tool, then a linked frame's magnifier: pressed again on the plane.
+  frame_->tbZoom->Click();
   Settle();
-  EXPECT_TRUE(frame_->tbMagnifier->Enabled());
-  frame_->pmWorkareaPopup->Popup(0, 0);
-  EXPECT_TRUE(Item(L"imMagnifierMode")->Enabled);
-  frame_->tbMagnifier->Click();
+  engine_.Clear();
+  const int other = 0x4242;  // a linked frame's handle
+  frame_->SwitchTool(platform::WParam(other), tool_code::kMagnifier);
   engine_.Settle();
   EXPECT_TRUE(frame_->tbMagnifier->Down());
   EXPECT_EQ(Params(msg::kMouseTool), std::vector<platform::LParam>{msg::kToolMagnifier});
+
+  // Only rotate and flip, the matrix and the link are greyed.
+  for (TToolButton* b : {frame_->tbRotateLeft, frame_->tbRotateRight, frame_->tbFlipHorizontal,
+                         frame_->tbFlipVertical, frame_->tbMatrix, frame_->tbLink})
+    EXPECT_FALSE(b->Enabled()) << b->Name();
+  frame_->tbMPR->Click();
+  Settle();
+  EXPECT_TRUE(frame_->tbMagnifier->Enabled());
+  EXPECT_TRUE(frame_->tbMagnifier->Down());
 }
 
 TEST_F(CommandsTest, LinkMenuSetsItsHintFormAndSharesTheAutomatedValue) {
