@@ -7,7 +7,7 @@
 # 2. long_ds: six slices whose decimal strings have 18 and 19 characters. One stack of six
 #    (not one per image), drawn with the markers of an axial plane turned a degree (RA AL LP PR).
 # 3. tilted: eight slices of a gantry tilted 15 degrees. One stack; its context menu's Tools
-#    end with the greyed MPR item, and the pointer resting on it shows the engine's reason.
+#    offer no MPR item, and the tool bar's hint line shows the engine's reason.
 # Screenshots: screenshots/refusals_*.png. Fails without Xvfb, xdotool, import or pydicom.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -93,7 +93,7 @@ wait_until eval 'grep -q "^L: RA\$" "$work/overlay.txt" && grep -q "^T: AL\$" "$
   fail "no orientation markers RA and AL: \$(grep -E '^[LTRB]: ' "$work/overlay.txt" | tr '\n' ' ')"
 shot long_ds >/dev/null
 
-# 3. The tilted gantry: the greyed MPR item in Tools tells why.
+# 3. The tilted gantry: no MPR item in Tools; the tool bar's hint line tells why.
 open_folder "$work/cases/tilted"
 answer_no 3
 wait_for_line "ready: images 8;" "\$log" || fail "no stack of eight images"
@@ -108,15 +108,9 @@ menus=\$(popup_windows)
 for _ in \$(seq 1 \${found%%\$'\t'*}); do xdotool key Tab; sleep 0.15; done
 xdotool key Return
 wait_for_line "^menu stack/Tools: " "\$log" || fail "Tools did not open"
-tools=\$(new_popup "\$menus")
-[ -n "\$tools" ] || fail "Tools is not on the screen"
-# The last entry of Tools: the pointer rests on it until its tooltip shows.
-eval "\$(xdotool getwindowgeometry --shell "\$tools")"
-menus=\$(popup_windows)
-xdotool mousemove \$((X + WIDTH / 2)) \$((Y + HEIGHT - 12))
-tip=\$(new_popup "\$menus")
-[ -n "\$tip" ] || fail "no tooltip on the last entry of Tools"
-shot tooltip
+tools_items=\$(grep "^menu stack/Tools: " "\$log" | tail -n 1)
+echo "\$tools_items" | grep -q "MPR" && fail "Tools offers a reconstruction the engine refused: \$tools_items"
+shot tools
 menus=\$(popup_windows)
 xdotool key Escape
 sleep 0.2

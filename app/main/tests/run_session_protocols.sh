@@ -13,7 +13,7 @@
 #   patient of its own image (the transient file and the one the saver stored, read by pydicom;
 #   dciodvfy accepts the stored one), in the series its tile numbers;
 # - the series tiles; both tool bars scrolled by their arrows; the current's window in its MPR,
-#   its magnifier greyed (button and menu);
+#   its magnifier still offered (button and menu);
 # - a second run with one of the prior's files gone from the host: a box names it, and the
 #   protocol ends without waiting for the stack that cannot be shown.
 # Screenshots: screenshots/session_hp_*.png. Fails without Xvfb, xdotool or import.
@@ -280,18 +280,18 @@ scroll_bars left
 scroll_bars left
 
 # The magnifier in a reconstruction: the current's window shows its MPR (its menu's Tools, MPR);
-# its M button is greyed and its menu's Tools offer no Magnifier.
+# the magnifier stays a tool there: its M button is enabled and its menu's Tools offer it.
 planes=\$(count "^stack \$left magnifier: ")
 open_context_menu \$(picture_middle \$left) stack "\$log" || fail "the stack's menu did not open"
 choose_menu_item "\$log" stack "Tools" "MPR" || fail "no MPR item"
 wait_until eval '[ "\$(count "^stack \$left magnifier: ")" -gt "\$planes" ]' || fail "the reconstruction did not start"
-grep "^stack \$left magnifier: " "\$log" | tail -n 1 | grep -q " greyed\$" || fail "the magnifier is not greyed in the reconstruction"
+grep "^stack \$left magnifier: " "\$log" | tail -n 1 | grep -q " enabled\$" || fail "the magnifier is greyed in the reconstruction"
 xdotool mousemove 5 5
 shot_settled "$shots/session_hp_3d.png"
 open_context_menu \$(picture_middle \$left) stack "\$log" || fail "the stack's menu did not open again"
 tools_items=\$(grep "^menu stack/Tools: " "\$log" | tail -n 1)
 echo "in the reconstruction: \$tools_items"
-echo "\$tools_items" | grep -q "Magnifier" && fail "the menu offers the magnifier in the reconstruction"
+echo "\$tools_items" | grep -q "Magnifier" || fail "the menu does not offer the magnifier in the reconstruction"
 menus=\$(popup_windows)
 xdotool key Escape
 wait_until windows_closed "\$menus" || fail "the stack's menu did not close"
