@@ -80,25 +80,14 @@ class StackEngine {
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  // The handlers of Procedure's two tables (StackEngineDispatch.cpp): served at any time,
-  // then, once the engine is ready, after the reconstruction has had its turn.
-  platform::LResult OnClose(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+  // The handlers of Procedure's two tables (StackEngineDispatch.cpp): the messages whose
+  // serving takes several steps. Served at any time, then, once the engine is ready, after the
+  // reconstruction has had its turn.
   platform::LResult OnTimer(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnCopyData(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnStopPrint(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnReadHeaders(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnReadAhead(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnFilmNextFrame(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnCancelFilm(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnPictureRequest(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnPauseInitialisation(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnInformationOverlay(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnResumeInitialisation(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnSize(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnReinitialise(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnPresetsRequest(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   bool ReconstructionTakes(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnPaint(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnMatrix(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnZoom(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnZoomToFit(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -111,45 +100,18 @@ class StackEngine {
   platform::LResult OnWindowLevel(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnPaletteOnOff(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnGoToImage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnStartCine(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnStopCine(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnCineLoop(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnFrameRate(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnMouseTool(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnLeftButtonDown(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnMouseMove(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnLeftButtonUp(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnLeftButtonDoubleClick(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnEndTool(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnMeasurementKind(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnEraseAllMeasurements(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnEraseSelectedMeasurement(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnMeasurementsVisible(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnCancelMeasurement(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnMagnifierZoom(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnMagnifierSize(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnMagnifierShape(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnMagnifierOptimized(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnShowMarkedOnly(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnShowAll(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnToggleMark(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnReleaseMarks(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnLockAtPoint(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnReleaseLocks(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnKeyImageRequest(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnKeyImageNotification(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnMouseWheel(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnResetTool(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   platform::LResult OnReset(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnApplyUserPreset(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnPresentationStateList(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnApplyPresentationState(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnAnnotationTextRequest(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnFocus(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnProjectionRecordRequest(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnStopSeries(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnSeriesNextSlice(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  platform::LResult OnReconstructionDraw(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   void CopyData(platform::WParam wParam, const platform::CopyDataStruct& record);
   void ReadHeaders();
   void BecomeReady();

@@ -1,13 +1,14 @@
 // The engine window's message procedure: each message of the window protocol
-// (protocol/EngineMessages.h), of Win32 and of the engine's own posts goes to a handler named
-// for what it does, found in one of two tables. Those served at any time (closing, timers,
-// records, the start-up's own steps, pause and resume, size) come first; the requests of the
-// picture find nothing to act on before the engine is ready, and while a reconstruction is on
-// it takes the messages it handles first.
+// (protocol/EngineMessages.h), of Win32 and of the engine's own posts is bound, in one of two
+// tables, to the code that serves it. Those served at any time (closing, timers, records, the
+// start-up's own steps, pause and resume, size) come first; the requests of the picture find
+// nothing to act on before the engine is ready, and while a reconstruction is on it takes the
+// messages it handles first.
 #include "engine/StackEngine.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/mpr/ReconstructionOverlay.h"
@@ -24,31 +25,73 @@ using platform::LResult;
 using platform::WParam;
 
 namespace {
-using Handler = LResult (StackEngine::*)(uint32_t, WParam, LParam);
-using HandlerTable = std::unordered_map<uint32_t, Handler>;
+
+// What serves one message of a table, in one of three forms:
+// - a handler `On...` of the engine, which gets the message with its parameters and gives the
+//   reply;
+// - a member that does the work without parameters, such as &StackEngine::Draw: the reply is 0;
+// - a lambda (engine e, wParam w, lParam l) that takes the parameters apart for the member doing
+//   the work, or sets a field: the reply is 0.
+class Serving {
+ public:
+  using Handler = LResult (StackEngine::*)(uint32_t, WParam, LParam);
+  using Work = void (StackEngine::*)();
+  using Step = void (*)(StackEngine&, WParam, LParam);
+
+  Serving(Handler handler) : handler_(handler) {}
+  Serving(Work work) : work_(work) {}
+  template <typename Lambda>
+    requires std::is_convertible_v<Lambda, Step>
+  Serving(Lambda step) : step_(step) {}
+
+  LResult operator()(StackEngine& engine, uint32_t message, WParam wParam, LParam lParam) const {
+    if (handler_) return (engine.*handler_)(message, wParam, lParam);
+    if (work_) (engine.*work_)();
+    else step_(engine, wParam, lParam);
+    return 0;
+  }
+
+ private:
+  Handler handler_ = nullptr;
+  Work work_ = nullptr;
+  Step step_ = nullptr;
+};
+
+using Table = std::unordered_map<uint32_t, Serving>;
+
 }  // namespace
 
 LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
-  static const HandlerTable kAlwaysServed = {
-      {platform::kWmClose, &StackEngine::OnClose},
+  // To serve a new message: its code in protocol/EngineMessages.h and one row in the table for
+  // when it is served. The row names the member doing the work, or a short lambda that takes the
+  // parameters apart for it (or sets a field); longer work is a handler `On...` below, declared
+  // in StackEngine.h, which gives the reply.
+  static const Table kAlwaysServed = {
+      {platform::kWmClose, [](StackEngine&, WParam, LParam) { platform::PostQuitMessage(0); }},
       {platform::kWmTimer, &StackEngine::OnTimer},
       {platform::kWmCopyData, &StackEngine::OnCopyData},
-      {msg::kPrintTransfer, &StackEngine::OnStopPrint},
-      {kReadHeaders, &StackEngine::OnReadHeaders},
+      {msg::kPrintTransfer, &StackEngine::StopPrint},
+      {kReadHeaders, &StackEngine::ReadHeaders},
       {kReadAhead, &StackEngine::OnReadAhead},
-      {kFilmNextFrame, &StackEngine::OnFilmNextFrame},
-      {msg::kCancelAviExport, &StackEngine::OnCancelFilm},
-      {msg::kPicture, &StackEngine::OnPictureRequest},
-      {msg::kPauseInitialisation, &StackEngine::OnPauseInitialisation},
-      {msg::kInformationOverlay, &StackEngine::OnInformationOverlay},
+      {kFilmNextFrame, &StackEngine::FilmNextFrame},
+      {msg::kCancelAviExport, &StackEngine::CancelFilm},
+      {msg::kPicture, [](StackEngine& e, WParam, LParam l) { e.SendPicture(platform::WindowHandle(l)); }},
+      {msg::kPauseInitialisation, [](StackEngine& e, WParam, LParam) { e.paused_ = true; }},
+      // A display switch, not a request: the stack window sends it as soon as it knows the
+      // engine's window, often before the stack is read, and the first picture must honour it.
+      {msg::kInformationOverlay, [](StackEngine& e, WParam, LParam l) { e.overlay_ = l != 0; e.Draw(); }},
       {msg::kResumeInitialisation, &StackEngine::OnResumeInitialisation},
-      {msg::kSize, &StackEngine::OnSize},
-      {msg::kReinitialise, &StackEngine::OnReinitialise},
-      {msg::kIgnoredRecord, &StackEngine::OnPresetsRequest},
+      {msg::kSize,
+       [](StackEngine& e, WParam w, LParam) { e.Resize(int(w & 0xFFFF) + 1, int((w >> 16) & 0xFFFF) + 1); e.Draw(); }},
+      {msg::kReinitialise, &StackEngine::Reinitialise},
+      // The user presets for the image at lParam, and the one in force, to the window in wParam;
+      // answered before readiness too, so that no wait hangs.
+      {msg::kIgnoredRecord,
+       [](StackEngine& e, WParam w, LParam l) { e.AnswerPresets(platform::WindowHandle(w), int(l)); }},
   };
-  static const HandlerTable kServedWhenReady = {
-      {msg::kPaint, &StackEngine::OnPaint},
-      {msg::kRedraw, &StackEngine::OnPaint},
+  static const Table kServedWhenReady = {
+      {msg::kPaint, &StackEngine::Draw},
+      {msg::kRedraw, &StackEngine::Draw},
       {msg::kMatrix, &StackEngine::OnMatrix},
       {msg::kZoom, &StackEngine::OnZoom},
       {msg::kZoomToFit, &StackEngine::OnZoomToFit},
@@ -62,52 +105,63 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       {msg::kWindowLevel, &StackEngine::OnWindowLevel},
       {msg::kPaletteOnOff, &StackEngine::OnPaletteOnOff},
       {msg::kGoToImage, &StackEngine::OnGoToImage},
-      {msg::kCineStarted, &StackEngine::OnStartCine},
-      {msg::kCineStopped, &StackEngine::OnStopCine},
-      {msg::kCineLoop, &StackEngine::OnCineLoop},
+      {msg::kCineStarted,
+       [](StackEngine& e, WParam, LParam l) {
+         e.StartCine(int(l & 0xFFFF), int((l >> 16) & 0xFF), ((l >> 24) & 0xFF) != 0);
+       }},
+      {msg::kCineStopped, &StackEngine::StopCine},
+      {msg::kCineLoop, [](StackEngine& e, WParam, LParam l) { e.cineLoop_ = l != 0; }},
       {msg::kFrameRate, &StackEngine::OnFrameRate},
       {msg::kMouseTool, &StackEngine::OnMouseTool},
       {msg::kWmLButtonDown, &StackEngine::OnLeftButtonDown},
       {msg::kWmMouseMove, &StackEngine::OnMouseMove},
       {msg::kWmLButtonUp, &StackEngine::OnLeftButtonUp},
       {msg::kWmLButtonDblClk, &StackEngine::OnLeftButtonDoubleClick},
-      {msg::kEndTool, &StackEngine::OnEndTool},
+      {msg::kEndTool, [](StackEngine& e, WParam, LParam) { e.HideLens(); e.dragging_ = false; }},
       {msg::kMeasurementKind, &StackEngine::OnMeasurementKind},
-      {msg::kEraseAllMeasurements, &StackEngine::OnEraseAllMeasurements},
-      {msg::kEraseSelectedMeasurement, &StackEngine::OnEraseSelectedMeasurement},
+      {msg::kEraseAllMeasurements, &StackEngine::EraseAll},
+      {msg::kEraseSelectedMeasurement, &StackEngine::EraseSelected},
       {msg::kMeasurementsVisible, &StackEngine::OnMeasurementsVisible},
-      {msg::kCancelMeasurement, &StackEngine::OnCancelMeasurement},
-      {msg::kMagnifierZoom, &StackEngine::OnMagnifierZoom},
-      {msg::kMagnifierSize, &StackEngine::OnMagnifierSize},
-      {msg::kMagnifierShape, &StackEngine::OnMagnifierShape},
-      {msg::kMagnifierOptimized, &StackEngine::OnMagnifierOptimized},
-      {msg::kShowMarkedOnly, &StackEngine::OnShowMarkedOnly},
-      {msg::kShowAll, &StackEngine::OnShowAll},
-      {msg::kToggleMark, &StackEngine::OnToggleMark},
-      {msg::kReleaseMarks, &StackEngine::OnReleaseMarks},
-      {msg::kLockAtPoint, &StackEngine::OnLockAtPoint},
+      {msg::kCancelMeasurement, &StackEngine::CancelDrawing},
+      {msg::kMagnifierZoom,
+       [](StackEngine& e, WParam, LParam l) { if (l >= 10 && l <= 10000) e.magnifierZoom_ = double(l); }},
+      {msg::kMagnifierSize, [](StackEngine& e, WParam, LParam l) { if (l >= 16 && l <= 2048) e.lensSize_ = int(l); }},
+      {msg::kMagnifierShape, [](StackEngine& e, WParam, LParam l) { e.lensShape_ = l != 0 ? 1 : 0; }},
+      {msg::kMagnifierOptimized, [](StackEngine& e, WParam, LParam l) { e.lensOptimized_ = l != 0; }},
+      {msg::kShowMarkedOnly, [](StackEngine& e, WParam, LParam) { e.ShowMarkedOnly(true); }},
+      {msg::kShowAll, [](StackEngine& e, WParam, LParam) { e.ShowMarkedOnly(false); }},
+      {msg::kToggleMark, [](StackEngine& e, WParam, LParam l) { e.ToggleMarkAt(msg::PointX(l), msg::PointY(l)); }},
+      {msg::kReleaseMarks, &StackEngine::ReleaseMarks},
+      {msg::kLockAtPoint, [](StackEngine& e, WParam, LParam l) { e.LockAt(msg::PointX(l), msg::PointY(l)); }},
       {msg::kReleaseLocks, &StackEngine::OnReleaseLocks},
-      {msg::kKeyImageData, &StackEngine::OnKeyImageRequest},
-      {msg::kKeyImageNotification, &StackEngine::OnKeyImageNotification},
+      {msg::kKeyImageData,
+       [](StackEngine& e, WParam w, LParam l) { e.SendKeyImage(platform::WindowHandle(l), uint32_t(w)); }},
+      {msg::kKeyImageNotification,
+       [](StackEngine& e, WParam w, LParam l) { e.KeyImageNotification(int(w), msg::PointX(l), msg::PointY(l)); }},
       {msg::kWmMouseWheel, &StackEngine::OnMouseWheel},
       {msg::kResetTool, &StackEngine::OnResetTool},
       {msg::kLinkState, &StackEngine::OnReset},
-      {msg::kPresetInEffect, &StackEngine::OnApplyUserPreset},
-      {msg::kPresentationStateList, &StackEngine::OnPresentationStateList},
-      {msg::kPresentationStateApplied, &StackEngine::OnApplyPresentationState},
-      {msg::kRequestAnnotationText, &StackEngine::OnAnnotationTextRequest},
-      {msg::kImagePlane, &StackEngine::OnFocus},
-      {msg::kMprProjection, &StackEngine::OnProjectionRecordRequest},
-      {msg::kReconstructionSeriesCreated, &StackEngine::OnStopSeries},
-      {kSeriesNextSlice, &StackEngine::OnSeriesNextSlice},
-      {kReconstructionDraw, &StackEngine::OnReconstructionDraw},
+      // The stack window applies a user preset: lParam its tag.
+      {msg::kPresetInEffect, [](StackEngine& e, WParam, LParam l) { e.ApplyUserPreset(int(l)); }},
+      {msg::kPresentationStateList, &StackEngine::SendPresentationStateList},
+      {msg::kPresentationStateApplied,
+       [](StackEngine& e, WParam, LParam l) { e.ApplyPresentationState(uint32_t(l)); }},
+      {msg::kRequestAnnotationText,
+       [](StackEngine& e, WParam, LParam l) { e.SendAnnotationText(platform::WindowHandle(l)); }},
+      // This frame became active.
+      {msg::kImagePlane, [](StackEngine& e, WParam, LParam) { e.SendImagePlane(); }},
+      {msg::kMprProjection, [](StackEngine& e, WParam w, LParam l) { e.SendProjectionRecord(w, l); }},
+      {msg::kReconstructionSeriesCreated, &StackEngine::CancelSeries},  // stops the series
+      {kSeriesNextSlice, &StackEngine::SeriesStep},
+      // The reconstruction's picture, unless a drawing came in between.
+      {kReconstructionDraw, [](StackEngine& e, WParam, LParam) { if (e.reconstructionDrawPending_) e.Draw(); }},
   };
-  if (const auto handler = kAlwaysServed.find(message); handler != kAlwaysServed.end())
-    return (this->*handler->second)(message, wParam, lParam);
+  if (const auto row = kAlwaysServed.find(message); row != kAlwaysServed.end())
+    return row->second(*this, message, wParam, lParam);
   if (!ready_) return 0;  // requests before readiness find nothing to act on
   if (ReconstructionTakes(message, wParam, lParam)) return 0;
-  if (const auto handler = kServedWhenReady.find(message); handler != kServedWhenReady.end())
-    return (this->*handler->second)(message, wParam, lParam);
+  if (const auto row = kServedWhenReady.find(message); row != kServedWhenReady.end())
+    return row->second(*this, message, wParam, lParam);
   return 0;  // every other request: see engine/README.md
 }
 
@@ -150,11 +204,6 @@ bool StackEngine::ReconstructionTakes(uint32_t message, WParam wParam, LParam lP
   return false;
 }
 
-LResult StackEngine::OnClose(uint32_t, WParam, LParam) {
-  platform::PostQuitMessage(0);
-  return 0;
-}
-
 LResult StackEngine::OnTimer(uint32_t, WParam wParam, LParam) {
   if (wParam == kPanelWatchTimer && !platform::IsWindow(panel_)) platform::PostQuitMessage(0);
   if (wParam == kCineTimer) CineTick();
@@ -182,16 +231,6 @@ LResult StackEngine::OnCopyData(uint32_t, WParam wParam, LParam lParam) {
   return 1;
 }
 
-LResult StackEngine::OnStopPrint(uint32_t, WParam, LParam) {
-  StopPrint();
-  return 0;
-}
-
-LResult StackEngine::OnReadHeaders(uint32_t, WParam, LParam) {
-  ReadHeaders();
-  return 0;
-}
-
 LResult StackEngine::OnReadAhead(uint32_t, WParam, LParam) {
   // One image per message, so requests are served between them.
   for (int k = 1; k <= 2; ++k) {
@@ -207,62 +246,11 @@ LResult StackEngine::OnReadAhead(uint32_t, WParam, LParam) {
   return 0;
 }
 
-LResult StackEngine::OnFilmNextFrame(uint32_t, WParam, LParam) {
-  FilmNextFrame();
-  return 0;
-}
-
-LResult StackEngine::OnCancelFilm(uint32_t, WParam, LParam) {
-  CancelFilm();
-  return 0;
-}
-
-LResult StackEngine::OnPictureRequest(uint32_t, WParam, LParam lParam) {
-  SendPicture(platform::WindowHandle(lParam));
-  return 0;
-}
-
-LResult StackEngine::OnPauseInitialisation(uint32_t, WParam, LParam) {
-  paused_ = true;
-  return 0;
-}
-
-LResult StackEngine::OnInformationOverlay(uint32_t, WParam, LParam lParam) {
-  // A display switch, not a request: the stack window sends it as soon as it knows the
-  // engine's window, often before the stack is read, and the first picture must honour it.
-  overlay_ = lParam != 0;
-  Draw();
-  return 0;
-}
-
 LResult StackEngine::OnResumeInitialisation(uint32_t, WParam, LParam) {
   if (paused_) {
     paused_ = false;
     if (!ready_) platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
   }
-  return 0;
-}
-
-LResult StackEngine::OnSize(uint32_t, WParam wParam, LParam) {
-  Resize(int(wParam & 0xFFFF) + 1, int((wParam >> 16) & 0xFFFF) + 1);
-  Draw();
-  return 0;
-}
-
-LResult StackEngine::OnReinitialise(uint32_t, WParam, LParam) {
-  Reinitialise();
-  return 0;
-}
-
-// 0x8060: the user presets for the image at lParam, and the one in force
-LResult StackEngine::OnPresetsRequest(uint32_t, WParam wParam, LParam lParam) {
-  // Answered before readiness too, so that no wait hangs.
-  AnswerPresets(platform::WindowHandle(wParam), int(lParam));
-  return 0;
-}
-
-LResult StackEngine::OnPaint(uint32_t, WParam, LParam) {
-  Draw();
   return 0;
 }
 
@@ -387,21 +375,6 @@ LResult StackEngine::OnGoToImage(uint32_t, WParam wParam, LParam lParam) {
   return 0;
 }
 
-LResult StackEngine::OnStartCine(uint32_t, WParam, LParam lParam) {
-  StartCine(int(lParam & 0xFFFF), int((lParam >> 16) & 0xFF), ((lParam >> 24) & 0xFF) != 0);
-  return 0;
-}
-
-LResult StackEngine::OnStopCine(uint32_t, WParam, LParam) {
-  StopCine();
-  return 0;
-}
-
-LResult StackEngine::OnCineLoop(uint32_t, WParam, LParam lParam) {
-  cineLoop_ = lParam != 0;
-  return 0;
-}
-
 LResult StackEngine::OnFrameRate(uint32_t, WParam, LParam lParam) {
   if (lParam > 0) {
     cineFps_ = std::clamp(int(lParam), 1, 1000);
@@ -447,12 +420,6 @@ LResult StackEngine::OnLeftButtonDoubleClick(uint32_t, WParam, LParam) {
   return 0;
 }
 
-LResult StackEngine::OnEndTool(uint32_t, WParam, LParam) {
-  HideLens();
-  dragging_ = false;
-  return 0;
-}
-
 LResult StackEngine::OnMeasurementKind(uint32_t, WParam, LParam lParam) {
   if (IsMeasureKind(int(lParam))) {
     CancelDrawing();
@@ -463,16 +430,6 @@ LResult StackEngine::OnMeasurementKind(uint32_t, WParam, LParam lParam) {
   return 0;
 }
 
-LResult StackEngine::OnEraseAllMeasurements(uint32_t, WParam, LParam) {
-  EraseAll();
-  return 0;
-}
-
-LResult StackEngine::OnEraseSelectedMeasurement(uint32_t, WParam, LParam) {
-  EraseSelected();
-  return 0;
-}
-
 LResult StackEngine::OnMeasurementsVisible(uint32_t, WParam, LParam lParam) {
   measurementsVisible_ = lParam != 0;
   if (!measurementsVisible_) CancelDrawing();
@@ -480,69 +437,9 @@ LResult StackEngine::OnMeasurementsVisible(uint32_t, WParam, LParam lParam) {
   return 0;
 }
 
-LResult StackEngine::OnCancelMeasurement(uint32_t, WParam, LParam) {
-  CancelDrawing();
-  return 0;
-}
-
-LResult StackEngine::OnMagnifierZoom(uint32_t, WParam, LParam lParam) {
-  if (lParam >= 10 && lParam <= 10000) magnifierZoom_ = double(lParam);
-  return 0;
-}
-
-LResult StackEngine::OnMagnifierSize(uint32_t, WParam, LParam lParam) {
-  if (lParam >= 16 && lParam <= 2048) lensSize_ = int(lParam);
-  return 0;
-}
-
-LResult StackEngine::OnMagnifierShape(uint32_t, WParam, LParam lParam) {
-  lensShape_ = lParam != 0 ? 1 : 0;
-  return 0;
-}
-
-LResult StackEngine::OnMagnifierOptimized(uint32_t, WParam, LParam lParam) {
-  lensOptimized_ = lParam != 0;
-  return 0;
-}
-
-LResult StackEngine::OnShowMarkedOnly(uint32_t, WParam, LParam) {
-  ShowMarkedOnly(true);
-  return 0;
-}
-
-LResult StackEngine::OnShowAll(uint32_t, WParam, LParam) {
-  ShowMarkedOnly(false);
-  return 0;
-}
-
-LResult StackEngine::OnToggleMark(uint32_t, WParam, LParam lParam) {
-  ToggleMarkAt(msg::PointX(lParam), msg::PointY(lParam));
-  return 0;
-}
-
-LResult StackEngine::OnReleaseMarks(uint32_t, WParam, LParam) {
-  ReleaseMarks();
-  return 0;
-}
-
-LResult StackEngine::OnLockAtPoint(uint32_t, WParam, LParam lParam) {
-  LockAt(msg::PointX(lParam), msg::PointY(lParam));
-  return 0;
-}
-
 LResult StackEngine::OnReleaseLocks(uint32_t, WParam, LParam) {
   for (Measurement& m : measurements_) m.Locked = false;
   Draw();
-  return 0;
-}
-
-LResult StackEngine::OnKeyImageRequest(uint32_t, WParam wParam, LParam lParam) {
-  SendKeyImage(platform::WindowHandle(lParam), uint32_t(wParam));
-  return 0;
-}
-
-LResult StackEngine::OnKeyImageNotification(uint32_t, WParam wParam, LParam lParam) {
-  KeyImageNotification(int(wParam), msg::PointX(lParam), msg::PointY(lParam));
   return 0;
 }
 
@@ -589,54 +486,6 @@ LResult StackEngine::OnReset(uint32_t, WParam, LParam lParam) {
   ReportPan();
   Post(msg::kInverse, 0, 0);
   Post(msg::kLinkState, 0, LParam((uint32_t(lParam) & 0xFFFF0000u) | (uint32_t(lParam) & 1u)));
-  return 0;
-}
-
-// the stack window applies a user preset: lParam its tag
-LResult StackEngine::OnApplyUserPreset(uint32_t, WParam, LParam lParam) {
-  ApplyUserPreset(int(lParam));
-  return 0;
-}
-
-LResult StackEngine::OnPresentationStateList(uint32_t, WParam, LParam) {
-  SendPresentationStateList();
-  return 0;
-}
-
-LResult StackEngine::OnApplyPresentationState(uint32_t, WParam, LParam lParam) {
-  ApplyPresentationState(uint32_t(lParam));
-  return 0;
-}
-
-LResult StackEngine::OnAnnotationTextRequest(uint32_t, WParam, LParam lParam) {
-  SendAnnotationText(platform::WindowHandle(lParam));
-  return 0;
-}
-
-// this frame became active
-LResult StackEngine::OnFocus(uint32_t, WParam, LParam) {
-  SendImagePlane();
-  return 0;
-}
-
-LResult StackEngine::OnProjectionRecordRequest(uint32_t, WParam wParam, LParam lParam) {
-  SendProjectionRecord(wParam, lParam);
-  return 0;
-}
-
-// 0x80D5: stop the series
-LResult StackEngine::OnStopSeries(uint32_t, WParam, LParam) {
-  CancelSeries();
-  return 0;
-}
-
-LResult StackEngine::OnSeriesNextSlice(uint32_t, WParam, LParam) {
-  SeriesStep();
-  return 0;
-}
-
-LResult StackEngine::OnReconstructionDraw(uint32_t, WParam, LParam) {
-  if (reconstructionDrawPending_) Draw();  // unless a drawing came in between
   return 0;
 }
 
