@@ -57,15 +57,16 @@ bool ReadLUTTable(ORN_dicom::TanDDESet<iDDE>& item, uint32_t descriptorTag, uint
 
 bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<iDDE>& item, ORN_dicom::iDDEFactory* factory,
                                uint32_t descriptorTag, uint32_t dataTag, const ndl::iLUT_GENERAL& lut, int32_t first,
-                               int32_t last, int32_t bits, bool fitDepth) {
+                               int32_t last, int32_t bits, int32_t storedBits) {
   const int32_t count = last - first + 1;
-  // 16-bit entries carry VOI and presentation tables of 10 to 16 bits: the descriptor names the
-  // depth the entries use, so that a 12-bit table does not come back as a 16-bit one whose
-  // values look 16 times too small to a reader that scales by it.
-  if (fitDepth && bits == 16) {
+  // A VOI or presentation table read with a depth of 10 to 15 bits keeps it. Its descriptor
+  // names the output range (0 to 2^bits - 1) that other programs scale the entries by: written
+  // as 16 bits, a 12-bit table showed the image 16 times too dark in dcmtk, and dciodvfy refused
+  // a file whose entries do not reach the depth named.
+  if (bits == 16 && storedBits >= 10 && storedBits <= 15) {
     int32_t largest = 0;
     for (int32_t x = first; x <= last; ++x) largest = std::max(largest, lut.Map(x) & 0xFFFF);
-    while (bits > 10 && largest < (1 << (bits - 1))) --bits;
+    if (largest < (1 << storedBits)) bits = storedBits;
   }
   // A negative first value is written with the VR SS (the dictionary's VR would be US), so that
   // it reads back signed, here and in dcmtk and pydicom, in an item without Pixel Representation:
@@ -87,6 +88,11 @@ bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<iDDE>& item, ORN_dicom::iDDE
   if (!item.Insert(data.get())) return false;
   data.release();
   return true;
+}
+
+int32_t StoredBitsOf(const ndl::iLUT_GENERAL& lut) {
+  const auto* depth = dynamic_cast<const iLUT_STORED_DEPTH*>(&lut);
+  return depth != nullptr ? depth->GetStoredBits() : 0;
 }
 
 }  // namespace ndl_impl

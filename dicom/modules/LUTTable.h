@@ -30,11 +30,13 @@ bool ReadLUTTable(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& item, uint32_t descript
                   bool pixelSigned, TanLUTTable& table);
 
 // Writes LUT Descriptor, then LUT Data with Map(x) for every x of the mapped range as 16-bit
-// values (signed when first < 0), into an item; no explanation. With fitDepth a table of
-// 16-bit entries names the smallest depth of 10 to 16 bits that holds its largest entry (an
-// output range for VOI and presentation tables; a modality table's depth is 8 or 16).
+// values (signed when first < 0), into an item; no explanation. The descriptor names bits (8 or
+// 16), or the depth of 10 to 15 bits that storedBits names when every entry fits in it.
 bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& item, ORN_dicom::iDDEFactory* factory,
                                uint32_t descriptorTag, uint32_t dataTag, const ndl::iLUT_GENERAL& lut, int32_t first,
-                               int32_t last, int32_t bits, bool fitDepth);
+                               int32_t last, int32_t bits, int32_t storedBits);
+
+// The depth of 10 to 15 bits a LUT object's table was read with (iLUT_STORED_DEPTH), else 0.
+int32_t StoredBitsOf(const ndl::iLUT_GENERAL& lut);
 
 }  // namespace ndl_impl

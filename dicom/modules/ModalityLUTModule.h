@@ -27,18 +27,20 @@ bool WriteModalityTable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, con
 bool WriteTextAttribute(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, uint32_t tag, const std::string& text);
 
 // Writes the table of a LUT object (modality, VOI, presentation) into its item: LUT Descriptor
-// and LUT Data (fitDepth as WriteLUTDescriptorAndData), then what more writes, then LUT
-// Explanation when there is one. False for an empty object or a failed write (an exception
-// clears the item); true, with nothing written, for an object that is no table.
+// and LUT Data (with keepStoredDepth, a depth read of 10 to 15 bits as WriteLUTDescriptorAndData
+// keeps it; otherwise 8 or 16), then what more writes, then LUT Explanation when there is one.
+// False for an empty object or a failed write (an exception clears the item); true, with
+// nothing written, for an object that is no table.
 template <class Lut, class More>
-bool WriteLUTTableItem(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const Lut& e, bool fitDepth, More more) {
+bool WriteLUTTableItem(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const Lut& e, bool keepStoredDepth,
+                       More more) {
   if (e.IsEmpty()) return false;
   if (e.GetDataKind() != 1) return true;
   try {
     const int32_t first = static_cast<int32_t>(e.GetFirstMapped());
     const int32_t last = static_cast<int32_t>(e.GetLastMapped());
     if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
-                                   fitDepth))
+                                   keepStoredDepth ? StoredBitsOf(e) : 0))
       return false;
     if (!more()) return false;
     if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0)

@@ -52,6 +52,7 @@ bool ReadPresentationTable(ndl::DataSet& item, bool pixelSigned, PresentationVec
           ? factory.CreateTable8(table.Entries8.data(), table.Count, table.FirstMapped, table.Explanation.c_str())
           : factory.CreateTable16(table.Entries16.data(), table.Count, table.FirstMapped, table.Explanation.c_str()));
   if (!element || element->IsEmpty()) return false;
+  if (auto* depth = dynamic_cast<iLUT_STORED_DEPTH*>(element.get())) depth->SetStoredBits(table.Bits);
   vector.push_back(std::move(element));
   return true;
 }

@@ -57,8 +57,20 @@ class iLUT_DATA : public virtual iLUT_DATA_GENERAL {
   virtual void SetExplanation(const char16_t* text) = 0;
 };
 
+// The depth of 10 to 15 bits that the descriptor of a table of 16-bit entries named when it was
+// read; 0 for a table made in memory or read with any other depth. Reached from the LUT object,
+// its data and its table alike.
+class iLUT_STORED_DEPTH {
+ public:
+  virtual int32_t GetStoredBits() const = 0;
+  virtual void SetStoredBits(int32_t bits) = 0;
+
+ protected:
+  virtual ~iLUT_STORED_DEPTH() = default;
+};
+
 template <class T, class A = std::allocator<T>>
-class TanLUTDataGeneral : public virtual iLUT_DATA_GENERAL {
+class TanLUTDataGeneral : public virtual iLUT_DATA_GENERAL, public iLUT_STORED_DEPTH {
  public:
   TanLUTDataGeneral(const T* entries, uint32_t count, int32_t first)
       : FFirstMapped(first), FLastMapped(static_cast<int32_t>(static_cast<int64_t>(first) + count - 1)) {
@@ -84,6 +96,7 @@ class TanLUTDataGeneral : public virtual iLUT_DATA_GENERAL {
     FEntries = o.FEntries;
     FFirstMapped = o.FFirstMapped;
     FLastMapped = o.FLastMapped;
+    FStoredBits = o.FStoredBits;
   }
   int32_t GetFirstMapped() const override { return FFirstMapped; }
   int32_t GetLastMapped() const override { return FLastMapped; }
@@ -93,11 +106,15 @@ class TanLUTDataGeneral : public virtual iLUT_DATA_GENERAL {
   const void* GetEntries() const override { return FEntries.data(); }
   int32_t GetBitsPerEntry() const override { return static_cast<int32_t>(sizeof(T) * 8); }
   bool IsEmpty() const override { return FEntries.empty(); }
+  int32_t GetStoredBits() const override { return FStoredBits; }
+  void SetStoredBits(int32_t bits) override { FStoredBits = sizeof(T) == 2 && bits >= 10 && bits <= 15 ? bits : 0; }
 
  protected:
   std::vector<T, A> FEntries;
   int32_t FFirstMapped;
   int32_t FLastMapped;
+  // Not part of the table's value: equal tables may have been read with different depths.
+  int32_t FStoredBits = 0;
 };
 
 template <class T, class A = std::allocator<T>>

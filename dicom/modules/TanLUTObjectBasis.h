@@ -11,7 +11,7 @@
 namespace ndl_impl {
 
 template <class Self, class Interface, class Data>
-class TanLUTObjectBasis : public Interface {
+class TanLUTObjectBasis : public Interface, public iLUT_STORED_DEPTH {
  public:
   bool IsEmpty() const override { return !FData || FData->IsEmpty(); }
   const void* GetData() const override { return FData ? FData->GetData() : nullptr; }
@@ -30,6 +30,13 @@ class TanLUTObjectBasis : public Interface {
   ndl::iLUT& SetExplanation(const char16_t* text) override {
     if (FData) FData->SetExplanation(text);
     return *this;
+  }
+  int32_t GetStoredBits() const override {
+    const auto* depth = dynamic_cast<const iLUT_STORED_DEPTH*>(FData.get());
+    return depth != nullptr ? depth->GetStoredBits() : 0;
+  }
+  void SetStoredBits(int32_t bits) override {
+    if (auto* depth = dynamic_cast<iLUT_STORED_DEPTH*>(FData.get())) depth->SetStoredBits(bits);
   }
 
  protected:

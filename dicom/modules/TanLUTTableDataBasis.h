@@ -12,7 +12,7 @@
 namespace ndl_impl {
 
 template <class Base>
-class TanLUTTableDataBasis : public Base {
+class TanLUTTableDataBasis : public Base, public iLUT_STORED_DEPTH {
  public:
   template <class... BaseArgs>
   explicit TanLUTTableDataBasis(std::unique_ptr<iLUT_DATA> table, BaseArgs&&... base)
@@ -35,6 +35,13 @@ class TanLUTTableDataBasis : public Base {
   long double GetMinValue() const override { return FTable->GetMinValue(); }
   long double GetMaxValue() const override { return FTable->GetMaxValue(); }
   const iLUT_DATA& Table() const { return *FTable; }
+  int32_t GetStoredBits() const override {
+    const auto* depth = dynamic_cast<const iLUT_STORED_DEPTH*>(FTable.get());
+    return depth != nullptr ? depth->GetStoredBits() : 0;
+  }
+  void SetStoredBits(int32_t bits) override {
+    if (auto* depth = dynamic_cast<iLUT_STORED_DEPTH*>(FTable.get())) depth->SetStoredBits(bits);
+  }
 
  protected:
   // Both tables equal, or neither there.

@@ -66,6 +66,7 @@ bool ReadVOITable(ndl::DataSet& item, bool pixelSigned, VOIVector& vector) {
           ? factory.CreateTable8(table.Entries8.data(), count, table.FirstMapped, table.Explanation.c_str())
           : factory.CreateTable16(table.Entries16.data(), count, table.FirstMapped, table.Explanation.c_str()));
   if (!e || e->IsEmpty()) return false;
+  if (auto* depth = dynamic_cast<iLUT_STORED_DEPTH*>(e.get())) depth->SetStoredBits(table.Bits);
   vector.push_back(std::move(e));
   return true;
 }

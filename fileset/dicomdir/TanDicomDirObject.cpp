@@ -113,28 +113,20 @@ bool TanDicomDirObject::Render(TanDicomFileObject& file) {
   return true;
 }
 
+// An exception while stacks are built or the file is rendered passes on to the caller (only the
+// blob catches it); the lent elements are taken back on the way.
 std::string TanDicomDirObject::SaveToFile(const std::string& path, bool asynchronous) {
-  const std::string failure = "Cannot save the file \"" + path + "\".";
   TanDicomFileObject file;
   LentElements lent(file);
-  try {
-    if (!Render(file)) return kNoStacks;
-    return file.SaveAs(path, asynchronous) ? std::string() : failure;
-  } catch (...) {
-    return failure;
-  }
+  if (!Render(file)) return kNoStacks;
+  return file.SaveAs(path, asynchronous) ? std::string() : "Cannot save the file \"" + path + "\".";
 }
 
 std::string TanDicomDirObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
-  const std::string failure = "Cannot save the file \"" + temporary.Target() + "\".";
   TanDicomFileObject file;
   LentElements lent(file);
-  try {
-    if (!Render(file)) return kNoStacks;
-    return file.WriteToTemporary(temporary) ? std::string() : failure;
-  } catch (...) {
-    return failure;
-  }
+  if (!Render(file)) return kNoStacks;
+  return file.WriteToTemporary(temporary) ? std::string() : "Cannot save the file \"" + temporary.Target() + "\".";
 }
 
 std::string TanDicomDirObject::SaveToBlob(void* buffer) {
@@ -151,12 +143,8 @@ std::string TanDicomDirObject::SaveToBlob(void* buffer) {
 uint32_t TanDicomDirObject::GetFileLength() {
   TanDicomFileObject file;
   LentElements lent(file);
-  try {
-    if (!Render(file)) return 0;
-    return file.GetEncodedSize();
-  } catch (...) {
-    return 0;
-  }
+  if (!Render(file)) return 0;
+  return file.GetEncodedSize();
 }
 
 }  // namespace ORN_dicom

@@ -51,7 +51,8 @@ class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
   bool IsOwnDicomDir() const;
 
   // Error text, empty on success; "Cannot build any stack." when a series that holds images
-  // gets no stacks.
+  // gets no stacks. An exception raised while stacks are built passes on from SaveToFile,
+  // WriteToTemporary and GetFileLength; SaveToBlob answers it with "Cannot save the blob.".
   std::string SaveToFile(const std::string& path, bool asynchronous);
   std::string SaveToBlob(void* buffer);
   // Writes the DICOMDIR into the temporary of its target (closed, not yet renamed), for a

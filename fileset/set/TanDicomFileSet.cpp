@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -94,6 +95,21 @@ bool HoldsEncoding(const std::vector<unsigned char>& stored, TanDicomFileObject&
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The text of the exception being handled, as a sentence: a standard exception's message, else
+// a fixed text.
+std::string CaughtReason() {
+  std::string text;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    text = "Unexpected exception.";
+  }
+  if (text.empty() || text.back() != '.') text += '.';
+  return text;
+}
 
 
 std::string TrimmedUpper(std::string text) {
@@ -506,7 +522,14 @@ bool TanDicomFileSet::IsOwnDicomDir() const { return FDicomDir && FDicomDir->IsO
 uint32_t TanDicomFileSet::GetDicomDirLength() {
   if (!FDicomDir) return 0;
   TanCurrentFolder current(FFolderWithSeparator);
-  return FDicomDir->GetFileLength();
+  // The DICOMDIR object lets a failure while stacks are built pass: here it is a length of 0
+  // with its reason, as every failure of the file set.
+  try {
+    return FDicomDir->GetFileLength();
+  } catch (...) {
+    FLastError = "The DICOMDIR cannot be rendered: " + CaughtReason();
+    return 0;
+  }
 }
 
 void TanDicomFileSet::Close() {
@@ -796,8 +819,16 @@ bool TanDicomFileSet::SaveWithImages() {
     }
     if (ok) {
       auto dicomDir = std::make_unique<platform::SafeFileWrite>(FFolderWithSeparator + "DICOMDIR");
-      if (const std::string error = FDicomDir->WriteToTemporary(*dicomDir); !error.empty()) {
-        FLastError = error + " " + SystemReason("");
+      std::string error;
+      try {
+        error = FDicomDir->WriteToTemporary(*dicomDir);
+        if (!error.empty()) error += " " + SystemReason("");
+      } catch (...) {
+        // A failure while stacks are built: no file is replaced.
+        error = "The file " + Quoted(dicomDir->Target()) + " cannot be written: " + CaughtReason();
+      }
+      if (!error.empty()) {
+        FLastError = error;
         ok = false;
       } else {
         batch.Add(std::move(dicomDir), 0);
@@ -835,7 +866,14 @@ bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
     // Derived values wait in the records until the save; a DICOMDIR is never written over
     // files that do not hold what its records say.
     FLastError = FDicomDir->DirectoryInfo().Tree().WritePendingPatientIDs();
-    if (FLastError.empty()) FLastError = FDicomDir->SaveToFile(path, asynchronous);
+    if (FLastError.empty()) {
+      try {
+        FLastError = FDicomDir->SaveToFile(path, asynchronous);
+      } catch (...) {
+        // A failure while stacks are built: the DICOMDIR on disk stays as it was.
+        FLastError = "The file " + Quoted(path) + " cannot be written: " + CaughtReason();
+      }
+    }
   }
   Progress(1, 1);
   const bool saved = FLastError.empty();

@@ -231,13 +231,24 @@ TEST_F(PeerFixtures, WrittenBackReadsAlikeAndDciodvfyFindsNothingNew) {
     }
     const std::string written = (dir / ("written_" + name)).string();
     ASSERT_TRUE(file.SaveToFile(written)) << file.FLastError;
-    // A 12-bit table keeps its depth; a reference to a single-frame image names no frame 0.
+    // A 12-bit table keeps its depth and a 16-bit one stays 16 (the items written follow the
+    // ones read); a reference to a single-frame image names no frame 0.
+    auto depths = [&](uint32_t sequenceTag) {
+      std::vector<int> bits;
+      if (ORN_dicom::iDDE* sq = file.FDataSet.Find(sequenceTag))
+        for (uint32_t i = 0; i < sq->GetSequence()->Count(); ++i) {
+          ORN_dicom::iDDE* item = sq->GetSequence()->At(i);
+          ORN_dicom::iDDE* descriptor = item->Tag() == 0xFFFEE000u ? item->GetItem()->Find(0x00283002u) : nullptr;
+          uint16_t b = 0;
+          if (descriptor != nullptr && descriptor->GetUShortAt(b, 2)) bits.push_back(b);
+        }
+      return bits;
+    };
     if (name == "presentation_table.dcm") {
-      ORN_dicom::iDDE* sq = file.FDataSet.Find(0x20500010u);
-      ASSERT_NE(sq, nullptr);
-      uint16_t bits = 0;
-      ASSERT_TRUE(sq->GetSequence()->At(0)->GetItem()->Find(0x00283002u)->GetUShortAt(bits, 2));
-      EXPECT_EQ(bits, 12);
+      EXPECT_EQ(depths(0x20500010u), (std::vector<int>{12, 12}));
+    }
+    if (name == "voi_tables.dcm") {
+      EXPECT_EQ(depths(0x00283010u), (std::vector<int>{12, 16, 12, 16}));
     }
     if (ORN_dicom::iDDE* series = file.FDataSet.Find(0x00081115u)) {
       ORN_dicom::iDDE* images = series->GetSequence()->At(0)->GetItem()->Find(0x00081140u);

@@ -2,9 +2,14 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "dicom/entities/records/InstanceRecords.h"
+#include "dicom/entities/records/SeriesWork.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -265,6 +270,56 @@ TEST_F(StackBuilder, WritingTheDicomDirFormsMissingStacks) {
   EXPECT_EQ(Stacks(*Series("1.2.3.4.1.1")), (std::vector<std::vector<int32_t>>{{0, 100}}));
   TanDicomFileSet back;
   ASSERT_TRUE(back.OpenDicomDir((folder_ / "DICOMDIR").string())) << back.GetLastError();
+  EXPECT_EQ(back.GetDicomDir()->GetStackCount(), 1);
+}
+
+// A failure raised while the stacks of a series are built passes out of the DICOMDIR object's
+// file writers and length (the blob answers it); the file set, their caller, answers it with a
+// failed save or a length of 0 and the reason, the old DICOMDIR and the images stay as they
+// were, and once stacks can be built the same file set is saved whole.
+TEST_F(StackBuilder, FailureWhileStacksAreBuiltPassesToTheFileSet) {
+  Write("a0", Ct("1.2.3.4.1.1", 1, 0));
+  Write("a1", Ct("1.2.3.4.1.1", 2, 5));
+  ASSERT_TRUE(set_.BuildFromFolder(folder_.string(), true));
+  ASSERT_TRUE(Series("1.2.3.4.1.1")->FPrivateRecords.IsEmpty());
+  const fs::path dicomdir = folder_ / "DICOMDIR";
+  std::ofstream(dicomdir, std::ios::binary) << "the old DICOMDIR";
+  auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string oldDicomDir = bytes(dicomdir), oldImage = bytes(folder_ / "a0");
+
+  struct Failing : iSERIES_WORK {
+    iSERIES_WORK* kept = InstalledSeriesWork();
+    bool RebuildStacks(TanSeriesIE&) override { throw std::runtime_error("no stacks here"); }
+    void OrganizeSeries(TanStudyIE& study) override { kept->OrganizeSeries(study); }
+    ~Failing() override { InstallSeriesWork(kept); }
+  };
+  {
+    Failing failing;
+    InstallSeriesWork(&failing);
+    TanDicomDirObject& object = *set_.GetDicomDir();
+    EXPECT_THROW(object.SaveToFile(dicomdir.string(), false), std::runtime_error);
+    EXPECT_THROW(object.GetFileLength(), std::runtime_error);
+    std::string blob(64, '\0');
+    EXPECT_EQ(object.SaveToBlob(blob.data()), "Cannot save the blob.");
+
+    EXPECT_FALSE(set_.SaveDicomDir(false));
+    EXPECT_EQ(set_.GetLastError(), "The file \"" + dicomdir.string() + "\" cannot be written: no stacks here.");
+    EXPECT_EQ(set_.GetDicomDirLength(), 0u);
+    EXPECT_EQ(set_.GetLastError(), "The DICOMDIR cannot be rendered: no stacks here.");
+    EXPECT_EQ(bytes(dicomdir), oldDicomDir);
+    EXPECT_EQ(bytes(folder_ / "a0"), oldImage);
+    for (const auto& entry : fs::directory_iterator(folder_))
+      EXPECT_TRUE(entry.path().filename() == "a0" || entry.path().filename() == "a1" ||
+                  entry.path().filename() == "DICOMDIR")
+          << entry.path();
+  }
+  ASSERT_TRUE(set_.SaveDicomDir(false)) << set_.GetLastError();
+  TanDicomFileSet back;
+  ASSERT_TRUE(back.OpenDicomDir(dicomdir.string())) << back.GetLastError();
+  EXPECT_EQ(back.GetDicomDir()->GetImageCount(), 2);
   EXPECT_EQ(back.GetDicomDir()->GetStackCount(), 1);
 }
 
