@@ -140,10 +140,11 @@ void ExpectIndexedFramesAreTheDecodersFrames(TanDicomFileObject& file, const fs:
   }
 }
 
-// The private pixel-data index of a file without offset table names each frame where a
-// decoder finds it: one fragment per frame (as dcmcjpeg -ot and dcmcrle -ot store them), or the
-// fragments from one JPEG or RLE start to the next.
-TEST_F(FrameShapes, EmptyOffsetTableIndexedWhereTheFramesAre) {
+// The private pixel-data index takes each frame's fragments from the offset table. A file stored
+// without table (dcmcjpeg -ot, dcmcrle -ot) whose frames are one fragment each gets its table
+// filled when read and is indexed where the decoder finds the frames; split frames keep the table
+// empty, where every frame would be given every fragment: such a file gets no index.
+TEST_F(FrameShapes, EmptyOffsetTableIndexedOnlyWhenTheReaderFillsIt) {
   struct Case {
     const char* file;
     uint32_t fragmentsPerFrame;
@@ -155,11 +156,27 @@ TEST_F(FrameShapes, EmptyOffsetTableIndexedWhereTheFramesAre) {
     ASSERT_EQ(file.LoadFromFile((Dir / (std::string(c.file) + ".dcm")).string(), false), "");
     TanEPDValue* value = file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
     ASSERT_NE(value, nullptr);
-    // The reader fills the empty table when each frame is one fragment; split frames keep it empty.
     ASSERT_EQ(value->FFrames.HasOffsetTable(), c.fragmentsPerFrame == 1);
+    if (c.fragmentsPerFrame != 1) {
+      EXPECT_FALSE(file.BuildPrivatePixelDataInfo());
+      EXPECT_EQ(file.FLastError, "Cannot build Private Pixel Data Info.");
+      EXPECT_TRUE(TanPrivatePixelDataInfo(file).FFrames.IsEmpty());
+      continue;
+    }
     ASSERT_TRUE(file.BuildPrivatePixelDataInfo()) << file.FLastError;
     ExpectIndexedFramesAreTheDecodersFrames(file, Dir / (std::string(c.file) + "_indexed.dcm"), 4,
                                             c.fragmentsPerFrame);
+  }
+}
+
+// An offset table that fits its frames is indexed as it groups the fragments.
+TEST_F(FrameShapes, OffsetTableWithAnEntryPastTheLastFrameIndexedByItsFrames) {
+  for (const char* codec : {"jpeg_lossless", "jpeg_baseline", "rle"}) {
+    SCOPED_TRACE(codec);
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadFromFile((Dir / (std::string(codec) + "_extra_entry.dcm")).string(), false), "");
+    ASSERT_TRUE(file.BuildPrivatePixelDataInfo()) << file.FLastError;
+    ExpectIndexedFramesAreTheDecodersFrames(file, Dir / (std::string(codec) + "_extra_entry_indexed.dcm"), 4, 1);
   }
 }
 
@@ -171,12 +188,12 @@ TEST_F(FrameShapes, GdcmExampleWithAnOddFragmentAndAnExtraTableEntry) {
   TanDicomFileObject file, expected;
   ASSERT_EQ(file.LoadFromFile(gdcm.string(), false), "");
   ASSERT_EQ(expected.LoadFromFile(reference.string(), false), "");
-  // Its offset table groups the fragments wrongly (frame 1 would get two, frame 4 none): the
-  // index is made from the frames the decoder finds instead, one fragment each.
+  // Its offset table groups the fragments wrongly (frame 1 gets two, frame 4 none): no index.
   TanDicomFileObject indexed;
   ASSERT_EQ(indexed.LoadFromFile(gdcm.string(), false), "");
-  ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo()) << indexed.FLastError;
-  ExpectIndexedFramesAreTheDecodersFrames(indexed, Dir / "00191113_indexed.dcm", 4, 1);
+  EXPECT_FALSE(indexed.BuildPrivatePixelDataInfo());
+  EXPECT_EQ(indexed.FLastError, "Cannot build Private Pixel Data Info.");
+  EXPECT_TRUE(TanPrivatePixelDataInfo(indexed).FFrames.IsEmpty());
   ASSERT_TRUE(file.ChangeTransferSyntax(2, 90)) << file.FLastError;
   const Bytes8 got = PixelsOf(file);
   EXPECT_EQ(got.size(), 512u * 512u * 4u);
