@@ -11,6 +11,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "dicom/io/pixel/TanFrameSplitter.h"
 
 namespace ORN_dicom {
 
@@ -188,27 +189,63 @@ bool TanDicomFileObject::IndexNativeFrames(uint32_t valueLength, uint64_t valueO
 bool TanDicomFileObject::IndexEncapsulatedFrames(iDDE* pixelData, uint64_t valueOffset, uint32_t frames) {
   TanEPDValue* value = pixelData->GetEncapsulatedPixelData();
   if (value == nullptr || value->IsEmpty() || frames > 0xFFFF) return false;
-  // Each frame has the fragments its frame view gives by the offset table. With an empty table
-  // and more than one frame, or for a frame beyond the table, the view gives every fragment
-  // again, and a table entry may give a frame none. Written one run after the other, such frames
-  // would get offsets past the pixel data, or a record of no fragment that the reader refuses and
-  // the reserved length does not hold. The index is refused instead when a frame has no fragment
-  // or its run does not start at the fragment after the previous frame's run (the first fragment
-  // for frame 0); only item positions and lengths are looked at, never pixel bytes.
-  const uint32_t end = value->FFrames.EndFragmentIndex();
-  std::vector<uint32_t> counts(frames), lengths;
-  uint32_t next = value->FFrames.FirstFragmentIndex();  // set index of the next fragment item
+  // Each frame has the fragments its frame view gives by the offset table; only item positions
+  // and lengths are looked at.
+  std::vector<uint32_t> counts, lengths;
+  if (FramesOfTheOffsetTable(*value, frames, counts, lengths))
+    return WriteFragmentIndex(counts, lengths, valueOffset, value->At(0)->Size());
+  // With an empty table and more than one frame, or for a frame beyond the table, the view gives
+  // every fragment again, and a table entry may give a frame none: written one run after the
+  // other, such frames would point past the pixel data, or hold a record the reader refuses.
+  // Such a file (split frames stored without a table, a table that groups them wrongly) is
+  // indexed where a decoder finds its frames instead, from the JPEG or RLE frame starts, which
+  // reads the fragments' bytes; without it the file got a wrong index or none, and a folder
+  // holding it could not be saved. The index is refused when the frames found are not runs of
+  // whole stored fragments following each other over all fragments.
+  if (!FramesAsDecoded(*value, frames, counts, lengths)) return false;
+  return WriteFragmentIndex(counts, lengths, valueOffset, value->At(0)->Size());
+}
+
+bool TanDicomFileObject::FramesOfTheOffsetTable(TanEPDValue& value, uint32_t frames, std::vector<uint32_t>& counts,
+                                                std::vector<uint32_t>& lengths) {
+  counts.assign(frames, 0);
+  lengths.clear();
+  const uint32_t end = value.FFrames.EndFragmentIndex();
+  uint32_t next = value.FFrames.FirstFragmentIndex();  // set index of the next fragment item
   for (uint32_t i = 0; i < frames; ++i) {
-    const TanFrame frame(value->FFrames, static_cast<int32_t>(i));
+    const TanFrame frame(value.FFrames, static_cast<int32_t>(i));
     const uint32_t count = frame.FragmentCount();
-    if (count == 0 || count > 0xFFFF || count > end - next || frame.Fragment(0) != value->At(next)) return false;
+    // A frame's run must be the fragments after the previous frame's (the first for frame 0).
+    if (count == 0 || count > 0xFFFF || count > end - next || frame.Fragment(0) != value.At(next)) return false;
     // A frame's fragments are consecutive items from its first one: each is taken by its set
     // position, as Fragment(j) would walk the set again for every j.
-    for (uint32_t j = 0; j < count; ++j) lengths.push_back(value->At(next + j)->Length());
+    for (uint32_t j = 0; j < count; ++j) lengths.push_back(value.At(next + j)->Length());
     counts[i] = count;
     next += count;
   }
-  return WriteFragmentIndex(counts, lengths, valueOffset, value->At(0)->Size());
+  return true;
+}
+
+bool TanDicomFileObject::FramesAsDecoded(TanEPDValue& value, uint32_t frames, std::vector<uint32_t>& counts,
+                                         std::vector<uint32_t>& lengths) {
+  TanFrameSplitter splitter;
+  if (!splitter.Split(value, static_cast<int32_t>(frames), FKind) || splitter.Count() != frames) return false;
+  const uint32_t first = value.FFrames.FirstFragmentIndex(), end = value.FFrames.EndFragmentIndex();
+  counts.assign(frames, 0);
+  lengths.clear();
+  uint32_t next = first;  // set index of the next stored fragment
+  for (uint32_t i = 0; i < frames; ++i) {
+    for (const TanFrameSplitter::Range& piece : splitter.Pieces(i)) {
+      iDDE* fragment = next < end ? value.At(next) : nullptr;
+      if (fragment == nullptr || fragment->GetData() != piece.Data || fragment->GetLength() != piece.Length)
+        return false;
+      lengths.push_back(fragment->Length());
+      ++next;
+    }
+    counts[i] = static_cast<uint32_t>(splitter.Pieces(i).size());
+    if (counts[i] == 0 || counts[i] > 0xFFFF) return false;
+  }
+  return next == end;
 }
 
 bool TanDicomFileObject::IndexStreamedFragments(uint64_t valueOffset, uint32_t frames) {

@@ -645,8 +645,9 @@ std::vector<uint32_t> OffsetTable(const TanEPDValue& value) {
 
 // Each frame is indexed with the fragments its frame view gives by the offset table. Where the
 // view gives a frame no fragment, or fragments that are not the ones after the previous frame's
-// (every fragment again without a table or beyond it), the index is refused: written one after
-// the other those runs would point past the pixel data. The table is never changed.
+// (every fragment again without a table or beyond it), the frames are those a decoder finds:
+// one fragment each when there are as many as frames (these fragments hold no JPEG or RLE
+// starts to find others by), or the index is refused. The table is never changed.
 TEST_F(FileWrite, EncapsulatedIndexFollowsTheFramesOfTheOffsetTable) {
   struct Case {
     const char* name;
@@ -659,10 +660,10 @@ TEST_F(FileWrite, EncapsulatedIndexFollowsTheFramesOfTheOffsetTable) {
       {"one frame without table", {10, 20, 30}, {}, nullptr, {3}},
       {"more entries than frames: the last fragment is no indexed frame's", {10, 20, 30}, {0, 18, 46}, "2", {1, 1}},
       {"no table and two frames", {10, 20, 30, 40}, {}, "2", {}},
-      {"no table and one fragment a frame", {10, 20}, {}, "2", {}},
-      {"a frame beyond the table", {10, 20, 30}, {0, 18}, "3", {}},
-      {"frames beyond a one-entry table", {10, 20}, {0}, "2", {}},
-      {"first frame without fragment", {10, 20}, {0, 0}, "2", {}},
+      {"no table and one fragment a frame", {10, 20}, {}, "2", {1, 1}},
+      {"a frame beyond the table", {10, 20, 30}, {0, 18}, "3", {1, 1, 1}},
+      {"frames beyond a one-entry table", {10, 20}, {0}, "2", {1, 1}},
+      {"first frame without fragment", {10, 20}, {0, 0}, "2", {1, 1}},
       {"middle frame without fragment", {10, 20}, {0, 18, 18}, "3", {}},
       {"last frame without fragment", {10, 20}, {0, 18, 46}, "3", {}},
       {"first fragment in no frame", {10, 20, 30}, {18, 46}, "2", {}},

@@ -140,11 +140,11 @@ void ExpectIndexedFramesAreTheDecodersFrames(TanDicomFileObject& file, const fs:
   }
 }
 
-// The private pixel-data index takes each frame's fragments from the offset table. A file stored
-// without table (dcmcjpeg -ot, dcmcrle -ot) whose frames are one fragment each gets its table
-// filled when read and is indexed where the decoder finds the frames; split frames keep the table
-// empty, where every frame would be given every fragment: such a file gets no index.
-TEST_F(FrameShapes, EmptyOffsetTableIndexedOnlyWhenTheReaderFillsIt) {
+// The private pixel-data index of a file without offset table names each frame where a
+// decoder finds it: one fragment per frame (as dcmcjpeg -ot and dcmcrle -ot store them; the
+// reader fills the table), or the fragments from one JPEG or RLE start to the next, where the
+// empty table would give every frame every fragment.
+TEST_F(FrameShapes, EmptyOffsetTableIndexedWhereTheFramesAre) {
   struct Case {
     const char* file;
     uint32_t fragmentsPerFrame;
@@ -157,12 +157,6 @@ TEST_F(FrameShapes, EmptyOffsetTableIndexedOnlyWhenTheReaderFillsIt) {
     TanEPDValue* value = file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->FFrames.HasOffsetTable(), c.fragmentsPerFrame == 1);
-    if (c.fragmentsPerFrame != 1) {
-      EXPECT_FALSE(file.BuildPrivatePixelDataInfo());
-      EXPECT_EQ(file.FLastError, "Cannot build Private Pixel Data Info.");
-      EXPECT_TRUE(TanPrivatePixelDataInfo(file).FFrames.IsEmpty());
-      continue;
-    }
     ASSERT_TRUE(file.BuildPrivatePixelDataInfo()) << file.FLastError;
     ExpectIndexedFramesAreTheDecodersFrames(file, Dir / (std::string(c.file) + "_indexed.dcm"), 4,
                                             c.fragmentsPerFrame);
@@ -188,12 +182,12 @@ TEST_F(FrameShapes, GdcmExampleWithAnOddFragmentAndAnExtraTableEntry) {
   TanDicomFileObject file, expected;
   ASSERT_EQ(file.LoadFromFile(gdcm.string(), false), "");
   ASSERT_EQ(expected.LoadFromFile(reference.string(), false), "");
-  // Its offset table groups the fragments wrongly (frame 1 gets two, frame 4 none): no index.
+  // Its offset table groups the fragments wrongly (frame 1 would get two, frame 4 none): the
+  // index is made from the frames the decoder finds instead, one fragment each.
   TanDicomFileObject indexed;
   ASSERT_EQ(indexed.LoadFromFile(gdcm.string(), false), "");
-  EXPECT_FALSE(indexed.BuildPrivatePixelDataInfo());
-  EXPECT_EQ(indexed.FLastError, "Cannot build Private Pixel Data Info.");
-  EXPECT_TRUE(TanPrivatePixelDataInfo(indexed).FFrames.IsEmpty());
+  ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo()) << indexed.FLastError;
+  ExpectIndexedFramesAreTheDecodersFrames(indexed, Dir / "00191113_indexed.dcm", 4, 1);
   ASSERT_TRUE(file.ChangeTransferSyntax(2, 90)) << file.FLastError;
   const Bytes8 got = PixelsOf(file);
   EXPECT_EQ(got.size(), 512u * 512u * 4u);
