@@ -102,19 +102,21 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
   uint32_t frames = 1;
   if (iDDE* n = FDataSet.FindFromCursor(kNumberOfFramesTag)) {
     const int32_t v = ORN_utility::TanStr2Int(n->GetString()).ToInt();
+    // A negative count is refused like 0: taken as unsigned it would give a huge frame count,
+    // a wrong index length and frame lengths of nothing.
     frames = v > 0 ? static_cast<uint32_t>(v) : 0;
   }
-  if (HasSourceTail()) {
-    // The pixel data left in the source file follows the whole set.
-    if (frames == 0) return false;
-    uint64_t valueOffset = FTail.headerSize;
-    for (uint32_t i = 0; i < FDataSet.Count(); ++i) valueOffset += FDataSet.At(i)->Size();
-    if (!FTail.fragments.empty()) return IndexStreamedFragments(valueOffset, frames);
-    return IndexNativeFrames(FTail.valueLength, valueOffset, frames);
-  }
-  const int32_t p = FDataSet.IndexOf(kPixelDataTag);
-  if (p < 0 || frames == 0) return false;
+  if (frames == 0) return false;
   try {
+    if (HasSourceTail()) {
+      // The pixel data left in the source file follows the whole set.
+      uint64_t valueOffset = FTail.headerSize;
+      for (uint32_t i = 0; i < FDataSet.Count(); ++i) valueOffset += FDataSet.At(i)->Size();
+      if (!FTail.fragments.empty()) return IndexStreamedFragments(valueOffset, frames);
+      return IndexNativeFrames(FTail.valueLength, valueOffset, frames);
+    }
+    const int32_t p = FDataSet.IndexOf(kPixelDataTag);
+    if (p < 0) return false;
     uint64_t valueOffset = 0;
     for (int32_t i = 0; i < p; ++i) valueOffset += FDataSet.At(static_cast<uint32_t>(i))->Size();
     iDDE* pixelData = FDataSet.At(static_cast<uint32_t>(p));
@@ -187,35 +189,68 @@ bool TanDicomFileObject::IndexNativeFrames(uint32_t valueLength, uint64_t valueO
 bool TanDicomFileObject::IndexEncapsulatedFrames(iDDE* pixelData, uint64_t valueOffset, uint32_t frames) {
   TanEPDValue* value = pixelData->GetEncapsulatedPixelData();
   if (value == nullptr || value->IsEmpty() || frames > 0xFFFF) return false;
-  // The index names the stored fragments of each frame as a decoder finds the frames: by the
-  // offset table when it fits them, else one fragment per frame or the JPEG or RLE frame
-  // starts. It is written only when every frame is a run of whole stored fragments and the
-  // runs follow each other over all fragments: a frame that starts inside a fragment, or a
-  // table that does not fit, must not put a wrong index into the file.
+  // Each frame has the fragments its frame view gives by the offset table; only item positions
+  // and lengths are looked at.
+  std::vector<uint32_t> counts, lengths;
+  if (FramesOfTheOffsetTable(*value, frames, counts, lengths))
+    return WriteFragmentIndex(counts, lengths, valueOffset, value->At(0)->Size());
+  // With an empty table and more than one frame, or for a frame beyond the table, the view gives
+  // every fragment again, and a table entry may give a frame none: written one run after the
+  // other, such frames would point past the pixel data, or hold a record the reader refuses.
+  // Such a file (split frames stored without a table, a table that groups them wrongly) is
+  // indexed where a decoder finds its frames instead, from the JPEG or RLE frame starts, which
+  // reads the fragments' bytes; without it the file got a wrong index or none, and a folder
+  // holding it could not be saved. The index is refused when the frames found are not runs of
+  // whole stored fragments following each other over all fragments.
+  if (!FramesAsDecoded(*value, frames, counts, lengths)) return false;
+  return WriteFragmentIndex(counts, lengths, valueOffset, value->At(0)->Size());
+}
+
+bool TanDicomFileObject::FramesOfTheOffsetTable(TanEPDValue& value, uint32_t frames, std::vector<uint32_t>& counts,
+                                                std::vector<uint32_t>& lengths) {
+  counts.assign(frames, 0);
+  lengths.clear();
+  const uint32_t end = value.FFrames.EndFragmentIndex();
+  uint32_t next = value.FFrames.FirstFragmentIndex();  // set index of the next fragment item
+  for (uint32_t i = 0; i < frames; ++i) {
+    const TanFrame frame(value.FFrames, static_cast<int32_t>(i));
+    const uint32_t count = frame.FragmentCount();
+    // A frame's run must be the fragments after the previous frame's (the first for frame 0).
+    if (count == 0 || count > 0xFFFF || count > end - next || frame.Fragment(0) != value.At(next)) return false;
+    // A frame's fragments are consecutive items from its first one: each is taken by its set
+    // position, as Fragment(j) would walk the set again for every j.
+    for (uint32_t j = 0; j < count; ++j) lengths.push_back(value.At(next + j)->Length());
+    counts[i] = count;
+    next += count;
+  }
+  return true;
+}
+
+bool TanDicomFileObject::FramesAsDecoded(TanEPDValue& value, uint32_t frames, std::vector<uint32_t>& counts,
+                                         std::vector<uint32_t>& lengths) {
   TanFrameSplitter splitter;
-  if (!splitter.Split(*value, static_cast<int32_t>(frames), FKind) || splitter.Count() != frames) return false;
-  const uint32_t first = value->FFrames.FirstFragmentIndex(), end = value->FFrames.EndFragmentIndex();
-  std::vector<uint32_t> counts(frames);
+  if (!splitter.Split(value, static_cast<int32_t>(frames), FKind) || splitter.Count() != frames) return false;
+  const uint32_t first = value.FFrames.FirstFragmentIndex(), end = value.FFrames.EndFragmentIndex();
+  counts.assign(frames, 0);
+  lengths.clear();
   uint32_t next = first;  // set index of the next stored fragment
   for (uint32_t i = 0; i < frames; ++i) {
     for (const TanFrameSplitter::Range& piece : splitter.Pieces(i)) {
-      iDDE* fragment = next < end ? value->At(next) : nullptr;
+      iDDE* fragment = next < end ? value.At(next) : nullptr;
       if (fragment == nullptr || fragment->GetData() != piece.Data || fragment->GetLength() != piece.Length)
         return false;
+      lengths.push_back(fragment->Length());
       ++next;
     }
     counts[i] = static_cast<uint32_t>(splitter.Pieces(i).size());
     if (counts[i] == 0 || counts[i] > 0xFFFF) return false;
   }
-  if (next != end) return false;
-  std::vector<uint32_t> lengths;
-  for (uint32_t j = first; j < end; ++j) lengths.push_back(value->At(j)->Length());
-  return WriteFragmentIndex(counts, lengths, valueOffset, value->At(0)->Size());
+  return next == end;
 }
 
 bool TanDicomFileObject::IndexStreamedFragments(uint64_t valueOffset, uint32_t frames) {
-  // The frames a decoder finds when the item headers alone give them: one frame of all
-  // fragments, or one fragment per frame (whatever the offset table says, it gives the same).
+  // The frames the offset table gives when LoadForRewrite leaves the value in the file: one
+  // frame of all fragments, or one fragment per frame.
   const auto fragments = static_cast<uint32_t>(FTail.fragments.size());
   if (frames == 0 || frames > 0xFFFF || fragments == 0) return false;
   std::vector<uint32_t> counts;

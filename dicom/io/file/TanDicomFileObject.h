@@ -21,6 +21,8 @@ class SafeFileWrite;
 
 namespace ORN_dicom {
 
+class TanEPDValue;
+
 // File objects are made in large numbers, all of one size: they come from the private heap of
 // their size.
 class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
@@ -176,6 +178,10 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
 
   bool BuildPrivatePixelDataInfoImpl();
   bool IndexEncapsulatedFrames(iDDE* pixelData, uint64_t valueOffset, uint32_t frames);
+  static bool FramesOfTheOffsetTable(TanEPDValue& value, uint32_t frames, std::vector<uint32_t>& counts,
+                                     std::vector<uint32_t>& lengths);
+  bool FramesAsDecoded(TanEPDValue& value, uint32_t frames, std::vector<uint32_t>& counts,
+                       std::vector<uint32_t>& lengths);
   bool IndexNativeFrames(uint32_t valueLength, uint64_t valueOffset, uint32_t frames);
   bool IndexStreamedFragments(uint64_t valueOffset, uint32_t frames);
   // The index of fragments given by their lengths, counts[i] of them for frame i, the first

@@ -78,6 +78,25 @@ uint64_t ScanItems(std::istream& in, uint64_t at, uint64_t end, uint32_t& tableL
   }
 }
 
+// Whether a stored offset table groups the fragments as the streamed index takes them: one frame
+// of every fragment (the single entry 0) or one fragment per frame (an entry at each fragment's
+// start). Other entries give other frames, which only the whole value read tells; no table
+// agrees with both. Only the table item's bytes are read.
+bool TableGivesStreamedFrames(std::istream& in, uint64_t tableAt, uint32_t tableLength,
+                              const std::vector<uint32_t>& fragments, int32_t frames) {
+  if (tableLength == 0) return true;
+  const std::vector<uint32_t> expected = frames == 1 ? std::vector<uint32_t>{0} : FilledOffsetTable(fragments);
+  if (tableLength != 4 * uint64_t{expected.size()}) return false;
+  std::vector<unsigned char> table(tableLength);
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(tableAt));
+  in.read(reinterpret_cast<char*>(table.data()), tableLength);
+  if (!in) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (Get32(table.data() + 4 * i, false) != expected[i]) return false;
+  return true;
+}
+
 int32_t NumberOfFrames(const TanIOD& set) {
   const int32_t i = set.IndexOf(0x00280008u);
   if (i < 0) return 1;
@@ -143,11 +162,11 @@ std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool
         const uint64_t itemsEnd = ScanItems(in, first + tail.headerSize, last, tail.tableLength, tail.fragments);
         const int32_t frames = NumberOfFrames(FDataSet);
         const auto fragments = static_cast<int32_t>(tail.fragments.size());
-        // Several frames are taken as read only when an offset table, if any, has an entry
-        // per frame; otherwise the reader rebuilds them from the fragments' bytes.
-        const bool tableAgrees = tail.tableLength == 0 || tail.tableLength / 4 == static_cast<uint32_t>(frames);
+        // The index takes each frame's fragments from the offset table: the value stays in the
+        // file only when the table, if any, gives the frames the item headers give.
         if (itemsEnd >= first + tail.headerSize + kStreamedValue && fragments > 0 &&
-            (frames == 1 || (frames == fragments && tableAgrees))) {
+            (frames == 1 || frames == fragments) &&
+            TableGivesStreamedFrames(in, first + tail.headerSize + 8, tail.tableLength, tail.fragments, frames)) {
           tail.file = fileName;
           tail.offset = first;
           tail.length = last - first;

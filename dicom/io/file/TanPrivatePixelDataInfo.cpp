@@ -41,10 +41,6 @@ TanPrivatePixelDataInfo::TanPrivatePixelDataInfo(TanDicomFileObject& file) : FFr
   if (data != nullptr && length != 0) Parse(data, length);
 }
 
-TanPrivatePixelDataInfo::TanPrivatePixelDataInfo(const unsigned char* bytes, uint32_t length) : FFrames(FFrameSet) {
-  if (bytes != nullptr && length != 0) Parse(bytes, length);
-}
-
 void TanPrivatePixelDataInfo::Empty() {
   FFrameSet.FFrames.clear();
   FTitle.clear();

@@ -83,8 +83,6 @@ class TanPrivatePixelDataInfoFrameSet final : public iPRIVATE_PIXEL_DATA_INFO_FR
 class TanPrivatePixelDataInfo {
  public:
   explicit TanPrivatePixelDataInfo(TanDicomFileObject& file);
-  // Parses index bytes directly (what the constructor does with the (0002,0102) value).
-  TanPrivatePixelDataInfo(const unsigned char* bytes, uint32_t length);
   TanPrivatePixelDataInfo(const TanPrivatePixelDataInfo&) = delete;
   TanPrivatePixelDataInfo& operator=(const TanPrivatePixelDataInfo&) = delete;
 

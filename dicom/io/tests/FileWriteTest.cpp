@@ -22,6 +22,7 @@
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanFrames.h"
+#include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanMappedWindowBuffer.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
@@ -582,14 +583,25 @@ TEST_F(FileWrite, IndexRefusals) {
   EXPECT_EQ(empty.FLastError, "Cannot build Private Pixel Data Info because Pixel Data Tag does not exist.");
 
   TanDDEFactory factory(2);
-  TanDicomFileObject second;  // pixel data as the second element
-  second.FDataSet.SetTransferSyntaxKind(2);
-  second.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0010, 1, 2));
-  second.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{2}, static_cast<const void*>("ab")));
-  EXPECT_FALSE(second.BuildPrivatePixelDataInfo());
-  EXPECT_EQ(second.FLastError, "Cannot build Private Pixel Data Info because Pixel Data Tag does not exist.");
+  // Pixel data as the first or the second element, with elements after it: fewer than two
+  // elements precede it.
+  for (int before : {0, 1}) {
+    SCOPED_TRACE(before);
+    TanDicomFileObject f;
+    f.FDataSet.SetTransferSyntaxKind(2);
+    if (before == 1) f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0010, 1, 2));
+    f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{2}, static_cast<const void*>("ab")));
+    for (uint16_t after : {0x0020, 0x0030})
+      f.FDataSet.Insert(factory->MakeDDE(0x7FE0, after, 1, uint32_t{2}, static_cast<const void*>("cd")));
+    ASSERT_EQ(f.FDataSet.IndexOf(0x7FE00010u), before);
+    EXPECT_FALSE(f.HasPixelData());
+    EXPECT_FALSE(f.BuildPrivatePixelDataInfo());
+    EXPECT_EQ(f.FLastError, "Cannot build Private Pixel Data Info because Pixel Data Tag does not exist.");
+    EXPECT_TRUE(f.FMetaGroup.IsEmpty());
+  }
 
-  for (const char* frames : {"0", "x", "4294967297"}) {  // the last is no 32-bit number: 0
+  // "4294967297" is no 32-bit number: 0; a negative count is refused like 0.
+  for (const char* frames : {"0", "x", "4294967297", "-2"}) {
     TanDicomFileObject f;
     MakeDataSet(f);
     f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, frames));
@@ -601,6 +613,98 @@ TEST_F(FileWrite, IndexRefusals) {
   MakeDataSet(noPixels, true, 0);
   EXPECT_FALSE(noPixels.BuildPrivatePixelDataInfo());
   EXPECT_EQ(noPixels.FLastError, "Cannot build Private Pixel Data Info.");
+}
+
+// An image of encapsulated pixel data: the offset table entries, fragments of the given value
+// lengths (each of its own letter) and Number of Frames (none when null).
+void MakeEncapsulatedDataSet(TanDicomFileObject& f, const std::vector<uint32_t>& fragments,
+                             const std::vector<uint32_t>& table, const char* frames) {
+  TanDDEFactory factory(2);
+  f.FDataSet.SetTransferSyntaxKind(6);
+  f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
+  f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
+  if (frames != nullptr) f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, frames));
+  auto* pixels = new dde::LongPixelData(0x7FE0, 0x0010, vr::OB, kUndefinedLength);
+  TanEPDValue& value = *pixels->GetEncapsulatedPixelData();
+  auto* offsets = new dde::ImplicitLongs(0xFFFE, 0xE000, vr::no);
+  for (uint32_t o : table) offsets->ValuePart().Append(o);
+  value.Append(offsets);
+  for (uint32_t n : fragments) {
+    const std::string bytes(n, static_cast<char>('a' + value.Count()));
+    value.Append(new dde::ImplicitBytes(0xFFFE, 0xE000, vr::no, bytes.data(), n));
+  }
+  value.Append(new dde::ImplicitDelimiter(0xFFFE, 0xE0DD, vr::no));
+  f.FDataSet.Insert(pixels);
+}
+
+std::vector<uint32_t> OffsetTable(const TanEPDValue& value) {
+  std::vector<uint32_t> table;
+  for (uint32_t i = 0; i < value.FFrames.Table()->Count(); ++i) table.push_back(value.FFrames.Offset(i));
+  return table;
+}
+
+// Each frame is indexed with the fragments its frame view gives by the offset table. Where the
+// view gives a frame no fragment, or fragments that are not the ones after the previous frame's
+// (every fragment again without a table or beyond it), the frames are those a decoder finds:
+// one fragment each when there are as many as frames (these fragments hold no JPEG or RLE
+// starts to find others by), or the index is refused. The table is never changed.
+TEST_F(FileWrite, EncapsulatedIndexFollowsTheFramesOfTheOffsetTable) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> fragments, table;  // fragment items of 8 + length bytes
+    const char* frames;
+    std::vector<uint32_t> counts;  // fragments of each indexed frame; empty: refused
+  } cases[] = {
+      {"one fragment a frame", {10, 20}, {0, 18}, "2", {1, 1}},
+      {"two fragments a frame", {10, 20, 30, 40}, {0, 46}, "2", {2, 2}},
+      {"one frame without table", {10, 20, 30}, {}, nullptr, {3}},
+      {"more entries than frames: the last fragment is no indexed frame's", {10, 20, 30}, {0, 18, 46}, "2", {1, 1}},
+      {"no table and two frames", {10, 20, 30, 40}, {}, "2", {}},
+      {"no table and one fragment a frame", {10, 20}, {}, "2", {1, 1}},
+      {"a frame beyond the table", {10, 20, 30}, {0, 18}, "3", {1, 1, 1}},
+      {"frames beyond a one-entry table", {10, 20}, {0}, "2", {1, 1}},
+      {"first frame without fragment", {10, 20}, {0, 0}, "2", {1, 1}},
+      {"middle frame without fragment", {10, 20}, {0, 18, 18}, "3", {}},
+      {"last frame without fragment", {10, 20}, {0, 18, 46}, "3", {}},
+      {"first fragment in no frame", {10, 20, 30}, {18, 46}, "2", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TanDicomFileObject f;
+    MakeEncapsulatedDataSet(f, c.fragments, c.table, c.frames);
+    TanEPDValue& value = *f.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
+    const bool built = f.BuildPrivatePixelDataInfo();
+    EXPECT_EQ(OffsetTable(value), c.table);
+    if (c.counts.empty()) {
+      EXPECT_FALSE(built);
+      EXPECT_EQ(f.FLastError, "Cannot build Private Pixel Data Info.");
+      EXPECT_TRUE(f.FMetaGroup.IsEmpty());
+      continue;
+    }
+    ASSERT_TRUE(built) << f.FLastError;
+    uint32_t indexed = 0;
+    for (uint32_t n : c.counts) indexed += n;
+    EXPECT_EQ(f.FMetaGroup.Find(0x00020102u)->GetLength(), 32 + 10 * indexed);
+
+    const fs::path out = dir / "indexed.dcm";
+    ASSERT_TRUE(f.SaveToFile(out.string())) << f.FLastError;
+    const std::string bytes = ReadAll(out);
+    TanPrivatePixelDataInfo index(f);
+    ASSERT_EQ(index.FFrames.GetCount(), c.counts.size());
+    uint32_t item = 1;  // the fragments lie one after the other behind the offset table item
+    for (uint32_t i = 0; i < c.counts.size(); ++i) {
+      iPRIVATE_PIXEL_DATA_INFO_FRAME& frame = index.FFrames.Frame(i);
+      ASSERT_EQ(frame.GetFragmentCount(), c.counts[i]) << "frame " << i;
+      for (uint32_t j = 0; j < c.counts[i]; ++j, ++item) {
+        const iDDE* fragment = value.At(item);
+        ASSERT_EQ(frame.FragmentLength(j), fragment->Length());
+        ASSERT_LE(uint64_t{frame.FragmentOffset(j)} + frame.FragmentLength(j), bytes.size());
+        EXPECT_EQ(bytes.substr(frame.FragmentOffset(j) - 8, 4), std::string("\xFE\xFF\x00\xE0", 4));
+        EXPECT_EQ(bytes.substr(frame.FragmentOffset(j), frame.FragmentLength(j)),
+                  std::string(reinterpret_cast<const char*>(fragment->GetData()), fragment->Length()));
+      }
+    }
+  }
 }
 
 // An element that claims a size it does not hold: places the pixel data beyond 4 GiB.
@@ -681,8 +785,12 @@ TEST_F(FileWrite, NativeIndexBytesAndMalformedIndexesReadEmpty) {
   }
   EXPECT_EQ(bytes.substr(61), std::string(1, '\0'));
 
-  auto emptied = [](std::string b) {
-    TanPrivatePixelDataInfo info(reinterpret_cast<const unsigned char*>(b.data()), static_cast<uint32_t>(b.size()));
+  // Read as the programs read it: from the (0002,0102) of a file object's meta group.
+  auto emptied = [&factory](const std::string& b) {
+    TanDicomFileObject holder;
+    holder.FMetaGroup.Insert(
+        factory->MakeDDE(0x0002, 0x0102, 1, static_cast<uint32_t>(b.size()), static_cast<const void*>(b.data())));
+    TanPrivatePixelDataInfo info(holder);
     return info.FFrames.IsEmpty() && info.FTitle.empty();
   };
   EXPECT_FALSE(emptied(bytes));
@@ -1182,8 +1290,8 @@ TEST_F(FileWrite, LargeEncapsulatedPixelDataOfARewriteIsCopiedFromTheFile) {
 
 TEST_F(FileWrite, EncapsulatedPixelDataStaysInTheFileOnlyWhenItsHeadersGiveTheFrames) {
   // Loaded whole, as LoadFromFile loads them: small values, frames that need the fragments'
-  // bytes to be found, an offset table whose entries are not the frames (the reader rebuilds
-  // those from the bytes), odd fragment lengths, a value cut short, a missing delimiter.
+  // bytes to be found, an offset table whose entries are not the frames the item headers give,
+  // odd fragment lengths, a value cut short, a missing delimiter.
   const uint32_t mib = 1u << 20;
   struct Case {
     const char* name;
@@ -1196,6 +1304,10 @@ TEST_F(FileWrite, EncapsulatedPixelDataStaysInTheFileOnlyWhenItsHeadersGiveTheFr
       {"small", "1", {}, {2 * mib}, 0},
       {"frames across fragments", "2", {}, {30 * mib, 30 * mib, 30 * mib}, 0},
       {"table of one entry for three frames", "3", {0}, {24 * mib, 24 * mib, 24 * mib}, 0},
+      // Tables whose entries group the fragments otherwise than the item headers do.
+      {"table entries off the fragment starts", "3", {0, 100, 200}, {24 * mib, 24 * mib, 24 * mib}, 0},
+      {"table of two entries for one frame", "1", {0, 40 * mib + 8}, {40 * mib, 30 * mib}, 0},
+      {"table of one entry past the start for one frame", "1", {8}, {40 * mib, 30 * mib}, 0},
       {"odd fragment", "1", {}, {40 * mib + 1, 30 * mib}, 0},
       {"no frames", "0", {}, {70 * mib}, 0},
       {"no delimiter", "1", {}, {70 * mib}, 8},

@@ -141,8 +141,9 @@ void ExpectIndexedFramesAreTheDecodersFrames(TanDicomFileObject& file, const fs:
 }
 
 // The private pixel-data index of a file without offset table names each frame where a
-// decoder finds it: one fragment per frame (as dcmcjpeg -ot and dcmcrle -ot store them), or the
-// fragments from one JPEG or RLE start to the next.
+// decoder finds it: one fragment per frame (as dcmcjpeg -ot and dcmcrle -ot store them; the
+// reader fills the table), or the fragments from one JPEG or RLE start to the next, where the
+// empty table would give every frame every fragment.
 TEST_F(FrameShapes, EmptyOffsetTableIndexedWhereTheFramesAre) {
   struct Case {
     const char* file;
@@ -155,11 +156,21 @@ TEST_F(FrameShapes, EmptyOffsetTableIndexedWhereTheFramesAre) {
     ASSERT_EQ(file.LoadFromFile((Dir / (std::string(c.file) + ".dcm")).string(), false), "");
     TanEPDValue* value = file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
     ASSERT_NE(value, nullptr);
-    // The reader fills the empty table when each frame is one fragment; split frames keep it empty.
     ASSERT_EQ(value->FFrames.HasOffsetTable(), c.fragmentsPerFrame == 1);
     ASSERT_TRUE(file.BuildPrivatePixelDataInfo()) << file.FLastError;
     ExpectIndexedFramesAreTheDecodersFrames(file, Dir / (std::string(c.file) + "_indexed.dcm"), 4,
                                             c.fragmentsPerFrame);
+  }
+}
+
+// An offset table that fits its frames is indexed as it groups the fragments.
+TEST_F(FrameShapes, OffsetTableWithAnEntryPastTheLastFrameIndexedByItsFrames) {
+  for (const char* codec : {"jpeg_lossless", "jpeg_baseline", "rle"}) {
+    SCOPED_TRACE(codec);
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadFromFile((Dir / (std::string(codec) + "_extra_entry.dcm")).string(), false), "");
+    ASSERT_TRUE(file.BuildPrivatePixelDataInfo()) << file.FLastError;
+    ExpectIndexedFramesAreTheDecodersFrames(file, Dir / (std::string(codec) + "_extra_entry_indexed.dcm"), 4, 1);
   }
 }
 
