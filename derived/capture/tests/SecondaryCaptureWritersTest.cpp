@@ -485,7 +485,7 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesLosslessThenJoinItInIts
     EXPECT_EQ(Text(file, 0x0008103Eu), "Key Image Series");
     EXPECT_EQ(Text(file, 0x00200013u), "1");
     EXPECT_EQ(Text(file, 0x0020000Eu), kKeySeriesUid);
-    EXPECT_EQ(file.GetTransferSyntaxKind(), 5);  // lossless JPEG for a grey picture
+    EXPECT_EQ(file.GetTransferSyntaxKind(), TransferSyntaxKind::LosslessJpeg);  // lossless JPEG for a grey picture
     EXPECT_EQ(Text(file, 0x00280030u), "<absent>");
   }
 

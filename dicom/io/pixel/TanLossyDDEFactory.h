@@ -42,7 +42,7 @@ class TanLossyDDEFactory : public TanLosslessDDEFactory {
   static std::string SlopeText(double v);
 
  protected:
-  int32_t OwnKind() const override { return 7; }
+  TransferSyntaxKind OwnKind() const override { return TransferSyntaxKind::LossyJpeg; }
 
  private:
   struct Image;

@@ -160,9 +160,9 @@ TEST_F(Transcoding, FilesOfEveryKindAgreeWithDcmtk) {
     // Big endian and back: the same bytes again.
     TanExplicitBEFactory be;
     TanDDESet<iDDE> big, back;
-    ASSERT_TRUE(Convert(be, target, big, 2));
+    ASSERT_TRUE(Convert(be, target, big, TransferSyntaxKind::ExplicitLittle));
     TanExplicitLEFactory again;
-    ASSERT_TRUE(Convert(again, big, back, 3));
+    ASSERT_TRUE(Convert(again, big, back, TransferSyntaxKind::ExplicitBig));
     std::string roundTrip;
     Compare(back, target, "", 0, {}, roundTrip);
     EXPECT_EQ(roundTrip, "");
