@@ -441,7 +441,8 @@ std::string Check(const ImageHeader& h, const FunctionalGroups& groups) {
   if (h.BitsAllocated != 8 && h.BitsAllocated != 16) return "Bits allocated " + std::to_string(h.BitsAllocated) + " cannot be drawn.";
   if (h.Samples == 3 && h.BitsAllocated == 16 && h.Photometric != "RGB")
     return "Colour images of more than 8 bits are drawn only as RGB, not " + h.Photometric + ".";
-  if (h.Samples == 3 && h.BitsAllocated == 16 && (h.Kind == TransferSyntaxKind::LosslessJpeg || h.Kind == TransferSyntaxKind::LossyJpeg))
+  if (h.Samples == 3 && h.BitsAllocated == 16 &&
+      (h.Kind == TransferSyntaxKind::LosslessJpeg || h.Kind == TransferSyntaxKind::LossyJpeg))
     return "JPEG colour images of more than 8 bits cannot be drawn.";
   if (h.BitsStored <= 0 || h.BitsStored > h.BitsAllocated || h.HighBit >= h.BitsAllocated || h.HighBit + 1 < h.BitsStored)
     return "The bits stored and high bit do not fit the bits allocated.";
@@ -449,7 +450,8 @@ std::string Check(const ImageHeader& h, const FunctionalGroups& groups) {
   if (h.Frames > kMaxFrames)
     return "Number of Frames " + std::to_string(h.Frames) + " is more than " + std::to_string(kMaxFrames) + ".";
   if (h.Frame < 0 || h.Frame >= h.Frames) return "Frame " + std::to_string(h.Frame) + " is not in the file.";
-  if (h.Kind == TransferSyntaxKind::Unsupported || h.Kind == TransferSyntaxKind::Lossless) return "The transfer syntax of the file cannot be decoded.";
+  if (h.Kind == TransferSyntaxKind::Unsupported || h.Kind == TransferSyntaxKind::Lossless)
+    return "The transfer syntax of the file cannot be decoded.";
   if (h.Samples == 1 && h.Photometric != "MONOCHROME1" && h.Photometric != "MONOCHROME2" && h.Photometric != "PALETTE COLOR")
     return "Photometric interpretation " + h.Photometric + " cannot be drawn.";
   if (h.Photometric == "PALETTE COLOR" && !h.PaletteRefusal.empty()) return h.PaletteRefusal;

@@ -561,7 +561,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     TgbFrameDecoder decoder(layout);
     uint64_t size = decoder.FrameBytes();
     if (size == 0 || decoder.BufferBytes() > kMaxFrameBytes || (palette && 3 * size > kMaxFrameBytes)) return false;
-    if (wideColour && (layout.Kind == TransferSyntaxKind::LosslessJpeg || layout.Kind == TransferSyntaxKind::LossyJpeg)) {
+    if (wideColour &&
+        (layout.Kind == TransferSyntaxKind::LosslessJpeg || layout.Kind == TransferSyntaxKind::LossyJpeg)) {
       FErrorText = "JPEG colour images of more than 8 bits cannot be drawn";
       return false;
     }

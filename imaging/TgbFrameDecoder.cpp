@@ -55,7 +55,8 @@ bool TgbFrameDecoder::DecodeInto(ORN_dicom::iDDE& pixelData, int32_t index, uint
   if (BufferBytes() > kMaxFrameBytes) return Fail(Failure::TooLarge);
   if (buffer == nullptr || capacity < BufferBytes()) return Fail(Failure::Layout);
   const TransferSyntaxKind kind = FLayout.Kind;
-  if (kind == TransferSyntaxKind::LosslessJpeg || kind == TransferSyntaxKind::Rle || kind == TransferSyntaxKind::LossyJpeg)
+  if (kind == TransferSyntaxKind::LosslessJpeg || kind == TransferSyntaxKind::Rle ||
+      kind == TransferSyntaxKind::LossyJpeg)
     return DecodeEncapsulated(pixelData, index, buffer);
   if (!ORN_dicom::IsNativeKind(kind)) return Fail(Failure::Layout);
 

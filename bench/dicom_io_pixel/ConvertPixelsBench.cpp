@@ -64,7 +64,8 @@ Image& TheImage() {
 }
 
 // Converts source into a fresh target set with the factory of the kind.
-std::unique_ptr<TanDDESet<iDDE>> Convert(TanDDESet<iDDE>& source, TransferSyntaxKind kind, TransferSyntaxKind sourceKind) {
+std::unique_ptr<TanDDESet<iDDE>> Convert(TanDDESet<iDDE>& source, TransferSyntaxKind kind,
+                                         TransferSyntaxKind sourceKind) {
   auto target = std::make_unique<TanDDESet<iDDE>>();
   TanDDEFactory facade(kind);
   auto& f = *static_cast<TanDDEFactoryBasis*>(facade.Get());

@@ -139,7 +139,8 @@ void TanDicomFileObject::SetMetaTransferSyntax(TransferSyntaxKind kind) {
   probe.SetTransferSyntaxKind(kind);
   std::string uid = probe.GetTransferSyntaxUID();
   // Lossy JPEG has three syntaxes: the data set's own is kept.
-  if (kind == TransferSyntaxKind::LossyJpeg && !FDataSet.GetTransferSyntaxUID().empty()) uid = FDataSet.GetTransferSyntaxUID();
+  if (kind == TransferSyntaxKind::LossyJpeg && !FDataSet.GetTransferSyntaxUID().empty())
+    uid = FDataSet.GetTransferSyntaxUID();
   if (iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag)) {
     ts->SetString(uid);
     return;
@@ -198,8 +199,8 @@ bool TanDicomFileObject::ChangeTransferSyntax(TransferSyntaxKind kind, uint8_t q
   const TransferSyntaxKind current = GetTransferSyntaxKind();
   // One encapsulated kind reaches another only through explicit VR little endian; when the
   // second step fails the object stays in explicit VR little endian.
-  const bool direct = IsNativeKind(kind) || IsNativeKind(current) ||
-                      (kind != TransferSyntaxKind::Lossless && current == kind);
+  const bool direct =
+      IsNativeKind(kind) || IsNativeKind(current) || (kind != TransferSyntaxKind::Lossless && current == kind);
   if (direct) return ConvertTo(kind, quality);
   return ConvertTo(TransferSyntaxKind::ExplicitLittle, quality) && ConvertTo(kind, quality);
 }

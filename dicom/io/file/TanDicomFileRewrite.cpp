@@ -114,8 +114,7 @@ std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool
       in.read(reinterpret_cast<char*>(tail.header), tail.headerSize);
       const bool bigEndian = kind == TransferSyntaxKind::ExplicitBig;
       if (in && Get16(tail.header, bigEndian) == 0x7FE0 && Get16(tail.header + 2, bigEndian) == 0x0010) {
-        const bool longForm =
-            implicit || (tail.header[4] == 'O' && (tail.header[5] == 'B' || tail.header[5] == 'W'));
+        const bool longForm = implicit || (tail.header[4] == 'O' && (tail.header[5] == 'B' || tail.header[5] == 'W'));
         const uint32_t length = Get32(tail.header + (implicit ? 4 : 8), bigEndian);
         const auto first = static_cast<uint64_t>(at), last = static_cast<uint64_t>(end);
         if (longForm && length != 0xFFFFFFFFu && length >= kStreamedValue &&

@@ -108,7 +108,8 @@ iDDE* TanLosslessDDEFactory::CheckFrames(iDDE* element) {
       const uint32_t end = i + 1 < starts.size() ? starts[i + 1] : length;
       pieces.emplace_back(end - starts[i], data + starts[i]);
     }
-  } else if (uint64_t{static_cast<uint32_t>(frames)} * 64 <= length && rle.Split(*value, frames, TransferSyntaxKind::Rle)) {
+  } else if (uint64_t{static_cast<uint32_t>(frames)} * 64 <= length &&
+             rle.Split(*value, frames, TransferSyntaxKind::Rle)) {
     // (Every RLE frame starts with a 64-byte header: a larger Number of Frames is not walked.)
     for (uint32_t i = 0; i < rle.Count(); ++i) {
       const TanFrameSplitter::Range r = rle.Frame(i);

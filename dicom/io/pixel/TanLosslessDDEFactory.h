@@ -1,6 +1,6 @@
-// The element factories of encapsulated pixel data: lossless (kind 4), lossless JPEG (kind 5)
-// and RLE (kind 6). They read and make every element as the explicit little-endian factory;
-// their pixel data (7FE0,0010) is encapsulated: made one frame per fragment, copied from an
+// The element factories of encapsulated pixel data: lossless (kind Lossless), lossless JPEG
+// (LosslessJpeg) and RLE (Rle). They read and make every element as the explicit little-endian
+// factory; their pixel data (7FE0,0010) is encapsulated: made one frame per fragment, copied from an
 // encapsulated source one fragment per frame (never decoded), compressed frame by frame from
 // a native source.
 #pragma once

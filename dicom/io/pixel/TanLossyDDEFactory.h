@@ -1,4 +1,4 @@
-// The element factory of lossy JPEG (kind 7). It reads and makes elements as the lossless
+// The element factory of lossy JPEG (kind LossyJpeg). It reads and makes elements as the lossless
 // family; what differs is how pixel data of another encoding becomes lossy JPEG:
 // - encapsulated lossy JPEG is copied one fragment per frame; when the image says one sample
 //   per pixel but the JPEG frame holds colour, the colour attributes are set to RGB;

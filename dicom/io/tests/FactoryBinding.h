@@ -11,8 +11,8 @@
 namespace ORN_dicom::test_support {
 
 // quality 0 leaves the factory's own quality in place.
-inline void BindFactory(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target, TransferSyntaxKind kind,
-                        uint8_t quality = 0) {
+inline void BindFactory(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target,
+                        TransferSyntaxKind kind, uint8_t quality = 0) {
   f.FFindDDE = [&source, &target](uint32_t tag, iDDE** found, uint8_t inTarget) {
     return *found = inTarget ? target.Find(tag) : source.Find(tag);
   };

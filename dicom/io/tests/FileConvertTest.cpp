@@ -1,4 +1,4 @@
-// Changing a file object's transfer syntax: the route of one or two steps, the kind that kind 4
+// Changing a file object's transfer syntax: the route of one or two steps, the kind that Lossless
 // becomes, the meta group brought into line, the pixels surviving lossless round trips, and
 // failures leaving the object as it was.
 #include <gtest/gtest.h>
@@ -47,8 +47,8 @@ std::string Attributes(const TanIOD& set) {
 // The meta group and data set as they are, to show that a failure changed nothing.
 std::string State(TanDicomFileObject& f) {
   std::string s = std::to_string(KindNumber(f.GetTransferSyntaxKind())) + "/" +
-                  std::to_string(KindNumber(f.FDataSet.GetTransferSyntaxKind())) +
-                  " " + f.FDataSet.GetTransferSyntaxUID() + "\n";
+                  std::to_string(KindNumber(f.FDataSet.GetTransferSyntaxKind())) + " " +
+                  f.FDataSet.GetTransferSyntaxUID() + "\n";
   for (const TanIOD* set : {&f.FMetaGroup, &f.FDataSet}) {
     for (uint32_t i = 0; i < set->Count(); ++i) {
       iDDE* e = set->At(i);
@@ -345,7 +345,8 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   EXPECT_FALSE(badSlope.ChangeTransferSyntax(TransferSyntaxKind::LossyJpeg, 90));
   EXPECT_EQ(badSlope.FLastError, "Cannot make DDE[7FE0,0010].");
   EXPECT_EQ(badSlope.FKind, TransferSyntaxKind::ExplicitLittle);
-  ASSERT_TRUE(explicitBadSlope.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) << explicitBadSlope.FLastError;
+  ASSERT_TRUE(explicitBadSlope.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90))
+      << explicitBadSlope.FLastError;
   EXPECT_EQ(State(badSlope), State(explicitBadSlope));
 }
 

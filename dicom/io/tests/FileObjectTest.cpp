@@ -120,7 +120,8 @@ TEST_F(FileObject, KindsUIDsAndHeaderReads) {
     EXPECT_EQ(f.FDataSet.Count(), 1u);  // header reads stop before the pixel data
   }
   // A UID padded with NUL.
-  EXPECT_EQ(TanDicomFileObject::KindFromTransferSyntax(std::string("1.2.840.10008.1.2\0", 18)), TransferSyntaxKind::ImplicitLittle);
+  EXPECT_EQ(TanDicomFileObject::KindFromTransferSyntax(std::string("1.2.840.10008.1.2\0", 18)),
+            TransferSyntaxKind::ImplicitLittle);
   // Big endian is decoded from the first data-set tag on.
   Bytes be;
   be.big = true;

@@ -116,7 +116,8 @@ std::string Dump(TanDDESet<iDDE>& set) {
 }
 
 // Converts source with the data-set factory of the kind.
-std::unique_ptr<TanIOD> ConvertWith(TransferSyntaxKind kind, uint8_t quality, TanIOD& source, std::string* message = nullptr) {
+std::unique_ptr<TanIOD> ConvertWith(TransferSyntaxKind kind, uint8_t quality, TanIOD& source,
+                                    std::string* message = nullptr) {
   TanIODFactory factory(kind, quality);
   std::unique_ptr<TanIOD> target(factory->MakeIOD());
   if (!factory->ConvertIOD(*target, source, false)) {

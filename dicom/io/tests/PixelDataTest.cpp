@@ -186,7 +186,9 @@ TEST_F(PixelData, FramesWithoutAnOffsetTableKeepTheirBoundaries) {
       {"lossless JPEG, one fragment per frame", {j0, j1, j2}, TransferSyntaxKind::LosslessJpeg},
       {"lossless JPEG, all frames in one fragment", {jpegs}, TransferSyntaxKind::LosslessJpeg},
       {"lossless JPEG, all frames in one fragment at even offsets", {evenJpegs}, TransferSyntaxKind::LosslessJpeg},
-      {"lossless JPEG, a frame over two fragments", {j0, Bytes8(j1.begin(), j1.begin() + 10), Bytes8(j1.begin() + 10, j1.end()), j2}, TransferSyntaxKind::LosslessJpeg},
+      {"lossless JPEG, a frame over two fragments",
+       {j0, Bytes8(j1.begin(), j1.begin() + 10), Bytes8(j1.begin() + 10, j1.end()), j2},
+       TransferSyntaxKind::LosslessJpeg},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

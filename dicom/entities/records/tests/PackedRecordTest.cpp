@@ -113,8 +113,10 @@ TEST_F(PackedRecordTest, ChangesMakeTheElementObjectsAgainAndKeepTheRest) {
       {"SetText", [](TanDirectoryRecord& r) { r.SetText(0x00100010u, "Roe^Jane"); }, 0x00100010u, "Roe^Jane"},
       {"new text", [](TanDirectoryRecord& r) { r.SetText(0x00080060u, "CT"); }, 0x00080060u, "CT"},
       {"InsertElement",
-       [](TanDirectoryRecord& r) { r.InsertElement(TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeDDE(0x0020, 0x0011, 1, "3")); }, 0x00200011u,
-       "3"},
+       [](TanDirectoryRecord& r) {
+         r.InsertElement(TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeDDE(0x0020, 0x0011, 1, "3"));
+       },
+       0x00200011u, "3"},
       {"character set", [](TanDirectoryRecord& r) { r.SetTextOfCharacterSet(0x00100010u, "M\xfcller", "ISO_IR 100"); },
        0x00080005u, "ISO_IR 100"},
   };
@@ -147,8 +149,10 @@ TEST_F(PackedRecordTest, ItemsThePackedFormDoesNotKeepStayAsTheyAre) {
     iDDE* (*make)();
   } const cases[] = {
       {"sequence", [] { return TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeSequence(0x0040, 0xA730, 0); }},
-      {"implicit VR", [] { return TanDDEFactory(TransferSyntaxKind::ImplicitLittle)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
-      {"big endian", [] { return TanDDEFactory(TransferSyntaxKind::ExplicitBig)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
+      {"implicit VR",
+       [] { return TanDDEFactory(TransferSyntaxKind::ImplicitLittle)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
+      {"big endian",
+       [] { return TanDDEFactory(TransferSyntaxKind::ExplicitBig)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
       {"odd length", oddText},
   };
   for (const Case& c : cases) {
