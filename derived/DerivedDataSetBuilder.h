@@ -16,9 +16,8 @@ namespace ORN_derived {
 
 class TDataSetBuilder {
  public:
-  static constexpr uint8_t kExplicitLittle = 2;
-
-  explicit TDataSetBuilder(ORN_dicom::TanIOD& set) : FSet(set), FFactory(kExplicitLittle) {
+  explicit TDataSetBuilder(ORN_dicom::TanIOD& set)
+      : FSet(set), FFactory(ORN_dicom::TransferSyntaxKind::ExplicitLittle) {
     if (FFactory.Get() == nullptr) throw std::runtime_error("no element factory");
   }
 

@@ -25,6 +25,7 @@
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
+using ORN_dicom::TransferSyntaxKind;
 using ORN_dicom::UnpaddedText;
 using ORN_dicom::UnpaddedTextOf;
 
@@ -340,7 +341,7 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.SeriesDescription = TextAsUtf8(UnpaddedTextOf(set, kSeriesDescription), codePage);
   h.SeriesNumber = UnpaddedTextOf(set, kSeriesNumber);
   h.SliceLocation = UnpaddedTextOf(set, kSliceLocation);
-  h.Lossy = UnpaddedTextOf(set, kLossyCompression) == "01" || file.FKind == 7;
+  h.Lossy = UnpaddedTextOf(set, kLossyCompression) == "01" || file.FKind == TransferSyntaxKind::LossyJpeg;
   h.LossyRatio = ValuesOf(set, kLossyRatio).empty() ? std::string() : ValuesOf(set, kLossyRatio)[0];
   h.Modality = UnpaddedTextOf(set, kModality);
   h.Units = UnpaddedTextOf(set, kUnits);
@@ -440,7 +441,8 @@ std::string Check(const ImageHeader& h, const FunctionalGroups& groups) {
   if (h.BitsAllocated != 8 && h.BitsAllocated != 16) return "Bits allocated " + std::to_string(h.BitsAllocated) + " cannot be drawn.";
   if (h.Samples == 3 && h.BitsAllocated == 16 && h.Photometric != "RGB")
     return "Colour images of more than 8 bits are drawn only as RGB, not " + h.Photometric + ".";
-  if (h.Samples == 3 && h.BitsAllocated == 16 && (h.Kind == 5 || h.Kind == 7))
+  if (h.Samples == 3 && h.BitsAllocated == 16 &&
+      (h.Kind == TransferSyntaxKind::LosslessJpeg || h.Kind == TransferSyntaxKind::LossyJpeg))
     return "JPEG colour images of more than 8 bits cannot be drawn.";
   if (h.BitsStored <= 0 || h.BitsStored > h.BitsAllocated || h.HighBit >= h.BitsAllocated || h.HighBit + 1 < h.BitsStored)
     return "The bits stored and high bit do not fit the bits allocated.";
@@ -448,7 +450,8 @@ std::string Check(const ImageHeader& h, const FunctionalGroups& groups) {
   if (h.Frames > kMaxFrames)
     return "Number of Frames " + std::to_string(h.Frames) + " is more than " + std::to_string(kMaxFrames) + ".";
   if (h.Frame < 0 || h.Frame >= h.Frames) return "Frame " + std::to_string(h.Frame) + " is not in the file.";
-  if (h.Kind == 0 || h.Kind == 4) return "The transfer syntax of the file cannot be decoded.";
+  if (h.Kind == TransferSyntaxKind::Unsupported || h.Kind == TransferSyntaxKind::Lossless)
+    return "The transfer syntax of the file cannot be decoded.";
   if (h.Samples == 1 && h.Photometric != "MONOCHROME1" && h.Photometric != "MONOCHROME2" && h.Photometric != "PALETTE COLOR")
     return "Photometric interpretation " + h.Photometric + " cannot be drawn.";
   if (h.Photometric == "PALETTE COLOR" && !h.PaletteRefusal.empty()) return h.PaletteRefusal;
@@ -685,7 +688,7 @@ std::shared_ptr<DecodedImage> ReadAndDecodeImage(const std::string& path, int32_
   image->StoredMinimum = lo;
   image->StoredMaximum = hi;
   // Planes in bits of the samples that hold no stored bit (the lossy decoder keeps none).
-  if (h.Kind != 7)
+  if (h.Kind != TransferSyntaxKind::LossyJpeg)
     for (OverlayPlane plane : h.PixelDataOverlays)
       if (plane.BitPosition < int32_t(sampleBytes * 8) && (plane.BitPosition > h.HighBit || plane.BitPosition < shift)) {
         TakeBitsFromSamples(plane, frame, int(sampleBytes), h.Columns, h.Rows);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dicom/elements/dataset/TanDDESet.h"
 #include "engine/OverlayPlane.h"
 #include "engine/UltrasoundRegions.h"
 #include "imaging/GreyDisplay.h"
@@ -48,7 +49,7 @@ struct ImageHeader {
   int32_t Planar = 0;
   int32_t Frames = 1;
   std::string Photometric;
-  uint8_t Kind = 0;  // transfer-syntax kind of the file
+  ORN_dicom::TransferSyntaxKind Kind = ORN_dicom::TransferSyntaxKind::Unsupported;  // of the file
 
   double Slope = 1.0, Intercept = 0.0;
   LookupTable ModalityLut;

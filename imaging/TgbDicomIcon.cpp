@@ -30,6 +30,7 @@
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
+using ORN_dicom::TransferSyntaxKind;
 using ORN_dicom::UnpaddedText;
 
 namespace ORN_image {
@@ -560,7 +561,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     TgbFrameDecoder decoder(layout);
     uint64_t size = decoder.FrameBytes();
     if (size == 0 || decoder.BufferBytes() > kMaxFrameBytes || (palette && 3 * size > kMaxFrameBytes)) return false;
-    if (wideColour && (layout.Kind == 5 || layout.Kind == 7)) {
+    if (wideColour &&
+        (layout.Kind == TransferSyntaxKind::LosslessJpeg || layout.Kind == TransferSyntaxKind::LossyJpeg)) {
       FErrorText = "JPEG colour images of more than 8 bits cannot be drawn";
       return false;
     }
@@ -668,7 +670,7 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
 }
 
 template <class A>
-iDDE* TgbDicomIcon<A>::BuildIconElement(uint8_t kind) {
+iDDE* TgbDicomIcon<A>::BuildIconElement(TransferSyntaxKind kind) {
   const size_t count = size_t(FColumns) * size_t(FRows);
   TBuffer<A> copy;
   uint8_t* picture = copy.Allocate(count * size_t(FSamplesPerPixel));
@@ -684,7 +686,11 @@ iDDE* TgbDicomIcon<A>::BuildIconElement(uint8_t kind) {
     }
     FlipRowsInPlace(picture, size_t(FColumns), size_t(FRows));
 
-    const uint8_t target = kind == 1 ? 1 : kind == 3 ? 3 : 2;
+    // The icon's elements are native: an encapsulated or unknown kind gets explicit little endian.
+    const TransferSyntaxKind target =
+        kind == TransferSyntaxKind::ImplicitLittle || kind == TransferSyntaxKind::ExplicitBig
+            ? kind
+            : TransferSyntaxKind::ExplicitLittle;
     ORN_dicom::TanDDEFactory factory(target);
     ORN_dicom::iDDEFactory* f = factory.Get();
     iDDE* sequence = f != nullptr ? f->MakeSequence(0x0088, 0x0200, 0) : nullptr;
@@ -746,7 +752,7 @@ iDDE* TgbDicomIcon<A>::BuildIconElement(uint8_t kind) {
 }
 
 template <class A>
-iDDE* TgbDicomIcon<A>::CopyIconElement(uint8_t kind) {
+iDDE* TgbDicomIcon<A>::CopyIconElement(TransferSyntaxKind kind) {
   if (!HasIcon()) {
     FErrorText = "Icon sequence does not exist";
     return nullptr;
@@ -767,7 +773,7 @@ template <class A>
 bool TgbDicomIcon<A>::StoreIcon(TanDDESet<iDDE>* target) {
   FErrorText.clear();
   if (target == nullptr) return false;
-  const uint8_t kind = target->GetTransferSyntaxKind();
+  const TransferSyntaxKind kind = target->GetTransferSyntaxKind();
   iDDE* element = FPixels != nullptr ? BuildIconElement(kind) : CopyIconElement(kind);
   if (element == nullptr) return false;
   target->DeleteByTag(kIconSequence);
@@ -779,7 +785,7 @@ bool TgbDicomIcon<A>::StoreIcon(TanDDESet<iDDE>* target) {
 }
 
 template <class A>
-bool TgbDicomIcon<A>::GetIconItem(iDDE** element, uint8_t kind) {
+bool TgbDicomIcon<A>::GetIconItem(iDDE** element, TransferSyntaxKind kind) {
   FErrorText.clear();
   if (element == nullptr) return false;
   iDDE* made = FPixels != nullptr ? BuildIconElement(kind) : CopyIconElement(kind);

@@ -61,7 +61,7 @@ class TgbDicomIcon : public TgbDicomIconBasis {
   bool HasIcon() override;
   bool CreateIcon(int32_t width, int32_t height, int32_t frame) override;
   bool StoreIcon(ORN_dicom::TanDDESet<ORN_dicom::iDDE>* target) override;
-  bool GetIconItem(ORN_dicom::iDDE** element, uint8_t kind) override;
+  bool GetIconItem(ORN_dicom::iDDE** element, ORN_dicom::TransferSyntaxKind kind) override;
   const char* GetErrorText() override { return FErrorText.c_str(); }
   void Reset() override;
 
@@ -70,8 +70,8 @@ class TgbDicomIcon : public TgbDicomIconBasis {
   int32_t GetSamplesPerPixel() const { return FSamplesPerPixel; }
 
  protected:
-  ORN_dicom::iDDE* BuildIconElement(uint8_t kind);
-  ORN_dicom::iDDE* CopyIconElement(uint8_t kind);
+  ORN_dicom::iDDE* BuildIconElement(ORN_dicom::TransferSyntaxKind kind);
+  ORN_dicom::iDDE* CopyIconElement(ORN_dicom::TransferSyntaxKind kind);
   // Reads the first item of an icon sequence into the pixel buffer (format above); false for
   // an item that is not a plain 8-bit grey or palette icon of its stated size.
   bool LoadFromItem(ORN_dicom::iDDE* iconSequence);

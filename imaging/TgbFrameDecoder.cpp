@@ -11,6 +11,8 @@
 
 namespace ORN_image {
 
+using ORN_dicom::TransferSyntaxKind;
+
 TgbFrameDecoder::TgbFrameDecoder(const FrameLayout& layout) : FLayout(layout), FPlanar(layout.Planar) {
   const FrameLayout& l = FLayout;
   if (l.Rows <= 0 || l.Columns <= 0 || (l.Samples != 1 && l.Samples != 3) ||
@@ -30,7 +32,7 @@ bool TgbFrameDecoder::Fail(Failure failure, std::string text) {
 
 // Big-endian words come in stored byte order: 16-bit samples, and 8-bit ones packed in OW.
 bool TgbFrameDecoder::SwapsWords(const ORN_dicom::iDDE& pixelData) const {
-  return FLayout.Kind == 3 && (FLayout.BitsAllocated == 16 || pixelData.VRText() == "OW");
+  return FLayout.Kind == TransferSyntaxKind::ExplicitBig && (FLayout.BitsAllocated == 16 || pixelData.VRText() == "OW");
 }
 
 const uint8_t* TgbFrameDecoder::NativeFrame(ORN_dicom::iDDE& pixelData, int32_t index) {
@@ -52,9 +54,11 @@ bool TgbFrameDecoder::DecodeInto(ORN_dicom::iDDE& pixelData, int32_t index, uint
   // its end.
   if (BufferBytes() > kMaxFrameBytes) return Fail(Failure::TooLarge);
   if (buffer == nullptr || capacity < BufferBytes()) return Fail(Failure::Layout);
-  const uint8_t kind = FLayout.Kind;
-  if (kind == 5 || kind == 6 || kind == 7) return DecodeEncapsulated(pixelData, index, buffer);
-  if (kind != 1 && kind != 2 && kind != 3) return Fail(Failure::Layout);
+  const TransferSyntaxKind kind = FLayout.Kind;
+  if (kind == TransferSyntaxKind::LosslessJpeg || kind == TransferSyntaxKind::Rle ||
+      kind == TransferSyntaxKind::LossyJpeg)
+    return DecodeEncapsulated(pixelData, index, buffer);
+  if (!ORN_dicom::IsNativeKind(kind)) return Fail(Failure::Layout);
 
   const uint8_t* frame = NativeFrame(pixelData, index);
   if (frame == nullptr) return false;
@@ -83,13 +87,13 @@ bool TgbFrameDecoder::DecodeEncapsulated(ORN_dicom::iDDE& pixelData, int32_t ind
   const auto capacity = uint32_t(FFrameBytes);
   TsgImageConverter converter;
   bool ok = false;
-  if (l.Kind == 5) {
+  if (l.Kind == TransferSyntaxKind::LosslessJpeg) {
     ok = l.Samples == 3
              ? converter.DecompressJpegLosslessRGB(l.Columns, l.Rows, l.Planar, bytes.Data, bytes.Length, buffer,
                                                    capacity)
              : converter.DecompressJpegLossless(l.Columns, l.Rows, l.BitsAllocated, bytes.Data, bytes.Length, buffer,
                                                 capacity);
-  } else if (l.Kind == 6) {
+  } else if (l.Kind == TransferSyntaxKind::Rle) {
     if (l.Samples == 3 && l.BitsAllocated == 16)
       ok = converter.DecompressRleRGB16(l.Columns, l.Rows, bytes.Data, bytes.Length, buffer, capacity);
     else
@@ -103,7 +107,8 @@ bool TgbFrameDecoder::DecodeEncapsulated(ORN_dicom::iDDE& pixelData, int32_t ind
   FPlanar = 0;
   if (!ok) return Fail(Failure::Undecodable, converter.ErrorText());
   // The lossy decoder turns YCbCr into RGB itself; the others deliver the samples as stored.
-  if (FYbr && l.Kind != 7 && !TgbYBR(l.Rows, l.Columns, 0, l.Photometric.c_str()).ConvertInPlace(buffer, size_t(FFrameBytes)))
+  if (FYbr && l.Kind != TransferSyntaxKind::LossyJpeg &&
+      !TgbYBR(l.Rows, l.Columns, 0, l.Photometric.c_str()).ConvertInPlace(buffer, size_t(FFrameBytes)))
     return Fail(Failure::Undecodable);
   return true;
 }
@@ -120,8 +125,7 @@ const uint8_t* TgbFrameDecoder::Samples(ORN_dicom::iDDE& pixelData, int32_t inde
     Fail(Failure::TooLarge);
     return nullptr;
   }
-  const uint8_t kind = FLayout.Kind;
-  if ((kind == 1 || kind == 2 || kind == 3) && !FYbr && !SwapsWords(pixelData)) return NativeFrame(pixelData, index);
+  if (ORN_dicom::IsNativeKind(FLayout.Kind) && !FYbr && !SwapsWords(pixelData)) return NativeFrame(pixelData, index);
   buffer.assign(size_t(BufferBytes()), 0);
   return DecodeInto(pixelData, index, buffer.data(), buffer.size()) ? buffer.data() : nullptr;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dicom/elements/dataset/TanDDESet.h"
+
 namespace ORN_dicom {
 class iDDE;
 }
@@ -19,7 +21,7 @@ struct FrameLayout {
   int32_t Rows = 0, Columns = 0, Samples = 1, BitsAllocated = 8;
   int32_t Planar = 0;       // Planar Configuration of the stored samples
   std::string Photometric;  // Photometric Interpretation
-  uint8_t Kind = 0;         // transfer-syntax kind of the data set
+  ORN_dicom::TransferSyntaxKind Kind = ORN_dicom::TransferSyntaxKind::Unsupported;  // of the data set
   int32_t Frames = 1;       // the frames the encapsulated value is split into
 };
 

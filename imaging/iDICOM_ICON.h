@@ -25,7 +25,7 @@ class iDICOM_ICON {
   // Puts the built icon (or a copy of the existing one) into the target as its (0088,0200).
   virtual bool StoreIcon(ORN_dicom::TanDDESet<ORN_dicom::iDDE>* target) = 0;
   // A new (0088,0200) element in the encoding of the transfer-syntax kind; the caller owns it.
-  virtual bool GetIconItem(ORN_dicom::iDDE** element, uint8_t kind) = 0;
+  virtual bool GetIconItem(ORN_dicom::iDDE** element, ORN_dicom::TransferSyntaxKind kind) = 0;
   // A 24-bit bottom-up bitmap of the icon that the caller owns (platform::DeleteBitmap); null
   // when there is no icon to draw.
   virtual platform::HBITMAP CreateBitmap() = 0;

@@ -24,7 +24,7 @@ constexpr int kRecords = 10000;
 class GeneratedImage {
  public:
   GeneratedImage() {
-    TanDDEFactory factory(2);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
     auto put = [&](TanDDESet<iDDE>& set, uint16_t g, uint16_t e, const std::string& value) {
       set.Insert(factory->MakeDDE(g, e, 1, value.c_str()));
     };
@@ -32,7 +32,7 @@ class GeneratedImage {
     put(FFile.FMetaGroup, 0x0002, 0x0002, "1.2.840.10008.5.1.4.1.1.2");
     put(FFile.FMetaGroup, 0x0002, 0x0003, "1.2.3");
     put(FFile.FMetaGroup, 0x0002, 0x0010, "1.2.840.10008.1.2.1");
-    FFile.FDataSet.SetTransferSyntax(2);
+    FFile.FDataSet.SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
     put(FFile.FDataSet, 0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.2");
     put(FFile.FDataSet, 0x0008, 0x0018, "1.2.3");
     put(FFile.FDataSet, 0x0008, 0x0020, "20240101");

@@ -64,7 +64,8 @@ Image& TheImage() {
 }
 
 // Converts source into a fresh target set with the factory of the kind.
-std::unique_ptr<TanDDESet<iDDE>> Convert(TanDDESet<iDDE>& source, uint8_t kind, int32_t sourceKind) {
+std::unique_ptr<TanDDESet<iDDE>> Convert(TanDDESet<iDDE>& source, TransferSyntaxKind kind,
+                                         TransferSyntaxKind sourceKind) {
   auto target = std::make_unique<TanDDESet<iDDE>>();
   TanDDEFactory facade(kind);
   auto& f = *static_cast<TanDDEFactoryBasis*>(facade.Get());
@@ -81,10 +82,10 @@ std::unique_ptr<TanDDESet<iDDE>> Convert(TanDDESet<iDDE>& source, uint8_t kind, 
 
 void Compress(benchmark::State& state) {
   Image& image = TheImage();
-  const auto kind = static_cast<uint8_t>(state.range(0));
+  const auto kind = static_cast<TransferSyntaxKind>(state.range(0));
   size_t compressed = 0;
   for (auto _ : state) {
-    auto target = Convert(image.data, kind, 2);
+    auto target = Convert(image.data, kind, TransferSyntaxKind::ExplicitLittle);
     if (target == nullptr) {
       state.SkipWithError("conversion failed");
       return;
@@ -97,14 +98,14 @@ void Compress(benchmark::State& state) {
 
 void Decompress(benchmark::State& state) {
   Image& image = TheImage();
-  const auto kind = static_cast<uint8_t>(state.range(0));
-  auto compressed = Convert(image.data, kind, 2);
+  const auto kind = static_cast<TransferSyntaxKind>(state.range(0));
+  auto compressed = Convert(image.data, kind, TransferSyntaxKind::ExplicitLittle);
   if (compressed == nullptr) {
     state.SkipWithError("compression failed");
     return;
   }
   for (auto _ : state) {
-    auto target = Convert(*compressed, 2, kind);
+    auto target = Convert(*compressed, TransferSyntaxKind::ExplicitLittle, kind);
     if (target == nullptr) {
       state.SkipWithError("decoding failed");
       return;
@@ -114,9 +115,11 @@ void Decompress(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * kPixelBytes));
 }
 
-// 5 lossless JPEG, 6 RLE, 7 lossy JPEG.
-BENCHMARK(Compress)->Arg(5)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Decompress)->Arg(5)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The encapsulated kinds with a codec of their own, by their codes (the benchmark's argument).
+constexpr int kLosslessJpeg = KindNumber(TransferSyntaxKind::LosslessJpeg), kRle = KindNumber(TransferSyntaxKind::Rle),
+              kLossyJpeg = KindNumber(TransferSyntaxKind::LossyJpeg);
+BENCHMARK(Compress)->Arg(kLosslessJpeg)->Arg(kRle)->Arg(kLossyJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Decompress)->Arg(kLosslessJpeg)->Arg(kRle)->Arg(kLossyJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ORN_dicom

@@ -41,7 +41,7 @@ std::vector<int16_t> Phantom(int slice) {
 
 std::unique_ptr<ORN_dicom::TanIOD> MakeImage(ORN_dicom::iDDEFactory& f, int slice) {
   auto set = std::make_unique<ORN_dicom::TanIOD>();
-  set->SetTransferSyntax(2);
+  set->SetTransferSyntax(ORN_dicom::TransferSyntaxKind::ExplicitLittle);
   const std::vector<int16_t> pixels = Phantom(slice);
   set->Insert(f.MakeDDE(0x0028, 0x0002, 1, 1));
   set->Insert(f.MakeDDE(0x0028, 0x0004, 1, "MONOCHROME2"));
@@ -63,7 +63,7 @@ std::unique_ptr<ORN_dicom::TanIOD> MakeImage(ORN_dicom::iDDEFactory& f, int slic
 // pages for every buffer); the heap one is measured beside it for comparison.
 template <class A>
 void BM_CtIcons(benchmark::State& state) {
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(ORN_dicom::TransferSyntaxKind::ExplicitLittle);
   int slice = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -75,7 +75,7 @@ void BM_CtIcons(benchmark::State& state) {
       break;
     }
     ORN_dicom::iDDE* element = nullptr;
-    if (!icon.GetIconItem(&element, 2)) {
+    if (!icon.GetIconItem(&element, ORN_dicom::TransferSyntaxKind::ExplicitLittle)) {
       state.SkipWithError("GetIconItem failed");
       break;
     }

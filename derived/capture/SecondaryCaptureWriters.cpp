@@ -32,7 +32,7 @@ namespace {
 
 enum class TWriter { Printed, StackPrinted, KeyImage };
 
-constexpr uint8_t kExplicitLittle = 2, kLossless = 4, kQuality = 50;
+constexpr uint8_t kQuality = 50;
 
 // Where a block's source image sits in the file set; stack is null for the printed-image
 // search over the whole set.
@@ -48,7 +48,7 @@ struct TSourcePlace {
 struct TKeySeries {
   bool New = true;
   std::string Date, Time, Modality, Description, Uid, Number, InstanceNumber;
-  uint8_t Kind = kLossless;
+  TransferSyntaxKind Kind = TransferSyntaxKind::Lossless;
 };
 
 std::string LocalNow(const char* pattern) {
@@ -265,11 +265,11 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   b.UShort(0x00280102u, uint32_t(bits.Stored - 1));
   b.UShort(0x00280103u, keyImage ? 0u : uint32_t(header.PixelRepresentation != 0));
   AddPixels(b, reader, bits.Allocated);
-  file.FDataSet.SetTransferSyntaxKind(kExplicitLittle);
-  file.FKind = kExplicitLittle;
+  file.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
+  file.FKind = TransferSyntaxKind::ExplicitLittle;
 }
 
-bool EncodeAndSave(TanDicomFileObject& file, uint8_t kind, bool pixelIndex, const std::string& fileName) {
+bool EncodeAndSave(TanDicomFileObject& file, TransferSyntaxKind kind, bool pixelIndex, const std::string& fileName) {
   if (!file.ChangeTransferSyntax(kind, kQuality)) return false;
   if (pixelIndex && !file.BuildPrivatePixelDataInfo()) return false;
   return file.SaveToFile(fileName);
@@ -284,7 +284,7 @@ bool WriteOne(TanDicomFileSet& fileSet, TWriter writer, const TgbSCDataReader& r
   TanDicomFileObject* identity = own ? own.get() : source;
   TanDicomFileObject file;
   BuildDataSet(file, writer, reader, place, sopInstanceUid, seriesInstanceUid, source, key, identity);
-  const uint8_t kind = writer == TWriter::KeyImage ? key->Kind : kExplicitLittle;
+  const TransferSyntaxKind kind = writer == TWriter::KeyImage ? key->Kind : TransferSyntaxKind::ExplicitLittle;
   return EncodeAndSave(file, kind, writer == TWriter::KeyImage, fileName);
 }
 
@@ -480,7 +480,7 @@ bool WriteKeyImageObject(TanDicomFileSet& fileSet, const void* block, int64_t by
     if (!FindStack(fileSet, patient, study, series, stack, place) || !FindInStack(*reader.GetImageID(0), place))
       return false;
     TKeySeries key = KeySeriesOf(*place.Study, newSeries);
-    if (key.Kind == 0) return false;
+    if (key.Kind == TransferSyntaxKind::Unsupported) return false;
     if (key.New) key.Uid = seriesInstanceUid;
     return WriteOne(fileSet, TWriter::KeyImage, reader, place, fileName, sopInstanceUid, seriesInstanceUid, nullptr,
                     &key);

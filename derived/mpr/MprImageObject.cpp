@@ -479,10 +479,10 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   b.Text(0x00281053u, "1");
   b.Insert(b.Factory().MakePixelData(vr::OW, 1, uint32_t(pixels.Words.size()),
                                      static_cast<const void*>(pixels.Words.data())));
-  file.FDataSet.SetTransferSyntaxKind(TDataSetBuilder::kExplicitLittle);
-  file.FKind = TDataSetBuilder::kExplicitLittle;
+  file.FDataSet.SetTransferSyntaxKind(ORN_dicom::TransferSyntaxKind::ExplicitLittle);
+  file.FKind = ORN_dicom::TransferSyntaxKind::ExplicitLittle;
 
-  if (!file.ChangeTransferSyntax(TDataSetBuilder::kExplicitLittle, kQuality)) return false;
+  if (!file.ChangeTransferSyntax(ORN_dicom::TransferSyntaxKind::ExplicitLittle, kQuality)) return false;
   if (!file.BuildPrivatePixelDataInfo()) return false;
   return file.SaveToFile(in.TargetPath);
 }

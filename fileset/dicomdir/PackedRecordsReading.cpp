@@ -267,7 +267,8 @@ bool Split(TBytes& in, TSplit& split) {
 bool Assemble(TSplit& split, TanDicomFileObject& file) {
   TRest& rest = split.rest;
   std::vector<std::unique_ptr<iDDE>>& packed = split.packed;
-  if (!file.ReadFromMemory(rest.data(), static_cast<uint32_t>(rest.size()), false).empty() || file.FKind != 2)
+  if (!file.ReadFromMemory(rest.data(), static_cast<uint32_t>(rest.size()), false).empty() ||
+      file.FKind != TransferSyntaxKind::ExplicitLittle)
     return false;
   // The items in the file's order: the reader's where it read them, a packed element elsewhere.
   iDDE* sequence = file.FDataSet.Find(kRecordSequenceTag);

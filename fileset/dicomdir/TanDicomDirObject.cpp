@@ -106,7 +106,7 @@ bool TanDicomDirObject::IsOwnDicomDir() const {
 
 bool TanDicomDirObject::Render(TanDicomFileObject& file) {
   if (!FDirectoryInfo->Tree().EnsureStacks(true)) return false;
-  file.FDataSet.SetTransferSyntax(2);
+  file.FDataSet.SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
   FMetaInfo->WriteTo(file);
   FIdentification->WriteTo(file);
   FDirectoryInfo->WriteDirectoryRecords(file);

@@ -26,7 +26,7 @@ bool IsSequenceValue(iDDE* e) {
 }
 
 iDDE* NewSequence() {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   iDDE* sequence = factory->MakeSequence(0x0004, 0x1220, 0);
   if (sequence == nullptr || sequence->GetSequence() == nullptr) {
     delete sequence;

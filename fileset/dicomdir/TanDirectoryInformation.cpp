@@ -15,7 +15,7 @@ constexpr uint32_t kLastOffsetTag = 0x00041202u;
 constexpr uint32_t kConsistencyTag = 0x00041212u;
 
 iDDE* MakeRootElement(uint32_t tag) {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   iDDE* e = factory->MakeDDE(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag), 1, 0);
   if (e == nullptr) throw std::runtime_error("bad-allocation");
   return e;

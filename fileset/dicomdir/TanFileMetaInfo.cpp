@@ -52,7 +52,7 @@ std::string TanFileMetaInfo::MakeInstanceUID() const {
 }
 
 void TanFileMetaInfo::WriteTo(TanDicomFileObject& file) const {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   static const unsigned char kVersion[2] = {0x00, 0x01};
   TanDDESet<iDDE>& meta = file.FMetaGroup;
   const std::string instance = MakeInstanceUID();

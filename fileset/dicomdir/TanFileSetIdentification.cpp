@@ -7,7 +7,7 @@
 namespace ORN_dicom {
 
 TanFileSetIdentification::TanFileSetIdentification() {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   FFileSetID = factory->MakeDDE(0x0004, 0x1130, 1, kFileSetID);
 }
 

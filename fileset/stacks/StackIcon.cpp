@@ -12,7 +12,7 @@ bool MakeStackIcon(TanDicomFileObject& file, int32_t width, int32_t height, int3
   try {
     ORN_image::TgbDisplayDicomIcon<ORN_std::TanMSVirtualMemoryAlloc> icon(&file.FDataSet);
     if (!icon.CreateIcon(width, height, frameNumber)) return false;
-    if (icon.GetIconItem(&out, 2) && out != nullptr) return true;
+    if (icon.GetIconItem(&out, TransferSyntaxKind::ExplicitLittle) && out != nullptr) return true;
   } catch (...) {
   }
   delete out;

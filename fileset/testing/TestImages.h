@@ -54,8 +54,8 @@ inline std::string Joined(const std::vector<double>& values) {
 
 // The image's data set (and no meta group) in the file object.
 inline void BuildTestImage(TanDicomFileObject& file, const TestImage& image) {
-  TanDDEFactory factory(2);
-  file.FDataSet.SetTransferSyntax(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
+  file.FDataSet.SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
   TanDDESet<iDDE>& data = file.FDataSet;
   auto text = [&](uint16_t g, uint16_t e, const std::string& value) {
     data.Insert(factory->MakeDDE(g, e, 1, value.c_str()));

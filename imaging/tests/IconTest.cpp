@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using namespace ORN_image;
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDicomFileObject;
+using ORN_dicom::TransferSyntaxKind;
 using VirtualIcon = TgbDisplayDicomIcon<ORN_std::TanMSVirtualMemoryAlloc>;
 using HeapIcon = TgbDisplayDicomIcon<ORN_std::TanCPPAllocator>;
 
@@ -41,7 +42,7 @@ constexpr uint32_t kIconSequence = 0x00880200u;
 
 struct Fixture {
   std::string name, path, picture;
-  int kind = 0;
+  TransferSyntaxKind kind = TransferSyntaxKind::Unsupported;
 };
 
 struct Pixel {
@@ -81,7 +82,9 @@ class Icons : public ::testing::Test {
     for (std::string line; std::getline(manifest, line);) {
       std::istringstream fields(line);
       Fixture f;
-      fields >> f.name >> f.path >> f.kind >> f.picture;
+      int kind = 0;  // the manifest gives the kind's code
+      fields >> f.name >> f.path >> kind >> f.picture;
+      f.kind = static_cast<TransferSyntaxKind>(kind);
       Fixtures().push_back(f);
     }
   }
@@ -165,7 +168,7 @@ TEST_F(Icons, EveryFixtureBuildsDrawsStoresAndReadsBack) {
 
     // Stored into the data set, then drawn from the stored element by a thumbnail object.
     const std::vector<std::string> before =
-        dciodvfy && f.kind <= 2 ? DciodvfyErrors(f.path) : std::vector<std::string>{};
+        dciodvfy && f.kind <= TransferSyntaxKind::ExplicitLittle ? DciodvfyErrors(f.path) : std::vector<std::string>{};
     ASSERT_TRUE(icon.StoreIcon(&file.FDataSet)) << icon.GetErrorText();
     iDDE* stored = file.FDataSet.Find(kIconSequence);
     ASSERT_NE(stored, nullptr);
@@ -185,7 +188,7 @@ TEST_F(Icons, EveryFixtureBuildsDrawsStoresAndReadsBack) {
       EXPECT_EQ(difference, 0);
     }
 
-    if (dciodvfy && f.kind <= 2) {
+    if (dciodvfy && f.kind <= TransferSyntaxKind::ExplicitLittle) {
       const fs::path written = Folder() / (f.name + "_with_icon.dcm");
       ASSERT_TRUE(file.SaveToFile(written.string())) << file.FLastError;
       for (const std::string& error : DciodvfyErrors(written))
@@ -213,7 +216,7 @@ TEST_F(Icons, TheFrameIsTheRequestedOneOrTheMiddleOne) {
   EXPECT_TRUE(icon.CreateIcon(128, 128, 7));
 
   // Number of Frames 0 gives frame 0 (half of 0); a negative count builds nothing.
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   for (const char* name : {"multiframe", "multiframe_rle"}) {
     for (auto [count, built] : {std::pair{"0", true}, {"-4", false}}) {
       TanDicomFileObject file;
@@ -271,11 +274,13 @@ TEST_F(Icons, IconItemsTakeTheEncodingOfTheKind) {
   Load(file, Named("mono2_8").path);
   VirtualIcon icon(&file.FDataSet);
   iDDE* element = nullptr;
-  EXPECT_FALSE(icon.GetIconItem(&element, 2));
+  EXPECT_FALSE(icon.GetIconItem(&element, TransferSyntaxKind::ExplicitLittle));
   EXPECT_STREQ(icon.GetErrorText(), "Icon sequence does not exist");
   ASSERT_TRUE(icon.CreateIcon(64, 32, 0));
 
-  for (auto [kind, pixelHeader] : {std::pair{uint8_t(7), 12u}, {uint8_t(1), 8u}, {uint8_t(2), 12u}}) {
+  for (auto [kind, pixelHeader] : {std::pair{TransferSyntaxKind::LossyJpeg, 12u},
+                                   {TransferSyntaxKind::ImplicitLittle, 8u},
+                                   {TransferSyntaxKind::ExplicitLittle, 12u}}) {
     ASSERT_TRUE(icon.GetIconItem(&element, kind));
     std::unique_ptr<iDDE> owned(element);
     EXPECT_EQ(element->Tag(), kIconSequence);
@@ -291,17 +296,17 @@ TEST_F(Icons, IconItemsTakeTheEncodingOfTheKind) {
     iDDE* pixels = tags.Find(0x7FE00010u);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixels->GetLength(), 64u * 32u);
-    EXPECT_EQ(pixels->HeaderSize(), pixelHeader) << int(kind);
+    EXPECT_EQ(pixels->HeaderSize(), pixelHeader) << ORN_dicom::KindNumber(kind);
   }
 
-  // A copy of an existing icon takes the kind as given; kind 0 has no factory.
+  // A copy of an existing icon takes the kind as given; Unsupported has no factory.
   ASSERT_TRUE(icon.StoreIcon(&file.FDataSet));
   VirtualIcon copier(&file.FDataSet);
   EXPECT_TRUE(copier.HasIcon());
-  ASSERT_TRUE(copier.GetIconItem(&element, 1));
+  ASSERT_TRUE(copier.GetIconItem(&element, TransferSyntaxKind::ImplicitLittle));
   std::unique_ptr<iDDE> copy(element);
   EXPECT_EQ(element->Tag(), kIconSequence);
-  EXPECT_FALSE(copier.GetIconItem(&element, 0));
+  EXPECT_FALSE(copier.GetIconItem(&element, TransferSyntaxKind::Unsupported));
   EXPECT_STREQ(copier.GetErrorText(), "Icon sequence is not created");
 
   // An icon made over an element builds nothing and keeps its error text.
@@ -316,7 +321,7 @@ TEST_F(Icons, AColourIconIsStoredAsPaletteColourWithoutWhite) {
   VirtualIcon icon(&file.FDataSet);
   ASSERT_TRUE(icon.CreateIcon(128, 128, 0));
   iDDE* element = nullptr;
-  ASSERT_TRUE(icon.GetIconItem(&element, 2));
+  ASSERT_TRUE(icon.GetIconItem(&element, TransferSyntaxKind::ExplicitLittle));
   std::unique_ptr<iDDE> owned(element);
   ORN_dicom::TanTags tags(*ORN_dicom::TanItems(*element->GetSequence()).Item(0));
   EXPECT_EQ(tags.Find(0x00280004u)->GetString(), "PALETTE COLOR");
@@ -339,7 +344,7 @@ TEST_F(Icons, AColourIconIsStoredAsPaletteColourWithoutWhite) {
 }
 
 TEST_F(Icons, AMonochrome1ThumbnailShowsEveryValueInverted) {
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   std::unique_ptr<iDDE> sequence(factory->MakeSequence(0x0088, 0x0200, 0));
   iDDE* item = factory->MakeItem(0);
   auto* set = item->GetItem();
@@ -367,7 +372,7 @@ TEST_F(Icons, AMonochrome1ThumbnailShowsEveryValueInverted) {
 }
 
 TEST_F(Icons, ForeignIconsAreCheckedBeforeTheyAreRead) {
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   struct Case {
     const char* photometric;
     int rows, columns, bits, samples;
@@ -398,7 +403,7 @@ TEST_F(Icons, ForeignIconsAreCheckedBeforeTheyAreRead) {
 }
 
 TEST_F(Icons, BadPixelDataAndTablesFailWithoutHarm) {
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   {
     // A required element missing.
     TanDicomFileObject file;
@@ -472,9 +477,9 @@ namespace {
 
 // An 8-bit grey image of one value made in memory (explicit little endian), its window C128/W256.
 std::unique_ptr<ORN_dicom::TanIOD> FlatImage(int columns, int rows, uint8_t value) {
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   auto set = std::make_unique<ORN_dicom::TanIOD>();
-  set->SetTransferSyntax(2);
+  set->SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
   const std::vector<uint8_t> pixels(size_t(columns) * size_t(rows), value);
   set->Insert(factory->MakeDDE(0x0028, 0x0002, 1, 1));
   set->Insert(factory->MakeDDE(0x0028, 0x0004, 1, "MONOCHROME2"));
@@ -602,9 +607,9 @@ TEST_F(Icons, TheZoomedFrameIsCentredAndSmallFramesAreEnlarged) {
 TEST_F(Icons, ASlopeAboveTheLimitIsLoweredSoTheRescaleDoesNotWrap) {
   // Twelve stored bits, 0 .. 4095 left to right, slope 100: unlimited, the rescaled values
   // would pass 65535 and wrap; lowered to 16 they stay in order.
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   auto set = std::make_unique<ORN_dicom::TanIOD>();
-  set->SetTransferSyntax(2);
+  set->SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
   std::vector<uint16_t> pixels(256 * 128);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint16_t((i % 256) * 4095 / 255);
   set->Insert(factory->MakeDDE(0x0028, 0x0002, 1, 1));
@@ -638,9 +643,9 @@ namespace {
 
 // A YBR_FULL_422 image of the given size: every pixel luminance y, no chroma (grey y).
 std::unique_ptr<ORN_dicom::TanIOD> Ybr422Image(int columns, int rows, uint8_t y) {
-  ORN_dicom::TanDDEFactory factory(2);
+  ORN_dicom::TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   auto set = std::make_unique<ORN_dicom::TanIOD>();
-  set->SetTransferSyntax(2);
+  set->SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
   // Two pixels share one Cb and one Cr: Y Y Cb Cr for each pair, an odd last column padded.
   std::vector<uint8_t> pixels;
   for (int r = 0; r < rows; ++r)

@@ -48,7 +48,8 @@ int Convert(char** argv) {
     std::cout << "error: " << error << '\n';
     return 1;
   }
-  if (kind < 0 || !file.ChangeTransferSyntax(static_cast<uint8_t>(kind), 90) || !file.SaveToFile(argv[4])) {
+  if (kind < 0 || !file.ChangeTransferSyntax(static_cast<ORN_dicom::TransferSyntaxKind>(kind), 90) ||
+      !file.SaveToFile(argv[4])) {
     std::cout << "error: " << (kind < 0 ? "no transfer-syntax kind: " + kindText : file.FLastError) << '\n';
     return 1;
   }

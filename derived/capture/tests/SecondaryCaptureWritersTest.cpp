@@ -485,7 +485,7 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesLosslessThenJoinItInIts
     EXPECT_EQ(Text(file, 0x0008103Eu), "Key Image Series");
     EXPECT_EQ(Text(file, 0x00200013u), "1");
     EXPECT_EQ(Text(file, 0x0020000Eu), kKeySeriesUid);
-    EXPECT_EQ(file.GetTransferSyntaxKind(), 5);  // lossless JPEG for a grey picture
+    EXPECT_EQ(file.GetTransferSyntaxKind(), TransferSyntaxKind::LosslessJpeg);  // for a grey picture
     EXPECT_EQ(Text(file, 0x00280030u), "<absent>");
   }
 
@@ -526,13 +526,13 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesLosslessThenJoinItInIts
     const char* last;
     const char* name;
     bool written;
-    uint8_t kind;
+    TransferSyntaxKind kind;
     const char* tolerance;  // the largest mean difference of a lossy picture
   } cases[] = {
-      {"1.2.840.10008.1.2.4.50", "lossy", true, 7, "40"},
-      {"1.2.840.10008.1.2.1", "explicit", true, 2, ""},
-      {"", "empty", false, 0, ""},
-      {"1.2.3.4", "unknown", false, 0, ""},
+      {"1.2.840.10008.1.2.4.50", "lossy", true, TransferSyntaxKind::LossyJpeg, "40"},
+      {"1.2.840.10008.1.2.1", "explicit", true, TransferSyntaxKind::ExplicitLittle, ""},
+      {"", "empty", false, TransferSyntaxKind::Unsupported, ""},
+      {"1.2.3.4", "unknown", false, TransferSyntaxKind::Unsupported, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("last image's transfer syntax \"") + c.last + "\"");

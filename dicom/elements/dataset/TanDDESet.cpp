@@ -22,7 +22,7 @@ TanDDESet<iDDE>::TanDDESet(uint32_t room, uint16_t vr) : TanValueBasis(vr) {
 
 TanDDESet<iDDE>::~TanDDESet() {
   Clear();
-  FKind = 0;
+  FKind = TransferSyntaxKind::Unsupported;
   FTransferSyntaxUID.clear();
 }
 
@@ -206,7 +206,7 @@ void TanDDESet<iDDE>::Clear() {
   for (iDDE* e : FElements) delete e;
   FElements.clear();
   FOrdered = true;
-  FKind = 0;
+  FKind = TransferSyntaxKind::Unsupported;
   FTransferSyntaxUID.clear();
   FCursor = -1;
   FSuccess = true;

@@ -16,6 +16,31 @@ namespace ORN_dicom {
 
 class iDDE;
 
+// The transfer-syntax kind of a data set: it selects the element and data-set factories that
+// read, make and convert its elements. Stored in 8 bits; a code above LossyJpeg is taken as
+// Unsupported wherever it is met.
+enum class TransferSyntaxKind : uint8_t {
+  Unsupported = 0,
+  ImplicitLittle = 1,  // implicit VR little endian
+  ExplicitLittle = 2,  // explicit VR little endian
+  ExplicitBig = 3,     // explicit VR big endian
+  Lossless = 4,        // lossless, its codec chosen when used: LosslessJpeg or Rle
+  LosslessJpeg = 5,    // JPEG lossless, first-order prediction
+  Rle = 6,             // RLE lossless
+  LossyJpeg = 7,       // lossy JPEG (baseline, extended or full progression)
+};
+
+// The kinds whose pixel data is native (ImplicitLittle to ExplicitBig) or encapsulated
+// (Lossless to LossyJpeg).
+constexpr bool IsNativeKind(TransferSyntaxKind kind) {
+  return kind >= TransferSyntaxKind::ImplicitLittle && kind <= TransferSyntaxKind::ExplicitBig;
+}
+constexpr bool IsEncapsulatedKind(TransferSyntaxKind kind) {
+  return kind >= TransferSyntaxKind::Lossless && kind <= TransferSyntaxKind::LossyJpeg;
+}
+// The kind's code, as it is stored and as messages give it.
+constexpr int KindNumber(TransferSyntaxKind kind) { return static_cast<int>(kind); }
+
 template <class T>
 class TanDDESet;
 
@@ -24,7 +49,7 @@ class TanDDESet<iDDE> : public TanValueBasis {
  public:
   static constexpr uint32_t kMaxCount = 0x3FFFFFFF;
 
-  // Empty, with room for room elements; kind 0, empty UID, cursor -1.
+  // Empty, with room for room elements; kind Unsupported, empty UID, cursor -1.
   explicit TanDDESet(uint32_t room = 0, uint16_t vr = 0);
   // The element forms of a set value: the elements are read and added by a factory.
   TanDDESet(uint16_t vr, uint32_t, const void*) : TanDDESet(0, vr) {}
@@ -43,7 +68,7 @@ class TanDDESet<iDDE> : public TanValueBasis {
   bool IsEmpty() const { return FElements.empty(); }
   iDDE* At(uint32_t i) const;  // throws std::out_of_range "vector"
   iDDE* Last() const { return FElements.empty() ? nullptr : FElements.back(); }
-  uint8_t GetTransferSyntaxKind() const { return FKind; }
+  TransferSyntaxKind GetTransferSyntaxKind() const { return FKind; }
   const std::string& GetTransferSyntaxUID() const { return FTransferSyntaxUID; }
   bool AreAllInitialized() const;
 
@@ -87,7 +112,7 @@ class TanDDESet<iDDE> : public TanValueBasis {
   bool Ordered() const { return FOrdered; }
   void NoteOrderAt(std::size_t i);
 
-  uint8_t FKind = 0;
+  TransferSyntaxKind FKind = TransferSyntaxKind::Unsupported;
   bool FOrdered = true;  // beside FKind: the element classes' sizes (their pools) stay as they are
   std::string FTransferSyntaxUID;
   std::vector<iDDE*> FElements;

@@ -9,6 +9,7 @@
 #include <istream>
 #include <string>
 
+#include "dicom/elements/dataset/TanDDESet.h"
 #include "dicom/elements/element/iDDE.h"
 
 namespace ORN_dicom {
@@ -37,7 +38,7 @@ class iDDEFactory {
   std::function<void(int32_t& columns, int32_t& rows, int32_t& bitsStored, int32_t& bitsAllocated,
                      int32_t& highBit, int32_t& samplesPerPixel)>
       FGetIconPixelAttributes;
-  std::function<void(int32_t& kind)> FGetSourceKind;
+  std::function<void(TransferSyntaxKind& kind)> FGetSourceKind;
   std::function<void(uint8_t& quality)> FGetQuality;
 };
 

@@ -263,20 +263,27 @@ TEST_F(Nested, DestroyingASetValuedElementDestroysItsElementsWithoutNotices) {
 }
 
 TEST(IOD, TransferSyntaxKinds) {
+  using K = TransferSyntaxKind;
   struct Case {
-    uint8_t kind;
-    uint8_t stored;
+    K kind;
+    K stored;
     const char* uid;
-  } cases[] = {{1, 1, "1.2.840.10008.1.2"},      {2, 2, "1.2.840.10008.1.2.1"},   {3, 3, "1.2.840.10008.1.2.2"},
-               {4, 0, ""},                       {5, 5, "1.2.840.10008.1.2.4.70"}, {6, 6, "1.2.840.10008.1.2.5"},
-               {7, 7, "1.2.840.10008.1.2.4.51"}, {0, 0, ""},                       {9, 0, ""}};
+  } cases[] = {{K::ImplicitLittle, K::ImplicitLittle, "1.2.840.10008.1.2"},
+               {K::ExplicitLittle, K::ExplicitLittle, "1.2.840.10008.1.2.1"},
+               {K::ExplicitBig, K::ExplicitBig, "1.2.840.10008.1.2.2"},
+               {K::Lossless, K::Unsupported, ""},
+               {K::LosslessJpeg, K::LosslessJpeg, "1.2.840.10008.1.2.4.70"},
+               {K::Rle, K::Rle, "1.2.840.10008.1.2.5"},
+               {K::LossyJpeg, K::LossyJpeg, "1.2.840.10008.1.2.4.51"},
+               {K::Unsupported, K::Unsupported, ""},
+               {static_cast<K>(9), K::Unsupported, ""}};  // a code above the table
   for (const Case& c : cases) {
     TanIOD iod;
     iod.SetTransferSyntax(c.kind);
     EXPECT_EQ(iod.GetTransferSyntaxKind(), c.stored);
     EXPECT_EQ(iod.GetTransferSyntaxUID(), c.uid);
     iod.Clear();
-    EXPECT_EQ(iod.GetTransferSyntaxKind(), 0);
+    EXPECT_EQ(iod.GetTransferSyntaxKind(), TransferSyntaxKind::Unsupported);
   }
 }
 

@@ -37,7 +37,7 @@ bool IsPlainTextVR(uint16_t code) {
 }  // namespace
 
 TanDirectoryRecord::TanDirectoryRecord() {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   FItem = factory->MakeItem(0);
   if (FItem == nullptr) throw std::runtime_error("Cannot make the item of a directory record.");
   FItemSet = FItem->ValueAs<TanDDEItemValue>();
@@ -52,7 +52,7 @@ TanDirectoryRecord::TanDirectoryRecord() {
 
 TanDirectoryRecord::TanDirectoryRecord(iDDE* item) {
   if (item == nullptr) {
-    TanDDEFactory factory(2);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
     item = factory->MakeItem(0);
     if (item == nullptr) throw std::runtime_error("Cannot make the item of a directory record.");
   }
@@ -156,7 +156,7 @@ void TanDirectoryRecord::SetText(uint32_t tag, const std::string& text) {
     e->SetString(text);
     return;
   }
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   InsertElement(factory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, text.c_str()));
 }
 
@@ -240,7 +240,7 @@ void TanDirectoryRecord::SetULongKey(uint32_t tag, uint32_t value) {
   }
   // Absent, or of a form that cannot hold the offset: a proper UL takes its place.
   FItemSet->DeleteByTag(tag);
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   InsertElement(factory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, value));
 }
 

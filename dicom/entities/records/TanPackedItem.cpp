@@ -167,7 +167,7 @@ bool TanPackedItem::FindIn(unsigned char* p, const unsigned char* end, uint32_t 
 iDDE* TanPackedItem::MakeElement(uint32_t tag) const {
   TEncoded e;
   if (!Find(tag, e)) return nullptr;
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   return factory->MakeDDEFromMemory(e.at);
 }
 
@@ -180,7 +180,7 @@ bool TanPackedItem::SetULong(uint32_t tag, uint32_t value) {
 }
 
 iDDE* TanPackedItem::Unpack() const {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   iDDE* item = factory->MakeItem(0);
   auto* set = item != nullptr ? item->ValueAs<TanDDEItemValue>() : nullptr;
   if (set == nullptr) {

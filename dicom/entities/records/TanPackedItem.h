@@ -55,7 +55,7 @@ class TanPackedItem {
   // Writes the value of a UL element of one value in place (no length changes); false when
   // the tag is absent or holds anything else.
   bool SetULong(uint32_t tag, uint32_t value);
-  // A new item element (kind 2) with element objects made from the encoded ones; the caller
+  // A new item element (explicit VR little endian) with element objects made from the encoded ones; the caller
   // owns it. Throws std::runtime_error when they cannot be made (the packed form stays).
   iDDE* Unpack() const;
 

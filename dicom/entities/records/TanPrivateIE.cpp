@@ -27,7 +27,7 @@ int32_t CountOf(const iDDE* e) {
 
 TanPrivateIE::TanPrivateIE(TanDicomFileObject&) {
   SetRecordType("PRIVATE");
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   InsertElement(factory->MakeDDE(0x0004, 0x1432, 1, kPrivateRecordUID));
 }
 
@@ -41,7 +41,7 @@ void TanPrivateIE::ForEachChild(const std::function<void(TanDirectoryRecord&)>& 
 
 iDDE* TanPrivateIE::FindOrMake(uint32_t tag) {
   if (iDDE* e = GetDataSet().Find(tag)) return e;
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   iDDE* e = factory->MakeDDE(GroupOf(tag), ElementOf(tag), 0);
   if (e == nullptr) return nullptr;
   InsertElement(e);

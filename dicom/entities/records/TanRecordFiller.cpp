@@ -12,7 +12,7 @@ uint16_t ElementOf(uint32_t tag) { return static_cast<uint16_t>(tag & 0xFFFFu); 
 }  // namespace
 
 TanRecordFiller::TanRecordFiller(TanDirectoryRecord& record, TanDicomFileObject& file)
-    : FRecord(record), FFile(file), FFactory(2) {
+    : FRecord(record), FFile(file), FFactory(TransferSyntaxKind::ExplicitLittle) {
   FFile.FDataSet.FCursor = 0;
 }
 

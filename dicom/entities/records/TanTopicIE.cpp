@@ -6,7 +6,7 @@ namespace ORN_dicom {
 
 TanTopicIE::TanTopicIE(iDDE* item) : TanDirectoryRecord(item) {
   if (!GetDataSet().IsEmpty()) return;
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   InsertElement(factory->MakeDDE(0x0004, 0x1430, 1, "TOPIC"));
   for (uint16_t element : {0x0904, 0x0906, 0x0910, 0x0912}) InsertElement(factory->MakeDDE(0x0088, element, 0));
 }

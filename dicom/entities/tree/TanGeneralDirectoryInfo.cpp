@@ -31,7 +31,7 @@ void PutPatientID(TanDicomFileObject& file, const std::string& id) {
     e->SetString(id);
     return;
   }
-  uint8_t kind = file.GetTransferSyntaxKind();
+  const TransferSyntaxKind kind = file.GetTransferSyntaxKind();
   TanDDEFactory factory(kind);
   if (factory.Get() == nullptr) throw std::runtime_error("Cannot make Patient ID (0010,0020).");
   iDDE* e = factory->MakeDDE(0x0010, 0x0020, 1, id.c_str());

@@ -1,5 +1,5 @@
-// The element factories of explicit VR little endian (kind 2) and big endian (kind 3): the
-// tag and then the two VR letters choose the element class; elements, items, sequences and
+// The element factories of explicit VR little endian (ExplicitLittle) and big endian
+// (ExplicitBig): the tag and then the two VR letters choose the element class; elements, items, sequences and
 // delimiters are read from memory or a stream, and elements are made from values. Pixel data
 // is read native (OB, OW) or, in little endian, encapsulated as its fragments.
 #pragma once

@@ -115,9 +115,9 @@ bool TanDDEFactoryBasis::IsLossyCompressed() {
     e = FFindDDE(0x00282110u, &found, 0);
   }
   if (e != nullptr) return Trimmed(e->GetString()) == "01";
-  int32_t kind = -1;
+  TransferSyntaxKind kind = TransferSyntaxKind::Unsupported;
   if (FGetSourceKind) FGetSourceKind(kind);
-  return kind == 7;
+  return kind == TransferSyntaxKind::LossyJpeg;
 }
 
 bool TanDDEFactoryBasis::GetPixelPaddingRange(int32_t& value, int32_t& limit) {

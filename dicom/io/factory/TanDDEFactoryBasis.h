@@ -46,7 +46,7 @@ class TanDDEFactoryBasis : public iDDEFactory {
   static bool IsUndefinedLength(const iDDE* e);
   uint16_t GetSamplesPerPixel();
   uint16_t GetPixelRepresentation();
-  // Lossy Image Compression (0028,2110) is "01"; without it, the source kind is 7.
+  // Lossy Image Compression (0028,2110) is "01"; without it, the source kind is LossyJpeg.
   bool IsLossyCompressed();
   // Pixel Padding Value and Range Limit, signed by the pixel representation; false without a
   // padding value (the outputs untouched).

@@ -16,8 +16,6 @@ constexpr uint32_t kGroupLengthTag = 0x00020000u;
 constexpr uint32_t kTransferSyntaxTag = 0x00020010u;
 constexpr uint32_t kPhotometricTag = 0x00280004u;
 
-bool IsNativeKind(uint8_t kind) { return kind >= 1 && kind <= 3; }
-
 uint32_t UShortOf(const TanIOD& set, uint32_t tag) {
   iDDE* e = set.Find(tag);
   return e != nullptr && e->Length() >= 2 ? e->GetUShort() : 0;
@@ -76,16 +74,19 @@ std::string DeclarationError(const TanIOD& set) {
 }
 }  // namespace
 
-uint8_t TanDicomFileObject::ResolveKindFor(const TanIOD& set, uint8_t kind) {
-  const bool encapsulated = kind >= 4 && kind <= 7;
-  if (!HasPixelDataIn(set)) return encapsulated ? 2 : kind;
-  if (kind != 4) return kind;
+TransferSyntaxKind TanDicomFileObject::ResolveKindFor(const TanIOD& set, TransferSyntaxKind kind) {
+  if (!HasPixelDataIn(set)) return IsEncapsulatedKind(kind) ? TransferSyntaxKind::ExplicitLittle : kind;
+  if (kind != TransferSyntaxKind::Lossless) return kind;
   // Lossless without a syntax of its own: lossless JPEG for grey images, RLE for the rest.
   iDDE* photometric = set.Find(kPhotometricTag);
-  return photometric != nullptr && photometric->GetString().find("MONOCHROME") != std::string::npos ? 5 : 6;
+  return photometric != nullptr && photometric->GetString().find("MONOCHROME") != std::string::npos
+             ? TransferSyntaxKind::LosslessJpeg
+             : TransferSyntaxKind::Rle;
 }
 
-uint8_t TanDicomFileObject::ResolveTargetKind(uint8_t kind) const { return ResolveKindFor(FDataSet, kind); }
+TransferSyntaxKind TanDicomFileObject::ResolveTargetKind(TransferSyntaxKind kind) const {
+  return ResolveKindFor(FDataSet, kind);
+}
 
 void TanDicomFileObject::ReplaceDataSet(TanIOD& source) {
   FDataSet.Clear();
@@ -95,22 +96,23 @@ void TanDicomFileObject::ReplaceDataSet(TanIOD& source) {
   }
 }
 
-bool TanDicomFileObject::ConvertSet(TanIOD& source, uint8_t kind, uint8_t quality, TanIOD& target) {
+bool TanDicomFileObject::ConvertSet(TanIOD& source, TransferSyntaxKind kind, uint8_t quality, TanIOD& target) {
   TanIODFactory factory(kind, quality);
   // Guard: a kind without a data-set factory is refused with a text rather than dereferenced.
   if (factory.Get() == nullptr) {
-    FLastError = "No data-set factory for transfer-syntax kind " + std::to_string(kind) + ".";
+    FLastError = "No data-set factory for transfer-syntax kind " + std::to_string(KindNumber(kind)) + ".";
     return false;
   }
   if (factory->ConvertIOD(target, source, false)) return true;
   FLastError = factory->GetLastMessage();
   // Added: a failure whose factory gave no message still says what failed; an empty text reads
   // as success to the callers that look at it.
-  if (FLastError.empty()) FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
+  if (FLastError.empty())
+    FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(KindNumber(kind)) + ".";
   return false;
 }
 
-void TanDicomFileObject::TakeConverted(TanIOD& converted, uint8_t kind) {
+void TanDicomFileObject::TakeConverted(TanIOD& converted, TransferSyntaxKind kind) {
   ReplaceDataSet(converted);
   if (FDataSet.GetTransferSyntaxKind() != kind) FDataSet.SetTransferSyntaxKind(kind);
   if (FMetaGroup.IsEmpty()) {
@@ -128,19 +130,22 @@ void TanDicomFileObject::TakeConverted(TanIOD& converted, uint8_t kind) {
   FKind = kind;
 }
 
-void TanDicomFileObject::SetMetaTransferSyntax(uint8_t kind) {
-  // Kinds without a syntax of their own (0: none, 4: lossless to be resolved) write nothing.
-  if (kind == 0 || kind == 4 || kind > 7) return;
+void TanDicomFileObject::SetMetaTransferSyntax(TransferSyntaxKind kind) {
+  // Kinds without a syntax of their own (none, or lossless still to be resolved) write nothing.
+  if (kind == TransferSyntaxKind::Unsupported || kind == TransferSyntaxKind::Lossless ||
+      kind > TransferSyntaxKind::LossyJpeg)
+    return;
   TanIOD probe;
   probe.SetTransferSyntaxKind(kind);
   std::string uid = probe.GetTransferSyntaxUID();
   // Lossy JPEG has three syntaxes: the data set's own is kept.
-  if (kind == 7 && !FDataSet.GetTransferSyntaxUID().empty()) uid = FDataSet.GetTransferSyntaxUID();
+  if (kind == TransferSyntaxKind::LossyJpeg && !FDataSet.GetTransferSyntaxUID().empty())
+    uid = FDataSet.GetTransferSyntaxUID();
   if (iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag)) {
     ts->SetString(uid);
     return;
   }
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   iDDE* made = factory->MakeDDE(0x0002, 0x0010, 1, uid.c_str());
   if (made == nullptr || !made->IsValid() || !FMetaGroup.Insert(made)) {
     delete made;
@@ -157,7 +162,7 @@ void TanDicomFileObject::SetMetaGroupLength() {
     }
     FMetaGroup.DeleteByTag(kGroupLengthTag);
   }
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   iDDE* made = factory->MakeDDE(0x0002, 0x0000, 1, FMetaGroup.GetLength());
   if (made == nullptr || !made->IsValid() || !FMetaGroup.Insert(made)) {
     delete made;
@@ -165,12 +170,12 @@ void TanDicomFileObject::SetMetaGroupLength() {
   }
 }
 
-bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
-  const uint8_t k = ResolveTargetKind(kind);
-  if (k == 0) return false;
-  // Guard: a kind above 7 has no factory; refused with a text.
-  if (k > 7) {
-    FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
+bool TanDicomFileObject::ConvertTo(TransferSyntaxKind kind, uint8_t quality) {
+  const TransferSyntaxKind k = ResolveTargetKind(kind);
+  if (k == TransferSyntaxKind::Unsupported) return false;
+  // Guard: a code above LossyJpeg has no factory; refused with a text.
+  if (k > TransferSyntaxKind::LossyJpeg) {
+    FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(KindNumber(kind)) + ".";
     return false;
   }
   // Added refusal: pixel data left in the source file is not in memory; converting the rest
@@ -189,14 +194,15 @@ bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
   return true;
 }
 
-bool TanDicomFileObject::ChangeTransferSyntax(uint8_t kind, uint8_t quality) {
-  if (kind == 0 || kind > 7) return false;
-  const uint8_t current = GetTransferSyntaxKind();
+bool TanDicomFileObject::ChangeTransferSyntax(TransferSyntaxKind kind, uint8_t quality) {
+  if (kind == TransferSyntaxKind::Unsupported || kind > TransferSyntaxKind::LossyJpeg) return false;
+  const TransferSyntaxKind current = GetTransferSyntaxKind();
   // One encapsulated kind reaches another only through explicit VR little endian; when the
   // second step fails the object stays in explicit VR little endian.
-  const bool direct = kind <= 3 || IsNativeKind(current) || (kind != 4 && current == kind);
+  const bool direct =
+      IsNativeKind(kind) || IsNativeKind(current) || (kind != TransferSyntaxKind::Lossless && current == kind);
   if (direct) return ConvertTo(kind, quality);
-  return ConvertTo(2, quality) && ConvertTo(kind, quality);
+  return ConvertTo(TransferSyntaxKind::ExplicitLittle, quality) && ConvertTo(kind, quality);
 }
 
 }  // namespace ORN_dicom

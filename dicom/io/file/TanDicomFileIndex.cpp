@@ -133,7 +133,7 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
 // start of the data set. Nothing changes when the factory makes any of them badly, or when an
 // offset or length would not fit the index's 32-bit fields (a file beyond 4 GiB).
 bool TanDicomFileObject::PutIndexElements(uint32_t length, uint64_t extent, iDDE*& index) {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   const std::vector<unsigned char> zeros(length, 0);
   iDDE* made[3] = {factory->MakeDDE(0x0002, 0x0100, 1, kImplementationClassUID),
                    factory->MakeDDE(0x0002, 0x0102, 1, length, static_cast<const void*>(zeros.data())),

@@ -133,7 +133,7 @@ std::string TanDicomFileObject::MapFile(const std::string& fileName, bool virtua
     result = "Preamble of the file \"" + fileName + "\" does not correspond with DICOM 3.0.";
   } else {
     FPreamble.ReadFromMemory(buffer);
-    TanIODFactory meta(2, 50);
+    TanIODFactory meta(TransferSyntaxKind::ExplicitLittle, 50);
     uint32_t metaCount = Count32(count - TanPreamble::kSize);
     meta->FLowestTag = 0x00020000u;
     if (!meta->ReadFromMemoryUntilTag(FMetaGroup, buffer + TanPreamble::kSize, metaCount, 0x0002, 0xFFFF, skip))
@@ -148,7 +148,7 @@ std::string TanDicomFileObject::TakeKindFromMeta(const std::string& fileName, st
   if (ts == nullptr) return "Transfer Syntax UID is not presented for the file \"" + fileName + "\" .";
   uid = ts->GetString();
   FKind = KindFromTransferSyntax(uid);
-  if (FKind == 0)
+  if (FKind == TransferSyntaxKind::Unsupported)
     return "The file \"" + fileName + "\" has an unsupported representation type (" + uid + ") .";
   return "";
 }

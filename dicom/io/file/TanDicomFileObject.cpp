@@ -15,7 +15,7 @@ constexpr uint32_t kModalityTag = 0x00080060u;
 constexpr uint32_t kMetaFirstTag = 0x00020000u;
 }  // namespace
 
-TanDicomFileObject::TanDicomFileObject() { FMetaGroup.SetTransferSyntaxKind(2); }
+TanDicomFileObject::TanDicomFileObject() { FMetaGroup.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle); }
 
 TanDicomFileObject::~TanDicomFileObject() { Clear(); }
 
@@ -27,15 +27,15 @@ void TanDicomFileObject::Clear() {
   if (platform::ITaskAllocator* malloc = ORN_std::TanIMalloc::Process().Get()) malloc->HeapMinimize();
 }
 
-uint8_t TanDicomFileObject::KindFromTransferSyntax(const std::string& uid) {
+TransferSyntaxKind TanDicomFileObject::KindFromTransferSyntax(const std::string& uid) {
   std::size_t b = 0, e = uid.size();
   while (b < e && static_cast<unsigned char>(uid[b]) <= 32) ++b;
   while (e > b && static_cast<unsigned char>(uid[e - 1]) <= 32) --e;
   return TanIOD::KindOfUID(uid.substr(b, e - b));
 }
 
-uint8_t TanDicomFileObject::GetTransferSyntaxKind() {
-  if (FKind == 0) {
+TransferSyntaxKind TanDicomFileObject::GetTransferSyntaxKind() {
+  if (FKind == TransferSyntaxKind::Unsupported) {
     if (iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag)) FKind = KindFromTransferSyntax(ts->GetString());
   }
   return FKind;
@@ -95,7 +95,7 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
   FPreamble.ReadFromStream(in);
   if (!FPreamble.IsDicm()) return "Preamble does not correspond with DICOM 3.0.";
   {
-    TanIODFactory meta(2, 50);
+    TanIODFactory meta(TransferSyntaxKind::ExplicitLittle, 50);
     uint32_t count = 0xFFFFFFFFu;
     meta->FLowestTag = kMetaFirstTag;
     meta->FKnownStreamEnd = end;
@@ -106,7 +106,7 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
   if (ts == nullptr) return "Transfer Syntax UID is not presented.";
   const std::string uid = ts->GetString();
   FKind = KindFromTransferSyntax(uid);
-  if (FKind == 0) return "Unsupported representation type (" + uid + ").";
+  if (FKind == TransferSyntaxKind::Unsupported) return "Unsupported representation type (" + uid + ").";
   const std::streamoff at = in.tellg();
   const std::streamoff remaining = at < 0 || end < 0 ? 0 : end - at;
   if (remaining <= 0) {
@@ -115,8 +115,8 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
   }
   TanIODFactory content(FKind, 50);
   content->FKnownStreamEnd = end;
-  // Only native pixel data (kinds 1 to 3); encapsulated fragments are read as always.
-  content->FPassOverPixelValue = passOverPixelValue && FKind <= 3;
+  // Only native pixel data; encapsulated fragments are read as always.
+  content->FPassOverPixelValue = passOverPixelValue && FKind <= TransferSyntaxKind::ExplicitBig;
   FDataSet.SetTransferSyntaxUID(uid);
   uint32_t count = remaining > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(remaining);
   const bool ok = header ? content->ReadFromStreamUntilTag(FDataSet, in, count, 0x7FE0, 0x0000, skip)
@@ -133,7 +133,7 @@ std::string TanDicomFileObject::ReadPreambleAndMetaFromMemory(const void* buffer
   if (buffer == nullptr || count < TanPreamble::kSize) return "Preamble does not correspond with DICOM 3.0.";
   FPreamble.ReadFromMemory(buffer);
   if (!FPreamble.IsDicm()) return "Preamble does not correspond with DICOM 3.0.";
-  TanIODFactory meta(2, 50);
+  TanIODFactory meta(TransferSyntaxKind::ExplicitLittle, 50);
   uint32_t metaCount = count - TanPreamble::kSize;
   meta->FLowestTag = kMetaFirstTag;
   if (!meta->ReadFromMemoryUntilTag(FMetaGroup, static_cast<const unsigned char*>(buffer) + TanPreamble::kSize,
@@ -152,7 +152,7 @@ std::string TanDicomFileObject::ReadMemory(const void* buffer, uint32_t count, b
   if (ts == nullptr) return "Transfer Syntax UID is not presented.";
   const std::string uid = ts->GetString();
   FKind = KindFromTransferSyntax(uid);
-  if (FKind == 0) return "Unsupported representation type (" + uid + ") .";
+  if (FKind == TransferSyntaxKind::Unsupported) return "Unsupported representation type (" + uid + ") .";
   TanIODFactory content(FKind, 50);
   FDataSet.SetTransferSyntaxUID(uid);
   uint32_t remaining = count - offset;

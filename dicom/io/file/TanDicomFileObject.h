@@ -61,7 +61,7 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
   bool HasSourceTail() const;
 
   void Clear();
-  uint8_t GetTransferSyntaxKind();
+  TransferSyntaxKind GetTransferSyntaxKind();
   std::string GetModality() const;
   bool HasContent() const;
 
@@ -95,12 +95,13 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
   // Pixel data (7FE0,0010) at index 2 or later of the set.
   static bool HasPixelDataIn(const TanIOD& set);
 
-  // Re-encoding into transfer-syntax kind 1 to 7 (4: lossless JPEG for MONOCHROME images, RLE
-  // for the rest), directly or through explicit VR little endian; the meta group follows.
-  // A failure leaves data set, meta group and kind as they were, the reason in FLastError.
-  bool ChangeTransferSyntax(uint8_t kind, uint8_t quality);
-  bool ConvertTo(uint8_t kind, uint8_t quality);
-  uint8_t ResolveTargetKind(uint8_t kind) const;
+  // Re-encoding into a transfer-syntax kind other than Unsupported (Lossless: lossless JPEG for
+  // MONOCHROME images, RLE for the rest), directly or through explicit VR little endian; the
+  // meta group follows. A failure leaves data set, meta group and kind as they were, the reason
+  // in FLastError.
+  bool ChangeTransferSyntax(TransferSyntaxKind kind, uint8_t quality);
+  bool ConvertTo(TransferSyntaxKind kind, uint8_t quality);
+  TransferSyntaxKind ResolveTargetKind(TransferSyntaxKind kind) const;
   // Moves every element of source into the data set, which keeps its identity.
   void ReplaceDataSet(TanIOD& source);
 
@@ -116,12 +117,12 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
   // false makes that write fail as a full disk does.
   static std::function<bool(uint64_t offset)> FWriteFaultHook;
 
-  static uint8_t KindFromTransferSyntax(const std::string& uid);
-  static uint8_t TransferSyntaxKindOf(const std::string& uid) { return KindFromTransferSyntax(uid); }
+  static TransferSyntaxKind KindFromTransferSyntax(const std::string& uid);
+  static TransferSyntaxKind TransferSyntaxKindOf(const std::string& uid) { return KindFromTransferSyntax(uid); }
 
   std::string FFileName;
   std::string FLastError;
-  uint8_t FKind = 0;
+  TransferSyntaxKind FKind = TransferSyntaxKind::Unsupported;
   TanPreamble FPreamble;
   TanIOD FMetaGroup;
   TanIOD FDataSet;
@@ -170,10 +171,10 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
   bool WriteThroughHandle(platform::FileHandle file, uint64_t size);
   bool CommitTemporary(platform::SafeFileWrite& temporary);
 
-  static uint8_t ResolveKindFor(const TanIOD& set, uint8_t kind);
-  bool ConvertSet(TanIOD& source, uint8_t kind, uint8_t quality, TanIOD& target);
-  void TakeConverted(TanIOD& converted, uint8_t kind);
-  void SetMetaTransferSyntax(uint8_t kind);
+  static TransferSyntaxKind ResolveKindFor(const TanIOD& set, TransferSyntaxKind kind);
+  bool ConvertSet(TanIOD& source, TransferSyntaxKind kind, uint8_t quality, TanIOD& target);
+  void TakeConverted(TanIOD& converted, TransferSyntaxKind kind);
+  void SetMetaTransferSyntax(TransferSyntaxKind kind);
   void SetMetaGroupLength();
 
   bool BuildPrivatePixelDataInfoImpl();

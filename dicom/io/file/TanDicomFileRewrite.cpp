@@ -123,18 +123,18 @@ std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool
     const std::streamoff at = in.tellg();
     std::streamoff end = -1;
     if (at >= 0) end = in.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-    const uint8_t kind = GetTransferSyntaxKind();
-    if (at > 0 && end > at && kind >= 1 && kind <= 3 && !HasPixelDataIn(FDataSet) && FDataSet.Count() >= 2) {
+    const TransferSyntaxKind kind = GetTransferSyntaxKind();
+    const bool implicit = kind == TransferSyntaxKind::ImplicitLittle;
+    if (at > 0 && end > at && IsNativeKind(kind) && !HasPixelDataIn(FDataSet) && FDataSet.Count() >= 2) {
       SourceTail tail;
-      tail.headerSize = kind == 1 ? 8 : 12;
+      tail.headerSize = implicit ? 8 : 12;
       in.clear();
       in.seekg(at);
       in.read(reinterpret_cast<char*>(tail.header), tail.headerSize);
-      const bool bigEndian = kind == 3;
+      const bool bigEndian = kind == TransferSyntaxKind::ExplicitBig;
       if (in && Get16(tail.header, bigEndian) == 0x7FE0 && Get16(tail.header + 2, bigEndian) == 0x0010) {
-        const bool longForm =
-            kind == 1 || (tail.header[4] == 'O' && (tail.header[5] == 'B' || tail.header[5] == 'W'));
-        const uint32_t length = Get32(tail.header + (kind == 1 ? 4 : 8), bigEndian);
+        const bool longForm = implicit || (tail.header[4] == 'O' && (tail.header[5] == 'B' || tail.header[5] == 'W'));
+        const uint32_t length = Get32(tail.header + (implicit ? 4 : 8), bigEndian);
         const auto first = static_cast<uint64_t>(at), last = static_cast<uint64_t>(end);
         if (longForm && length != 0xFFFFFFFFu && length >= kStreamedValue &&
             first + tail.headerSize + length <= last) {
@@ -149,7 +149,7 @@ std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool
       }
     }
     // Encapsulated pixel data stays there when its frames follow from the item headers.
-    if (at > 0 && end > at && kind >= 4 && kind <= 7 && !HasPixelDataIn(FDataSet) && FDataSet.Count() >= 2) {
+    if (at > 0 && end > at && IsEncapsulatedKind(kind) && !HasPixelDataIn(FDataSet) && FDataSet.Count() >= 2) {
       SourceTail tail;
       tail.headerSize = 12;
       in.clear();

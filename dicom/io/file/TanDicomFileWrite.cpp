@@ -87,7 +87,7 @@ uint32_t TanDicomFileObject::GetEncodedSize() const {
 }
 
 void TanDicomFileObject::BuildDefaultMetaGroup() {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   static const unsigned char kVersion[2] = {0x00, 0x01};
   const std::string sopClass = TextOf(FDataSet, 0x00080016u);
   const std::string sopInstance = TextOf(FDataSet, 0x00080018u);
@@ -110,8 +110,8 @@ void TanDicomFileObject::BuildDefaultMetaGroup() {
 // (buildMeta); the stream and memory writers write whatever it holds ("DICM" followed directly
 // by the data set).
 bool TanDicomFileObject::CheckWritable(bool buildMeta) {
-  const uint8_t kind = FDataSet.GetTransferSyntaxKind();
-  if (kind == 0 || kind > 7) {
+  const TransferSyntaxKind kind = FDataSet.GetTransferSyntaxKind();
+  if (kind == TransferSyntaxKind::Unsupported || kind > TransferSyntaxKind::LossyJpeg) {
     FLastError = "The data set has no transfer syntax the file can be written in.";
     return false;
   }

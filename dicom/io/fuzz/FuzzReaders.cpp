@@ -28,7 +28,8 @@ int ReadAllWays(const uint8_t* data, size_t size) {
     ok += file.ReadHeaderFromStream(again, true).empty();
   }
   // The bytes as a bare data set in each kind, from memory and from a stream.
-  for (uint8_t kind : {1, 2, 3}) {
+  for (const TransferSyntaxKind kind :
+       {TransferSyntaxKind::ImplicitLittle, TransferSyntaxKind::ExplicitLittle, TransferSyntaxKind::ExplicitBig}) {
     TanIODFactory factory(kind, 50);
     TanIOD set;
     set.SetTransferSyntaxKind(kind);

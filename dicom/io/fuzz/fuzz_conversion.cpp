@@ -14,7 +14,9 @@ constexpr uint64_t kLargestWritten = 64ull << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact copy, so that a read past the end shows under the address sanitizer.
   const std::vector<uint8_t> bytes(data, data + size);
-  for (const uint8_t kind : {2, 4, 7}) {
+  using ORN_dicom::TransferSyntaxKind;
+  for (const TransferSyntaxKind kind :
+       {TransferSyntaxKind::ExplicitLittle, TransferSyntaxKind::Lossless, TransferSyntaxKind::LossyJpeg}) {
     ORN_dicom::TanDicomFileObject file;
     if (!file.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false).empty()) return 0;
     if (!file.ChangeTransferSyntax(kind, 75)) continue;

@@ -1,4 +1,4 @@
-// The element factory of implicit VR little endian (transfer-syntax kind 1): elements, items,
+// The element factory of implicit VR little endian (transfer-syntax kind ImplicitLittle): elements, items,
 // sequences and delimiters read from memory or a stream with the VR the dictionary gives,
 // elements made from values, and elements of any encoding converted to implicit VR.
 #pragma once

@@ -17,39 +17,39 @@ void EnsureDDERegistry() {
   throw std::runtime_error(orn_dicom::GetDDERegistryError());
 }
 
-TanDDEFactory::TanDDEFactory(uint8_t kind) {
+TanDDEFactory::TanDDEFactory(TransferSyntaxKind kind) {
   EnsureDDERegistry();
   switch (kind) {
-    case 1: FFactory = std::make_unique<TanImplicitDDEFactory>(); break;
-    case 2: FFactory = std::make_unique<TanExplicitLEFactory>(); break;
-    case 4: FFactory = std::make_unique<TanLosslessDDEFactory>(); break;
-    case 5: FFactory = std::make_unique<TanLosslessJpegDDEFactory>(); break;
-    case 6: FFactory = std::make_unique<TanLosslessRleDDEFactory>(); break;
-    case 7: FFactory = std::make_unique<TanLossyDDEFactory>(); break;
-    case 3: FFactory = std::make_unique<TanExplicitBEFactory>(); break;
+    case TransferSyntaxKind::ImplicitLittle: FFactory = std::make_unique<TanImplicitDDEFactory>(); break;
+    case TransferSyntaxKind::ExplicitLittle: FFactory = std::make_unique<TanExplicitLEFactory>(); break;
+    case TransferSyntaxKind::Lossless: FFactory = std::make_unique<TanLosslessDDEFactory>(); break;
+    case TransferSyntaxKind::LosslessJpeg: FFactory = std::make_unique<TanLosslessJpegDDEFactory>(); break;
+    case TransferSyntaxKind::Rle: FFactory = std::make_unique<TanLosslessRleDDEFactory>(); break;
+    case TransferSyntaxKind::LossyJpeg: FFactory = std::make_unique<TanLossyDDEFactory>(); break;
+    case TransferSyntaxKind::ExplicitBig: FFactory = std::make_unique<TanExplicitBEFactory>(); break;
     default: break;
   }
 }
 
 namespace {
 template <class F>
-std::unique_ptr<iIODFactory> MakeIOD(uint8_t kind, uint8_t parameter) {
+std::unique_ptr<iIODFactory> MakeIOD(TransferSyntaxKind kind, uint8_t parameter) {
   auto f = std::make_unique<TanIODFactoryTemplate<F>>(parameter);
-  f->FTransferSyntaxKind = kind == 4 ? 0 : kind;
+  f->FTransferSyntaxKind = kind == TransferSyntaxKind::Lossless ? TransferSyntaxKind::Unsupported : kind;
   return f;
 }
 }  // namespace
 
-TanIODFactory::TanIODFactory(uint8_t kind, uint8_t quality) {
+TanIODFactory::TanIODFactory(TransferSyntaxKind kind, uint8_t quality) {
   EnsureDDERegistry();
   switch (kind) {
-    case 1: FFactory = MakeIOD<TanImplicitDDEFactory>(kind, 50); break;
-    case 2: FFactory = MakeIOD<TanExplicitLEFactory>(kind, 50); break;
-    case 4: FFactory = MakeIOD<TanLosslessDDEFactory>(kind, 50); break;
-    case 5: FFactory = MakeIOD<TanLosslessJpegDDEFactory>(kind, 50); break;
-    case 6: FFactory = MakeIOD<TanLosslessRleDDEFactory>(kind, 50); break;
-    case 7: FFactory = MakeIOD<TanLossyDDEFactory>(kind, quality); break;
-    case 3: FFactory = MakeIOD<TanExplicitBEFactory>(kind, 50); break;
+    case TransferSyntaxKind::ImplicitLittle: FFactory = MakeIOD<TanImplicitDDEFactory>(kind, 50); break;
+    case TransferSyntaxKind::ExplicitLittle: FFactory = MakeIOD<TanExplicitLEFactory>(kind, 50); break;
+    case TransferSyntaxKind::Lossless: FFactory = MakeIOD<TanLosslessDDEFactory>(kind, 50); break;
+    case TransferSyntaxKind::LosslessJpeg: FFactory = MakeIOD<TanLosslessJpegDDEFactory>(kind, 50); break;
+    case TransferSyntaxKind::Rle: FFactory = MakeIOD<TanLosslessRleDDEFactory>(kind, 50); break;
+    case TransferSyntaxKind::LossyJpeg: FFactory = MakeIOD<TanLossyDDEFactory>(kind, quality); break;
+    case TransferSyntaxKind::ExplicitBig: FFactory = MakeIOD<TanExplicitBEFactory>(kind, 50); break;
     default: break;
   }
 }

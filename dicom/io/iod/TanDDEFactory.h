@@ -1,10 +1,8 @@
 // The facades through which callers get a factory for a transfer-syntax kind. Both load the
 // data-element dictionary first (std::runtime_error with its load error when that fails) and
 // hold null for a kind without a factory.
-//   kind 1 implicit VR LE, 2 explicit VR LE, 3 explicit VR BE, 4 to 7 the encapsulated kinds.
 // The encapsulated kinds read and make their elements as the explicit little-endian factory;
-// their pixel data is that of the lossless (4), lossless JPEG (5), RLE (6) and lossy JPEG (7)
-// factories.
+// their pixel data is that of the lossless, lossless JPEG, RLE and lossy JPEG factories.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +18,7 @@ void EnsureDDERegistry();
 
 class TanDDEFactory {
  public:
-  explicit TanDDEFactory(uint8_t kind);
+  explicit TanDDEFactory(TransferSyntaxKind kind);
   TanDDEFactory(const TanDDEFactory&) = delete;
   TanDDEFactory& operator=(const TanDDEFactory&) = delete;
 
@@ -34,7 +32,7 @@ class TanDDEFactory {
 
 class TanIODFactory {
  public:
-  TanIODFactory(uint8_t kind, uint8_t quality);
+  TanIODFactory(TransferSyntaxKind kind, uint8_t quality);
   TanIODFactory(const TanIODFactory&) = delete;
   TanIODFactory& operator=(const TanIODFactory&) = delete;
 

@@ -34,8 +34,8 @@ class TanIODFactoryTemplate : public iIODFactory {
     FFactory.FReplaceDDE = [this](iDDE* e) { ReplaceDDE(e); };
     FFactory.FFindDDE = [this](uint32_t tag, iDDE** out, uint8_t inTarget) { return FindDDE(tag, out, inTarget != 0); };
     FFactory.FRemoveDDE = [this](uint32_t tag) { RemoveDDE(tag); };
-    FFactory.FGetSourceKind = [this](int32_t& kind) {
-      kind = FSourceSet != nullptr ? static_cast<int32_t>(static_cast<int8_t>(FSourceSet->GetTransferSyntaxKind())) : 0;
+    FFactory.FGetSourceKind = [this](TransferSyntaxKind& kind) {
+      kind = FSourceSet != nullptr ? FSourceSet->GetTransferSyntaxKind() : TransferSyntaxKind::Unsupported;
     };
     FFactory.FGetQuality = [this](uint8_t& quality) { quality = FParameter; };
     FFactory.FGetTargetPixelAttributes = [this](int32_t& columns, int32_t& rows, int32_t& bitsStored,
@@ -214,7 +214,7 @@ class TanIODFactoryTemplate : public iIODFactory {
   TanDDESet<iDDE>* FTargetSet = nullptr;
   TanDDESet<iDDE>* FSourceSet = nullptr;
   F FFactory;
-  uint8_t FTransferSyntaxKind = 0;
+  TransferSyntaxKind FTransferSyntaxKind = TransferSyntaxKind::Unsupported;
   uint8_t FParameter;
 
  private:
@@ -223,7 +223,9 @@ class TanIODFactoryTemplate : public iIODFactory {
 
   static std::string NonNull(const char* text) { return text != nullptr ? text : ""; }
 
-  bool BigEndian() const { return FTargetSet != nullptr && FTargetSet->GetTransferSyntaxKind() == 3; }
+  bool BigEndian() const {
+    return FTargetSet != nullptr && FTargetSet->GetTransferSyntaxKind() == TransferSyntaxKind::ExplicitBig;
+  }
   uint32_t TagAt(const unsigned char* p) const { return BigEndian() ? MakeTagBigEndian(p) : MakeTag(p); }
   static std::string Pair(uint32_t tag) { return TagNumberText(tag).substr(1, 9); }
   static std::string ElementPair(iDDE* e) { return e->GroupText() + "," + e->ElementText(); }

@@ -25,9 +25,9 @@ std::vector<uint32_t> FindJpegFrameStarts(const uint8_t* data, size_t length, ui
 namespace {
 uint32_t LE32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
-bool StartsFrame(const uint8_t* data, uint32_t length, int32_t kind) {
+bool StartsFrame(const uint8_t* data, uint32_t length, TransferSyntaxKind kind) {
   if (data == nullptr) return false;
-  if (kind == 6) {
+  if (kind == TransferSyntaxKind::Rle) {
     if (length < 64) return false;
     const uint32_t segments = LE32(data);
     return segments >= 1 && segments <= 15 && LE32(data + 4) == 64;
@@ -36,7 +36,7 @@ bool StartsFrame(const uint8_t* data, uint32_t length, int32_t kind) {
 }
 }  // namespace
 
-bool TanFrameSplitter::Split(TanEPDValue& value, int32_t frames, int32_t kind) {
+bool TanFrameSplitter::Split(TanEPDValue& value, int32_t frames, TransferSyntaxKind kind) {
   FFrames.clear();
   FAll.clear();
   FJoined.clear();
@@ -107,13 +107,13 @@ bool TanFrameSplitter::Split(TanEPDValue& value, int32_t frames, int32_t kind) {
   return SplitJoined(static_cast<uint32_t>(frames), kind);
 }
 
-bool TanFrameSplitter::SplitJoined(uint32_t frames, int32_t kind) {
+bool TanFrameSplitter::SplitJoined(uint32_t frames, TransferSyntaxKind kind) {
   std::vector<uint32_t> starts;
-  if (kind == 6) {
+  if (kind == TransferSyntaxKind::Rle) {
     std::deque<uint32_t> ends;  // a fresh list: nothing of an earlier attempt is kept
     TanORNRLEChecker::CollectFrameOffsets(FAll.data(), FAll.size(), frames, ends);
     // The ends walked before a header that does not parse still start the frames after them.
-    if (StartsFrame(FAll.data(), static_cast<uint32_t>(FAll.size()), 6)) starts.push_back(0);
+    if (StartsFrame(FAll.data(), static_cast<uint32_t>(FAll.size()), TransferSyntaxKind::Rle)) starts.push_back(0);
     for (size_t i = 0; !starts.empty() && i < ends.size() && starts.size() < frames && ends[i] < FAll.size(); ++i)
       starts.push_back(ends[i]);
   } else {

@@ -22,8 +22,9 @@ class TanFrameSplitter {
     uint32_t Length = 0;
   };
 
-  // frames is the image's Number of Frames; kind the source's transfer-syntax kind (5, 6, 7).
-  bool Split(TanEPDValue& value, int32_t frames, int32_t kind);
+  // frames is the image's Number of Frames; kind the source's transfer-syntax kind (RLE frames
+  // start with an RLE header, the others with a JPEG stream).
+  bool Split(TanEPDValue& value, int32_t frames, TransferSyntaxKind kind);
 
   uint32_t Count() const { return static_cast<uint32_t>(FFrames.size()); }
   // The bytes of frame i: in place for a single fragment, else joined into a buffer that lives
@@ -35,7 +36,7 @@ class TanFrameSplitter {
   const std::vector<Range>& Pieces(uint32_t i) const { return FFrames.at(i); }
 
  private:
-  bool SplitJoined(uint32_t frames, int32_t kind);
+  bool SplitJoined(uint32_t frames, TransferSyntaxKind kind);
 
   std::vector<std::vector<Range>> FFrames;  // the fragments of every frame
   std::vector<uint8_t> FAll;                // all fragments joined, when markers were searched

@@ -108,7 +108,8 @@ iDDE* TanLosslessDDEFactory::CheckFrames(iDDE* element) {
       const uint32_t end = i + 1 < starts.size() ? starts[i + 1] : length;
       pieces.emplace_back(end - starts[i], data + starts[i]);
     }
-  } else if (uint64_t{static_cast<uint32_t>(frames)} * 64 <= length && rle.Split(*value, frames, 6)) {
+  } else if (uint64_t{static_cast<uint32_t>(frames)} * 64 <= length &&
+             rle.Split(*value, frames, TransferSyntaxKind::Rle)) {
     // (Every RLE frame starts with a 64-byte header: a larger Number of Frames is not walked.)
     for (uint32_t i = 0; i < rle.Count(); ++i) {
       const TanFrameSplitter::Range r = rle.Frame(i);
@@ -173,9 +174,11 @@ iDDE* TanLosslessDDEFactory::DecodePixelData(iDDE* source) {
   } catch (const std::exception&) {
     return nullptr;
   }
-  int32_t kind = 0;
+  TransferSyntaxKind kind = TransferSyntaxKind::Unsupported;
   if (FGetSourceKind) FGetSourceKind(kind);
-  if (kind != 0 && kind != OwnKind() && !(OwnKind() == 4 && (kind == 5 || kind == 6))) {
+  const bool lossless = kind == TransferSyntaxKind::LosslessJpeg || kind == TransferSyntaxKind::Rle;
+  if (kind != TransferSyntaxKind::Unsupported && kind != OwnKind() &&
+      !(OwnKind() == TransferSyntaxKind::Lossless && lossless)) {
     // Fragments of another codec (lossy JPEG into RLE, RLE into lossless JPEG) are
     // not copied byte for byte under this syntax's name, which would label the pixel data with
     // a codec that cannot decode it: they are decoded, then compressed with this one. The

@@ -1,6 +1,6 @@
-// The element factories of encapsulated pixel data: lossless (kind 4), lossless JPEG (kind 5)
-// and RLE (kind 6). They read and make every element as the explicit little-endian factory;
-// their pixel data (7FE0,0010) is encapsulated: made one frame per fragment, copied from an
+// The element factories of encapsulated pixel data: lossless (kind Lossless), lossless JPEG
+// (LosslessJpeg) and RLE (Rle). They read and make every element as the explicit little-endian
+// factory; their pixel data (7FE0,0010) is encapsulated: made one frame per fragment, copied from an
 // encapsulated source one fragment per frame (never decoded), compressed frame by frame from
 // a native source.
 #pragma once
@@ -38,7 +38,7 @@ class TanLosslessDDEFactory : public TanExplicitLEFactory {
   iDDE* CheckFrames(iDDE* element);
   enum class Codec { None, GreyJpeg, RgbJpeg, GreyRle, RgbRle };
   // The transfer-syntax kind whose fragments this factory holds.
-  virtual int32_t OwnKind() const { return 4; }
+  virtual TransferSyntaxKind OwnKind() const { return TransferSyntaxKind::Lossless; }
   // The compressor for a photometric interpretation (the YBR kinds are compressed as RGB).
   virtual Codec CodecFor(const std::string& photometric) const;
   // Planar Configuration of the target after an RGB frame; -1 leaves it as it is.
@@ -52,14 +52,14 @@ class TanLosslessJpegDDEFactory : public TanLosslessDDEFactory {
  protected:
   Codec CodecFor(const std::string& photometric) const override;
   int32_t PlanarAfterColour() const override { return 0; }
-  int32_t OwnKind() const override { return 5; }
+  TransferSyntaxKind OwnKind() const override { return TransferSyntaxKind::LosslessJpeg; }
 };
 
 class TanLosslessRleDDEFactory : public TanLosslessDDEFactory {
  protected:
   Codec CodecFor(const std::string& photometric) const override;
   int32_t PlanarAfterColour() const override { return 1; }
-  int32_t OwnKind() const override { return 6; }
+  TransferSyntaxKind OwnKind() const override { return TransferSyntaxKind::Rle; }
 };
 
 }  // namespace ORN_dicom

@@ -1,4 +1,4 @@
-// The element factory of lossy JPEG (kind 7). It reads and makes elements as the lossless
+// The element factory of lossy JPEG (kind LossyJpeg). It reads and makes elements as the lossless
 // family; what differs is how pixel data of another encoding becomes lossy JPEG:
 // - encapsulated lossy JPEG is copied one fragment per frame; when the image says one sample
 //   per pixel but the JPEG frame holds colour, the colour attributes are set to RGB;
@@ -42,7 +42,7 @@ class TanLossyDDEFactory : public TanLosslessDDEFactory {
   static std::string SlopeText(double v);
 
  protected:
-  int32_t OwnKind() const override { return 7; }
+  TransferSyntaxKind OwnKind() const override { return TransferSyntaxKind::LossyJpeg; }
 
  private:
   struct Image;

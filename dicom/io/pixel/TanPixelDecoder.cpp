@@ -22,9 +22,10 @@ bool IsGrey(const std::string& p) { return p == "MONOCHROME1" || p == "MONOCHROM
 
 bool DecompressFrame(TsgImageConverter& converter, const uint8_t* data, uint32_t length, std::vector<uint8_t>& output,
                      int32_t columns, int32_t rows, int32_t bitsAllocated, const std::string& photometric,
-                     int32_t planar, int32_t kind) {
+                     int32_t planar, TransferSyntaxKind kind) {
   // Guard: no picture size gives no frame (an output of 0 bytes would be taken as decoded).
-  if (columns <= 0 || rows <= 0 || (kind != 5 && kind != 6)) return false;
+  const bool jpeg = kind == TransferSyntaxKind::LosslessJpeg;
+  if (columns <= 0 || rows <= 0 || (!jpeg && kind != TransferSyntaxKind::Rle)) return false;
   const uint64_t pixels = uint64_t(columns) * uint64_t(rows);
   const bool grey = IsGrey(photometric);
   const bool ybr = photometric.find("YBR") != std::string::npos;
@@ -36,11 +37,11 @@ bool DecompressFrame(TsgImageConverter& converter, const uint8_t* data, uint32_t
   const auto n = static_cast<uint32_t>(size);
   bool ok;
   if (grey) {
-    ok = kind == 5 ? converter.DecompressJpegLossless(columns, rows, bitsAllocated, data, length, output.data(), n)
-                   : converter.DecompressRle(columns, rows, sample == 1 ? 8 : 16, data, length, output.data(), n);
+    ok = jpeg ? converter.DecompressJpegLossless(columns, rows, bitsAllocated, data, length, output.data(), n)
+              : converter.DecompressRle(columns, rows, sample == 1 ? 8 : 16, data, length, output.data(), n);
   } else {
-    ok = kind == 5 ? converter.DecompressJpegLosslessRGB(columns, rows, planar, data, length, output.data(), n)
-                   : converter.DecompressRleRGB(columns, rows, planar != 0, data, length, output.data(), n);
+    ok = jpeg ? converter.DecompressJpegLosslessRGB(columns, rows, planar, data, length, output.data(), n)
+              : converter.DecompressRleRGB(columns, rows, planar != 0, data, length, output.data(), n);
   }
   if (ok && ybr) {
     // Both decoders deliver the samples of a pixel side by side.
@@ -93,7 +94,7 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
   if (value == nullptr) return Fail(nullptr);
   const bool lossy = FFactory.IsLossyCompressed();
   int32_t samples = FFactory.GetSamplesPerPixel();
-  int32_t kind = 0;
+  TransferSyntaxKind kind = TransferSyntaxKind::Unsupported;
   if (FFactory.FGetSourceKind) FFactory.FGetSourceKind(kind);
   int32_t columns = 0, rows = 0, highBit = -1, bitsStored = 0, bitsAllocated = 0, planar = 0, frames = 0;
   std::string photometric;  // read: a lossy colour frame is decoded in the space it names

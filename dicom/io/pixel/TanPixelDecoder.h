@@ -28,7 +28,7 @@ std::string DeclaredFrameSizeError(int32_t columns, int32_t rows, int32_t sample
 // photometric text or the kind has no decoder or the decoder refuses the data.
 bool DecompressFrame(TsgImageConverter& converter, const uint8_t* data, uint32_t length, std::vector<uint8_t>& output,
                      int32_t columns, int32_t rows, int32_t bitsAllocated, const std::string& photometric,
-                     int32_t planar, int32_t kind);
+                     int32_t planar, TransferSyntaxKind kind);
 
 class TanPixelDecoder {
  public:

@@ -16,9 +16,10 @@ namespace ORN_dicom {
 namespace {
 
 TEST(FactoryBasis, FacadesMakeFactoriesWithEmptyClosures) {
-  for (uint8_t kind : {1, 2, 3, 5, 6, 7}) {
+  using K = TransferSyntaxKind;
+  for (K kind : {K::ImplicitLittle, K::ExplicitLittle, K::ExplicitBig, K::LosslessJpeg, K::Rle, K::LossyJpeg}) {
     TanDDEFactory f(kind);
-    ASSERT_NE(f.Get(), nullptr) << int(kind);
+    ASSERT_NE(f.Get(), nullptr) << KindNumber(kind);
     EXPECT_FALSE(f->FFindDDE);
     EXPECT_FALSE(f->FReplaceDDE);
     EXPECT_EQ(f->GetLastMessage(), nullptr);
@@ -26,7 +27,7 @@ TEST(FactoryBasis, FacadesMakeFactoriesWithEmptyClosures) {
     EXPECT_EQ(basis->FCurrentSet, nullptr);
     EXPECT_EQ(basis->GetSamplesPerPixel(), 0);
   }
-  for (uint8_t kind : {0, 8, 200}) {
+  for (K kind : {K::Unsupported, static_cast<K>(8), static_cast<K>(200)}) {  // codes with no factory
     TanDDEFactory f(kind);
     EXPECT_EQ(f.Get(), nullptr);
     TanIODFactory iod(kind, 50);
@@ -74,7 +75,7 @@ namespace {
 class PixelHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
-    f = std::make_unique<TanDDEFactory>(2);
+    f = std::make_unique<TanDDEFactory>(TransferSyntaxKind::ExplicitLittle);
     b = static_cast<TanDDEFactoryBasis*>(f->Get());
     b->FCurrentSet = &set;
   }
@@ -134,7 +135,7 @@ TEST_F(PixelHelpers, PaddingLossyAndSamples) {
   EXPECT_EQ(b->GetSamplesPerPixel(), 0);
   b->FCurrentSet = nullptr;
   EXPECT_FALSE(b->IsLossyCompressed());
-  b->FGetSourceKind = [](int32_t& kind) { kind = 7; };
+  b->FGetSourceKind = [](TransferSyntaxKind& kind) { kind = TransferSyntaxKind::LossyJpeg; };
   EXPECT_TRUE(b->IsLossyCompressed());
 }
 

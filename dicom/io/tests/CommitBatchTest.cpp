@@ -52,8 +52,8 @@ class CommitBatch : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "a");
     fs::create_directories(dir / "b");
-    TanDDEFactory factory(2);
-    file.FDataSet.SetTransferSyntaxKind(2);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
+    file.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
     file.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
     file.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
     const std::vector<unsigned char> pixels(4096, 7);

@@ -68,25 +68,26 @@ TEST_F(Compression, MakePixelDataGivesOneFramePerFragment) {
 TEST_F(Compression, DcmtkReadsWhatTheFactoriesWrite) {
   if (!fs::exists("/usr/bin/dcmdjpeg") || !fs::exists(kPydicom)) GTEST_SKIP() << "dcmtk or pydicom's files missing";
   const bool dciodvfy = fs::exists("/usr/bin/dciodvfy");
+  using K = TransferSyntaxKind;
   struct Case {
     const char* file;
-    uint8_t kind;
+    K kind;
     const char* syntax;
     const char* tool;
   } cases[] = {
-      {"MR_small.dcm", 5, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
-      {"MR_small.dcm", 6, "1.2.840.10008.1.2.5", "dcmdrle"},
-      {"MR_small_bigendian.dcm", 5, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
-      {"CT_small.dcm", 6, "1.2.840.10008.1.2.5", "dcmdrle"},
-      {"SC_rgb.dcm", 5, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
-      {"SC_rgb.dcm", 6, "1.2.840.10008.1.2.5", "dcmdrle"},
-      {"SC_rgb_rle_2frame.dcm", 5, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
+      {"MR_small.dcm", K::LosslessJpeg, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
+      {"MR_small.dcm", K::Rle, "1.2.840.10008.1.2.5", "dcmdrle"},
+      {"MR_small_bigendian.dcm", K::LosslessJpeg, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
+      {"CT_small.dcm", K::Rle, "1.2.840.10008.1.2.5", "dcmdrle"},
+      {"SC_rgb.dcm", K::LosslessJpeg, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
+      {"SC_rgb.dcm", K::Rle, "1.2.840.10008.1.2.5", "dcmdrle"},
+      {"SC_rgb_rle_2frame.dcm", K::LosslessJpeg, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
   };
   int n = 0;
   for (const Case& c : cases) {
     const fs::path source = kPydicom / c.file;
     if (!fs::exists(source)) continue;
-    SCOPED_TRACE(std::string(c.file) + " to kind " + std::to_string(c.kind));
+    SCOPED_TRACE(std::string(c.file) + " to kind " + std::to_string(KindNumber(c.kind)));
     const fs::path made = dir / ("m" + std::to_string(n) + ".dcm"), back = dir / ("b" + std::to_string(n) + ".dcm"),
                    plain = dir / ("p" + std::to_string(n) + ".dcm");
     ++n;
@@ -94,7 +95,7 @@ TEST_F(Compression, DcmtkReadsWhatTheFactoriesWrite) {
     ASSERT_EQ(from.LoadFromFile(source.string(), false), "");
     // The reference: the source's pixels as dcmtk decodes them to explicit little endian.
     ASSERT_EQ(Shell("dcmconv +te '" + source.string() + "' '" + plain.string() + "' >/dev/null 2>&1 || " +
-                    (from.GetTransferSyntaxKind() == 6 ? "dcmdrle" : "dcmdjpeg") + " '" + source.string() + "' '" +
+                    (from.GetTransferSyntaxKind() == K::Rle ? "dcmdrle" : "dcmdjpeg") + " '" + source.string() + "' '" +
                     plain.string() + "' >/dev/null 2>&1"),
               0);
     TanDDEFactory facade(c.kind);
@@ -127,15 +128,15 @@ TEST_F(Compression, DataSetsConvertedByTheIODFactories) {
   // Group lengths above group 0002 are left out; the source is not changed.
   TanExplicitLEFactory le;
   TanIOD source;
-  source.SetTransferSyntaxKind(2);
+  source.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
   source.Insert(le.MakeDDE(0x0002, 0x0000, 1, 10));
   source.Insert(le.MakeDDE(0x0008, 0x0000, 1, 10));
   source.Insert(le.MakeDDE(0x0008, 0x0016, 1, "1.2.3"));
   source.Insert(le.MakeDDE(0x0010, 0x0000, 1, 10));
-  TanIODFactory big(3, 50);
+  TanIODFactory big(TransferSyntaxKind::ExplicitBig, 50);
   std::unique_ptr<TanIOD> target(big->MakeIOD());
   ASSERT_NE(target, nullptr);
-  EXPECT_EQ(target->GetTransferSyntaxKind(), 3);
+  EXPECT_EQ(target->GetTransferSyntaxKind(), TransferSyntaxKind::ExplicitBig);
   ASSERT_TRUE(big->ConvertIOD(*target, source, false));
   EXPECT_STREQ(big->GetLastMessage(), "");
   ASSERT_EQ(target->Count(), 2u);
@@ -170,10 +171,10 @@ TEST_F(Compression, FilesConvertedByTheIODFactoryDecodeToTheSourcePixels) {
   if (!fs::exists(kPydicom / "SC_rgb_rle_2frame.dcm")) GTEST_SKIP() << "pydicom's files missing";
   TanDicomFileObject rle, native;
   ASSERT_EQ(rle.LoadFromFile((kPydicom / "SC_rgb_rle_2frame.dcm").string(), false), "");
-  TanIODFactory explicitLE(2, 50);
+  TanIODFactory explicitLE(TransferSyntaxKind::ExplicitLittle, 50);
   std::unique_ptr<TanIOD> decoded(explicitLE->MakeIOD());
   ASSERT_TRUE(explicitLE->ConvertIOD(*decoded, rle.FDataSet, false)) << explicitLE->GetLastMessage();
-  TanIODFactory jpeg(5, 50);
+  TanIODFactory jpeg(TransferSyntaxKind::LosslessJpeg, 50);
   std::unique_ptr<TanIOD> compressed(jpeg->MakeIOD());
   ASSERT_TRUE(jpeg->ConvertIOD(*compressed, *decoded, false)) << jpeg->GetLastMessage();
   std::unique_ptr<TanIOD> back(explicitLE->MakeIOD());
@@ -185,7 +186,7 @@ TEST_F(Compression, FilesConvertedByTheIODFactoryDecodeToTheSourcePixels) {
   TanDicomFileObject mrRle, mr;
   ASSERT_EQ(mrRle.LoadFromFile((kPydicom / "MR_small_RLE.dcm").string(), false), "");
   ASSERT_EQ(mr.LoadFromFile((kPydicom / "MR_small.dcm").string(), false), "");
-  TanIODFactory implicit(1, 50);
+  TanIODFactory implicit(TransferSyntaxKind::ImplicitLittle, 50);
   std::unique_ptr<TanIOD> plain(implicit->MakeIOD());
   ASSERT_TRUE(implicit->ConvertIOD(*plain, mrRle.FDataSet, false)) << implicit->GetLastMessage();
   EXPECT_EQ(PixelsOf(*plain), PixelsOf(mr.FDataSet));
@@ -200,7 +201,7 @@ namespace {
 // A 4:2:2 colour image of 4 x 2 pixels, two bytes a pixel, in explicit VR little endian.
 void SubsampledImage(TanIOD& set, const char* photometric, uint32_t bytesPerPixel) {
   TanExplicitLEFactory le;
-  set.SetTransferSyntaxKind(2);
+  set.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
   set.Insert(le.MakeDDE(0x0028, 0x0002, 1, 3));
   set.Insert(le.MakeDDE(0x0028, 0x0004, 1, photometric));
   set.Insert(le.MakeDDE(0x0028, 0x0006, 1, 0));
@@ -218,18 +219,20 @@ void SubsampledImage(TanIOD& set, const char* photometric, uint32_t bytesPerPixe
 // compressed (Planar Configuration 0 for lossless JPEG, 1 for RLE), a 4:2:2 frame of two bytes
 // a pixel is refused and the conversion fails.
 TEST_F(Compression, SubsampledYbrFrameIsRefusedByTheRgbCompressors) {
+  using K = TransferSyntaxKind;
   struct Case {
     const char* photometric;
     uint32_t bytesPerPixel;
-    uint8_t kind;
+    K kind;
     bool converted;
     int planar;  // after the conversion
   } cases[] = {
-      {"YBR_FULL_422", 2, 4, false, 0}, {"YBR_FULL_422", 2, 5, false, 0}, {"YBR_FULL_422", 2, 6, false, 0},
-      {"YBR_PARTIAL_422", 2, 6, false, 0}, {"YBR_FULL", 3, 5, true, 0}, {"YBR_FULL", 3, 6, true, 1},
+      {"YBR_FULL_422", 2, K::Lossless, false, 0}, {"YBR_FULL_422", 2, K::LosslessJpeg, false, 0},
+      {"YBR_FULL_422", 2, K::Rle, false, 0},      {"YBR_PARTIAL_422", 2, K::Rle, false, 0},
+      {"YBR_FULL", 3, K::LosslessJpeg, true, 0},  {"YBR_FULL", 3, K::Rle, true, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.photometric) + " to kind " + std::to_string(c.kind));
+    SCOPED_TRACE(std::string(c.photometric) + " to kind " + std::to_string(KindNumber(c.kind)));
     TanIOD source;
     SubsampledImage(source, c.photometric, c.bytesPerPixel);
     TanIODFactory factory(c.kind, 50);
@@ -244,10 +247,10 @@ TEST_F(Compression, SubsampledYbrFrameIsRefusedByTheRgbCompressors) {
   if (!fs::exists(kPydicom / "SC_ybr_full_422_uncompressed.dcm")) return;
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadFromFile((kPydicom / "SC_ybr_full_422_uncompressed.dcm").string(), false), "");
-  for (uint8_t kind : {5, 6}) {
+  for (K kind : {K::LosslessJpeg, K::Rle}) {
     TanIODFactory factory(kind, 50);
     std::unique_ptr<TanIOD> target(factory->MakeIOD());
-    EXPECT_FALSE(factory->ConvertIOD(*target, file.FDataSet, false)) << int(kind);
+    EXPECT_FALSE(factory->ConvertIOD(*target, file.FDataSet, false)) << KindNumber(kind);
   }
 }
 
@@ -258,11 +261,11 @@ TEST_F(Compression, RefusedPixelDataRecordsNoMessage) {
   SubsampledImage(source, "YBR_FULL_422", 2);
   TanLosslessRleDDEFactory rle;
   TanDDESet<iDDE> target;
-  test_support::BindFactory(rle, source, target, 2);
+  test_support::BindFactory(rle, source, target, TransferSyntaxKind::ExplicitLittle);
   rle.FLastMessage.clear();
   EXPECT_EQ(rle.MakeDDEFromDDEPtr(source.Find(0x7FE00010u)), nullptr);
   EXPECT_EQ(rle.FLastMessage, "");
-  TanIODFactory factory(6, 50);
+  TanIODFactory factory(TransferSyntaxKind::Rle, 50);
   std::unique_ptr<TanIOD> made(factory->MakeIOD());
   EXPECT_FALSE(factory->ConvertIOD(*made, source, false));
   EXPECT_STREQ(factory->GetLastMessage(), "Cannot make DDE[7FE0,0010].");

@@ -17,7 +17,7 @@ namespace ORN_dicom::test_support {
 
 // Every element of source converted by f into target, in tag order; a failure names the
 // element the factory refused.
-inline bool Convert(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target, int32_t kind) {
+inline bool Convert(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target, TransferSyntaxKind kind) {
   BindFactory(f, source, target, kind);
   for (uint32_t i = 0; i < source.Count(); ++i) {
     iDDE* made = f.MakeDDEFromDDEPtr(source.At(i));

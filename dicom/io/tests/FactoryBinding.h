@@ -11,8 +11,8 @@
 namespace ORN_dicom::test_support {
 
 // quality 0 leaves the factory's own quality in place.
-inline void BindFactory(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target, int32_t kind,
-                        uint8_t quality = 0) {
+inline void BindFactory(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target,
+                        TransferSyntaxKind kind, uint8_t quality = 0) {
   f.FFindDDE = [&source, &target](uint32_t tag, iDDE** found, uint8_t inTarget) {
     return *found = inTarget ? target.Find(tag) : source.Find(tag);
   };
@@ -26,7 +26,7 @@ inline void BindFactory(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESe
                                               int32_t& planar, int32_t& frames) {
     f.PixelAttributesOf(target, columns, rows, highBit, bitsStored, bitsAllocated, photometric, planar, frames);
   };
-  f.FGetSourceKind = [kind](int32_t& k) { k = kind; };
+  f.FGetSourceKind = [kind](TransferSyntaxKind& k) { k = kind; };
   if (quality != 0) f.FGetQuality = [quality](uint8_t& q) { q = quality; };
 }
 

@@ -1,4 +1,4 @@
-// Changing a file object's transfer syntax: the route of one or two steps, the kind that kind 4
+// Changing a file object's transfer syntax: the route of one or two steps, the kind that Lossless
 // becomes, the meta group brought into line, the pixels surviving lossless round trips, and
 // failures leaving the object as it was.
 #include <gtest/gtest.h>
@@ -46,8 +46,9 @@ std::string Attributes(const TanIOD& set) {
 
 // The meta group and data set as they are, to show that a failure changed nothing.
 std::string State(TanDicomFileObject& f) {
-  std::string s = std::to_string(f.GetTransferSyntaxKind()) + "/" + std::to_string(f.FDataSet.GetTransferSyntaxKind()) +
-                  " " + f.FDataSet.GetTransferSyntaxUID() + "\n";
+  std::string s = std::to_string(KindNumber(f.GetTransferSyntaxKind())) + "/" +
+                  std::to_string(KindNumber(f.FDataSet.GetTransferSyntaxKind())) + " " +
+                  f.FDataSet.GetTransferSyntaxUID() + "\n";
   for (const TanIOD* set : {&f.FMetaGroup, &f.FDataSet}) {
     for (uint32_t i = 0; i < set->Count(); ++i) {
       iDDE* e = set->At(i);
@@ -77,14 +78,14 @@ class FileConvert : public ::testing::Test {
   // The source's pixels in explicit VR little endian.
   static std::string NativePixels(const char* name) {
     TanDicomFileObject f;
-    if (!Load(f, name) || !f.ChangeTransferSyntax(2, 90)) return "<failed>";
+    if (!Load(f, name) || !f.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) return "<failed>";
     return PixelBytes(f.FDataSet);
   }
 
   // A small in-memory image without a meta group.
   static void MakeImage(TanDicomFileObject& f, const char* photometric) {
-    TanDDEFactory factory(2);
-    f.FDataSet.SetTransferSyntaxKind(2);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
+    f.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
     const bool rgb = std::string(photometric) == "RGB";
     f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
     f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
@@ -107,29 +108,31 @@ class FileConvert : public ::testing::Test {
 };
 
 TEST_F(FileConvert, RoutesAndTheKindsTheyGive) {
+  using K = TransferSyntaxKind;
   struct Case {
     const char* file;
-    uint8_t target;
-    uint8_t kind;  // the kind the object ends in
+    K target;
+    K kind;  // the kind the object ends in
     const char* uid;
   };
   const Case cases[] = {
-      {"CT_small.dcm", 4, 5, "1.2.840.10008.1.2.4.70"},      // MONOCHROME2: lossless JPEG
-      {"SC_rgb_small_odd.dcm", 4, 6, "1.2.840.10008.1.2.5"},  // RGB: RLE
-      {"MR_small.dcm", 6, 6, "1.2.840.10008.1.2.5"},
-      {"MR_small.dcm", 3, 3, "1.2.840.10008.1.2.2"},
-      {"MR_small_bigendian.dcm", 1, 1, "1.2.840.10008.1.2"},
-      {"MR_small_RLE.dcm", 5, 5, "1.2.840.10008.1.2.4.70"},  // two steps, through kind 2
-      {"MR_small_RLE.dcm", 6, 6, "1.2.840.10008.1.2.5"},     // one step into its own kind
-      {"MR_small_RLE.dcm", 1, 1, "1.2.840.10008.1.2"},
-      {"MR_small_RLE.dcm", 4, 5, "1.2.840.10008.1.2.4.70"},
-      {"SC_rgb_rle_2frame.dcm", 5, 5, "1.2.840.10008.1.2.4.70"},
-      {"rtdose.dcm", 3, 3, "1.2.840.10008.1.2.2"},            // 15 frames of 32 bits
-      {"rtplan.dcm", 6, 2, "1.2.840.10008.1.2.1"},            // no pixel data: explicit VR LE
-      {"rtplan.dcm", 7, 2, "1.2.840.10008.1.2.1"},
+      {"CT_small.dcm", K::Lossless, K::LosslessJpeg, "1.2.840.10008.1.2.4.70"},  // MONOCHROME2: lossless JPEG
+      {"SC_rgb_small_odd.dcm", K::Lossless, K::Rle, "1.2.840.10008.1.2.5"},      // RGB: RLE
+      {"MR_small.dcm", K::Rle, K::Rle, "1.2.840.10008.1.2.5"},
+      {"MR_small.dcm", K::ExplicitBig, K::ExplicitBig, "1.2.840.10008.1.2.2"},
+      {"MR_small_bigendian.dcm", K::ImplicitLittle, K::ImplicitLittle, "1.2.840.10008.1.2"},
+      // two steps, through explicit VR little endian
+      {"MR_small_RLE.dcm", K::LosslessJpeg, K::LosslessJpeg, "1.2.840.10008.1.2.4.70"},
+      {"MR_small_RLE.dcm", K::Rle, K::Rle, "1.2.840.10008.1.2.5"},  // one step into its own kind
+      {"MR_small_RLE.dcm", K::ImplicitLittle, K::ImplicitLittle, "1.2.840.10008.1.2"},
+      {"MR_small_RLE.dcm", K::Lossless, K::LosslessJpeg, "1.2.840.10008.1.2.4.70"},
+      {"SC_rgb_rle_2frame.dcm", K::LosslessJpeg, K::LosslessJpeg, "1.2.840.10008.1.2.4.70"},
+      {"rtdose.dcm", K::ExplicitBig, K::ExplicitBig, "1.2.840.10008.1.2.2"},  // 15 frames of 32 bits
+      {"rtplan.dcm", K::Rle, K::ExplicitLittle, "1.2.840.10008.1.2.1"},       // no pixel data: explicit VR LE
+      {"rtplan.dcm", K::LossyJpeg, K::ExplicitLittle, "1.2.840.10008.1.2.1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " to " + std::to_string(c.target));
+    SCOPED_TRACE(std::string(c.file) + " to " + std::to_string(KindNumber(c.target)));
     TanDicomFileObject f;
     if (!Load(f, c.file)) continue;
     const std::string attributes = Attributes(f.FDataSet);
@@ -154,7 +157,7 @@ TEST_F(FileConvert, RoutesAndTheKindsTheyGive) {
     TanDicomFileObject back;
     ASSERT_EQ(back.LoadFromFile(out.string(), false), "");
     EXPECT_EQ(back.GetTransferSyntaxKind(), c.kind);
-    ASSERT_TRUE(back.ChangeTransferSyntax(2, 90)) << back.FLastError;
+    ASSERT_TRUE(back.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) << back.FLastError;
     EXPECT_EQ(PixelBytes(back.FDataSet), NativePixels(c.file));
   }
 }
@@ -165,50 +168,53 @@ TEST_F(FileConvert, LossyJpegFromNativeAndEncapsulatedFiles) {
     TanDicomFileObject f;
     if (!Load(f, name)) continue;
     const std::string native = NativePixels(name);
-    ASSERT_TRUE(f.ChangeTransferSyntax(7, 90)) << f.FLastError;
-    EXPECT_EQ(f.FKind, 7);
+    ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::LossyJpeg, 90)) << f.FLastError;
+    EXPECT_EQ(f.FKind, TransferSyntaxKind::LossyJpeg);
     EXPECT_EQ(Text(f.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.4.51");
     EXPECT_EQ(f.FMetaGroup.At(0)->GetULong(), f.FMetaGroup.Length() - 12);
-    ASSERT_TRUE(f.ChangeTransferSyntax(2, 90)) << f.FLastError;
+    ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) << f.FLastError;
     EXPECT_EQ(PixelBytes(f.FDataSet).size(), native.size());  // closeness: the dcmtk check
   }
 }
 
 TEST_F(FileConvert, KindFourFollowsThePhotometricInterpretation) {
+  using K = TransferSyntaxKind;
   struct Case {
     const char* photometric;
-    uint8_t kind;
+    K kind;
   };
-  for (const Case c : {Case{"MONOCHROME1", 5}, Case{"MONOCHROME2", 5}, Case{"RGB", 6}, Case{"PALETTE COLOR", 6},
-                       Case{"monochrome2", 6}}) {
+  for (const Case c : {Case{"MONOCHROME1", K::LosslessJpeg}, Case{"MONOCHROME2", K::LosslessJpeg}, Case{"RGB", K::Rle},
+                       Case{"PALETTE COLOR", K::Rle}, Case{"monochrome2", K::Rle}}) {
     SCOPED_TRACE(c.photometric);
     TanDicomFileObject f;
     MakeImage(f, c.photometric);
-    EXPECT_EQ(f.ResolveTargetKind(4), c.kind);
-    for (uint8_t k : {1, 2, 3, 5, 6, 7}) EXPECT_EQ(f.ResolveTargetKind(k), k);
+    EXPECT_EQ(f.ResolveTargetKind(TransferSyntaxKind::Lossless), c.kind);
+    for (K k : {K::ImplicitLittle, K::ExplicitLittle, K::ExplicitBig, K::LosslessJpeg, K::Rle, K::LossyJpeg})
+      EXPECT_EQ(f.ResolveTargetKind(k), k);
   }
   TanDicomFileObject noPhotometric;
   MakeImage(noPhotometric, "MONOCHROME2");
   noPhotometric.FDataSet.DeleteByTag(0x00280004u);
-  EXPECT_EQ(noPhotometric.ResolveTargetKind(4), 6);
+  EXPECT_EQ(noPhotometric.ResolveTargetKind(TransferSyntaxKind::Lossless), TransferSyntaxKind::Rle);
 
   // Pixel data among the first two elements counts as none.
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   TanDicomFileObject early;
-  early.FDataSet.SetTransferSyntaxKind(2);
+  early.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
   early.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0004, 1, "MONOCHROME2"));
   early.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{2}, static_cast<const void*>("ab")));
-  for (uint8_t k : {4, 5, 6, 7}) EXPECT_EQ(early.ResolveTargetKind(k), 2);
-  EXPECT_EQ(early.ResolveTargetKind(1), 1);
-  ASSERT_TRUE(early.ChangeTransferSyntax(5, 90)) << early.FLastError;
-  EXPECT_EQ(early.FKind, 2);
+  for (K k : {K::Lossless, K::LosslessJpeg, K::Rle, K::LossyJpeg})
+    EXPECT_EQ(early.ResolveTargetKind(k), K::ExplicitLittle);
+  EXPECT_EQ(early.ResolveTargetKind(TransferSyntaxKind::ImplicitLittle), TransferSyntaxKind::ImplicitLittle);
+  ASSERT_TRUE(early.ChangeTransferSyntax(TransferSyntaxKind::LosslessJpeg, 90)) << early.FLastError;
+  EXPECT_EQ(early.FKind, TransferSyntaxKind::ExplicitLittle);
 }
 
 TEST_F(FileConvert, EmptyMetaGroupGetsTheDefaultOne) {
   TanDicomFileObject f;
   MakeImage(f, "MONOCHROME2");
   const std::string pixels = PixelBytes(f.FDataSet);
-  ASSERT_TRUE(f.ChangeTransferSyntax(4, 90)) << f.FLastError;
+  ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::Lossless, 90)) << f.FLastError;
   const TanIOD& meta = f.FMetaGroup;
   ASSERT_EQ(meta.Count(), 8u);
   const uint32_t tags[] = {0x00020000, 0x00020001, 0x00020002, 0x00020003,
@@ -224,14 +230,14 @@ TEST_F(FileConvert, EmptyMetaGroupGetsTheDefaultOne) {
   EXPECT_EQ(Text(meta, 0x00020012u), "2.25.40263187551.0.20041017");
   EXPECT_EQ(Text(meta, 0x00020013u), "ORN_V3");
   EXPECT_EQ(Text(meta, 0x00020016u), "No AETitle");
-  EXPECT_EQ(f.FKind, 5);
+  EXPECT_EQ(f.FKind, TransferSyntaxKind::LosslessJpeg);
 
   // The object writes and reads back as a Part 10 file with the same pixels.
   const fs::path out = dir / "jpeg.dcm";
   ASSERT_TRUE(f.SaveToFile(out.string())) << f.FLastError;
   TanDicomFileObject back;
   ASSERT_EQ(back.LoadFromFile(out.string(), false), "");
-  ASSERT_TRUE(back.ChangeTransferSyntax(1, 90)) << back.FLastError;
+  ASSERT_TRUE(back.ChangeTransferSyntax(TransferSyntaxKind::ImplicitLittle, 90)) << back.FLastError;
   EXPECT_EQ(PixelBytes(back.FDataSet), pixels);
 
   // Without SOP UIDs the two meta elements are there, without value.
@@ -239,7 +245,7 @@ TEST_F(FileConvert, EmptyMetaGroupGetsTheDefaultOne) {
   MakeImage(bare, "RGB");
   bare.FDataSet.DeleteByTag(0x00080016u);
   bare.FDataSet.DeleteByTag(0x00080018u);
-  ASSERT_TRUE(bare.ChangeTransferSyntax(4, 90)) << bare.FLastError;
+  ASSERT_TRUE(bare.ChangeTransferSyntax(TransferSyntaxKind::Lossless, 90)) << bare.FLastError;
   EXPECT_EQ(Text(bare.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.5");
   ASSERT_NE(bare.FMetaGroup.Find(0x00020002u), nullptr);
   EXPECT_EQ(bare.FMetaGroup.Find(0x00020002u)->GetLength(), 0u);
@@ -252,7 +258,7 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   if (!Load(indexed, "CT_small.dcm")) GTEST_SKIP() << "pydicom's test files are not installed";
   ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo());
   const std::string implementation = Text(indexed.FMetaGroup, 0x00020012u);
-  ASSERT_TRUE(indexed.ChangeTransferSyntax(6, 90)) << indexed.FLastError;
+  ASSERT_TRUE(indexed.ChangeTransferSyntax(TransferSyntaxKind::Rle, 90)) << indexed.FLastError;
   EXPECT_EQ(indexed.FMetaGroup.Find(0x00020100u), nullptr);
   EXPECT_EQ(indexed.FMetaGroup.Find(0x00020102u), nullptr);
   EXPECT_EQ(Text(indexed.FMetaGroup, 0x00020012u), implementation);
@@ -264,11 +270,11 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   // missing group length is made and stands first.
   TanDicomFileObject foreign;
   ASSERT_TRUE(Load(foreign, "CT_small.dcm"));
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   foreign.FMetaGroup.DeleteByTag(0x00020000u);
   foreign.FMetaGroup.Insert(factory->MakeDDE(0x0002, 0x0100, 1, "1.2.3"));
   foreign.FMetaGroup.Insert(factory->MakeDDE(0x0002, 0x0102, 1, uint32_t{4}, static_cast<const void*>("abcd")));
-  ASSERT_TRUE(foreign.ChangeTransferSyntax(1, 90)) << foreign.FLastError;
+  ASSERT_TRUE(foreign.ChangeTransferSyntax(TransferSyntaxKind::ImplicitLittle, 90)) << foreign.FLastError;
   EXPECT_EQ(Text(foreign.FMetaGroup, 0x00020100u), "1.2.3");
   ASSERT_NE(foreign.FMetaGroup.Find(0x00020102u), nullptr);
   ASSERT_EQ(foreign.FMetaGroup.At(0)->Tag(), 0x00020000u);
@@ -279,7 +285,7 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   TanDicomFileObject noSyntax;
   ASSERT_TRUE(Load(noSyntax, "CT_small.dcm"));
   noSyntax.FMetaGroup.DeleteByTag(0x00020010u);
-  ASSERT_TRUE(noSyntax.ChangeTransferSyntax(3, 90)) << noSyntax.FLastError;
+  ASSERT_TRUE(noSyntax.ChangeTransferSyntax(TransferSyntaxKind::ExplicitBig, 90)) << noSyntax.FLastError;
   EXPECT_EQ(Text(noSyntax.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.2");
   EXPECT_EQ(noSyntax.FMetaGroup.At(0)->GetULong(), noSyntax.FMetaGroup.Length() - 12);
 }
@@ -288,8 +294,10 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   TanDicomFileObject f;
   if (!Load(f, "MR_small_RLE.dcm")) GTEST_SKIP() << "pydicom's test files are not installed";
   const std::string before = State(f);
-  for (uint8_t kind : {0, 8, 255}) {
-    SCOPED_TRACE(static_cast<int>(kind));
+  // Unsupported and codes above the table.
+  for (TransferSyntaxKind kind :
+       {TransferSyntaxKind::Unsupported, static_cast<TransferSyntaxKind>(8), static_cast<TransferSyntaxKind>(255)}) {
+    SCOPED_TRACE(KindNumber(kind));
     f.FLastError = "earlier";
     EXPECT_FALSE(f.ChangeTransferSyntax(kind, 90));
     EXPECT_EQ(f.FLastError, "earlier");  // a kind that has no route leaves the text alone
@@ -297,13 +305,13 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   }
 
   // A value too long for an explicit VR header: the first step fails with the factory's text.
-  TanDDEFactory implicit(1);
+  TanDDEFactory implicit(TransferSyntaxKind::ImplicitLittle);
   const std::string text(70000, '1');
   TanDicomFileObject longText;
   ASSERT_TRUE(Load(longText, "MR_small_implicit.dcm"));
   longText.FDataSet.Insert(implicit->MakeDDE(0x3006, 0x0050, 1, text.c_str()));
   const std::string longBefore = State(longText);
-  EXPECT_FALSE(longText.ChangeTransferSyntax(2, 90));
+  EXPECT_FALSE(longText.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90));
   EXPECT_NE(longText.FLastError.find("3006,0050"), std::string::npos) << longText.FLastError;
   EXPECT_EQ(State(longText), longBefore);
 
@@ -311,7 +319,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   TanDicomFileObject dose;
   ASSERT_TRUE(Load(dose, "rtdose.dcm"));
   const std::string doseBefore = State(dose);
-  EXPECT_FALSE(dose.ChangeTransferSyntax(6, 90));
+  EXPECT_FALSE(dose.ChangeTransferSyntax(TransferSyntaxKind::Rle, 90));
   EXPECT_EQ(dose.FLastError, "Cannot make DDE[7FE0,0010].");
   EXPECT_EQ(State(dose), doseBefore);
 
@@ -320,10 +328,10 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   ASSERT_TRUE(Load(rgb32, "SC_rgb_rle_32bit.dcm"));
   const std::string rgbBefore = State(rgb32);
   rgb32.FLastError.clear();
-  EXPECT_FALSE(rgb32.ChangeTransferSyntax(5, 90));
+  EXPECT_FALSE(rgb32.ChangeTransferSyntax(TransferSyntaxKind::LosslessJpeg, 90));
   EXPECT_FALSE(rgb32.FLastError.empty());
   EXPECT_EQ(State(rgb32), rgbBefore);
-  EXPECT_EQ(rgb32.FKind, 6);
+  EXPECT_EQ(rgb32.FKind, TransferSyntaxKind::Rle);
 
   // A second step that fails leaves the object in explicit VR little endian, the first step's
   // kind, with the second step's text: RLE decodes, but a Rescale Slope that is not a number
@@ -334,10 +342,11 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
     f->FDataSet.DeleteByTag(0x00281053u);
     f->FDataSet.Insert(implicit->MakeDDE(0x0028, 0x1053, 1, "1e"));
   }
-  EXPECT_FALSE(badSlope.ChangeTransferSyntax(7, 90));
+  EXPECT_FALSE(badSlope.ChangeTransferSyntax(TransferSyntaxKind::LossyJpeg, 90));
   EXPECT_EQ(badSlope.FLastError, "Cannot make DDE[7FE0,0010].");
-  EXPECT_EQ(badSlope.FKind, 2);
-  ASSERT_TRUE(explicitBadSlope.ChangeTransferSyntax(2, 90)) << explicitBadSlope.FLastError;
+  EXPECT_EQ(badSlope.FKind, TransferSyntaxKind::ExplicitLittle);
+  ASSERT_TRUE(explicitBadSlope.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90))
+      << explicitBadSlope.FLastError;
   EXPECT_EQ(State(badSlope), State(explicitBadSlope));
 }
 
@@ -362,10 +371,11 @@ TEST_F(FileConvert, PixelDataContradictingTheAttributesIsRefused) {
       {"three frames declared as three", "MONOCHROME2", 48, "3", ""},
       {"4:2:2 colour, two bytes a pixel", "YBR_FULL_422", 32, nullptr, ""},
   };
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   for (const Case& c : cases) {
-    for (uint8_t kind : {1, 2, 3, 6}) {
-      SCOPED_TRACE(std::string(c.name) + " to kind " + std::to_string(kind));
+    for (TransferSyntaxKind kind : {TransferSyntaxKind::ImplicitLittle, TransferSyntaxKind::ExplicitLittle,
+                                    TransferSyntaxKind::ExplicitBig, TransferSyntaxKind::Rle}) {
+      SCOPED_TRACE(std::string(c.name) + " to kind " + std::to_string(KindNumber(kind)));
       TanDicomFileObject f;
       MakeImage(f, std::string(c.photometric) == "MONOCHROME2" ? "MONOCHROME2" : "RGB");
       if (iDDE* p = f.FDataSet.Find(0x00280004u)) p->SetString(c.photometric);
@@ -379,7 +389,7 @@ TEST_F(FileConvert, PixelDataContradictingTheAttributesIsRefused) {
         EXPECT_FALSE(converted);
         EXPECT_EQ(f.FLastError, c.error);
         EXPECT_EQ(State(f), before);
-      } else if (kind != 6) {  // the RLE coder has its own rules for 4:2:2 and odd frames
+      } else if (kind != TransferSyntaxKind::Rle) {  // the RLE coder has its own rules for 4:2:2 and odd frames
         EXPECT_TRUE(converted) << f.FLastError;
       }
     }
@@ -389,22 +399,22 @@ TEST_F(FileConvert, PixelDataContradictingTheAttributesIsRefused) {
 TEST_F(FileConvert, ConvertToIsOneStep) {
   TanDicomFileObject f;
   MakeImage(f, "MONOCHROME2");
-  ASSERT_TRUE(f.ConvertTo(4, 90)) << f.FLastError;
-  EXPECT_EQ(f.FKind, 5);
+  ASSERT_TRUE(f.ConvertTo(TransferSyntaxKind::Lossless, 90)) << f.FLastError;
+  EXPECT_EQ(f.FKind, TransferSyntaxKind::LosslessJpeg);
   const std::string before = State(f);
   f.FLastError = "earlier";
-  EXPECT_FALSE(f.ConvertTo(0, 90));
+  EXPECT_FALSE(f.ConvertTo(TransferSyntaxKind::Unsupported, 90));
   EXPECT_EQ(f.FLastError, "earlier");
   EXPECT_EQ(State(f), before);
   TanDicomFileObject g;
   MakeImage(g, "MONOCHROME2");
   TanIOD other;
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   other.Insert(factory->MakeDDE(0x0010, 0x0010, 1, "Doe^Jane"));
   g.ReplaceDataSet(other);
   EXPECT_TRUE(other.IsEmpty());
   ASSERT_EQ(g.FDataSet.Count(), 1u);
-  EXPECT_EQ(g.FDataSet.GetTransferSyntaxKind(), 0);
+  EXPECT_EQ(g.FDataSet.GetTransferSyntaxKind(), TransferSyntaxKind::Unsupported);
   EXPECT_EQ(g.FDataSet.GetTransferSyntaxUID(), "");
 }
 
@@ -427,7 +437,7 @@ TEST(FileConvertMeta, GroupLengthOfAnotherSizeIsRewritten) {
     file.expl(0x0008, 0x0060, "CS", "CT");
     TanDicomFileObject f;
     ASSERT_EQ(f.ReadFromMemory(file.b.data(), file.size(), false), "");
-    ASSERT_TRUE(f.ChangeTransferSyntax(1, 90)) << f.FLastError;
+    ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::ImplicitLittle, 90)) << f.FLastError;
     iDDE* length = f.FMetaGroup.Find(0x00020000u);
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->VRText(), "UL");
@@ -458,7 +468,7 @@ TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
       {"MR_small_RLE.dcm", 0, 0, 12, "Bits Allocated (12) is not 1, 8, 16, 32 or 64."},
       {"CT_small.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
   };
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.error);
     TanDicomFileObject f;
@@ -467,7 +477,7 @@ TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
     if (c.columns != 0) f.FDataSet.Find(0x00280011u)->SetUShort(c.columns);
     if (c.bits != 0) f.FDataSet.Find(0x00280100u)->SetUShort(c.bits);
     const std::string before = State(f);
-    EXPECT_FALSE(f.ChangeTransferSyntax(2, 90));
+    EXPECT_FALSE(f.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90));
     EXPECT_EQ(f.FLastError.rfind(c.error, 0), 0u) << f.FLastError;
     EXPECT_EQ(State(f), before);
   }

@@ -88,7 +88,7 @@ TEST_F(FileObject, ErrorTexts) {
   const Bytes j2k = Part10("1.2.840.10008.1.2.4.90", Bytes().expl(0x0008, 0x0060, "CS", "CT"));
   EXPECT_EQ(FromStream(f, j2k), "Unsupported representation type (1.2.840.10008.1.2.4.90).");
   EXPECT_EQ(FromMemory(f, j2k), "Unsupported representation type (1.2.840.10008.1.2.4.90) .");
-  EXPECT_EQ(f.GetTransferSyntaxKind(), 0);
+  EXPECT_EQ(f.GetTransferSyntaxKind(), TransferSyntaxKind::Unsupported);
 
   // The meta group ends inside an element.
   Bytes cutMeta = Part10("1.2.840.10008.1.2.1", Bytes());
@@ -111,7 +111,7 @@ TEST_F(FileObject, KindsUIDsAndHeaderReads) {
   const Bytes jpeg = Part10("1.2.840.10008.1.2.4.50", data);
   for (bool stream : {false, true}) {
     EXPECT_EQ(stream ? FromStream(f, jpeg) : FromMemory(f, jpeg), "");
-    EXPECT_EQ(f.GetTransferSyntaxKind(), 7);
+    EXPECT_EQ(f.GetTransferSyntaxKind(), TransferSyntaxKind::LossyJpeg);
     EXPECT_EQ(f.FDataSet.GetTransferSyntaxUID(), "1.2.840.10008.1.2.4.50");
     EXPECT_EQ(f.FDataSet.Count(), 2u);
     EXPECT_EQ(f.GetModality(), "MR");
@@ -120,7 +120,8 @@ TEST_F(FileObject, KindsUIDsAndHeaderReads) {
     EXPECT_EQ(f.FDataSet.Count(), 1u);  // header reads stop before the pixel data
   }
   // A UID padded with NUL.
-  EXPECT_EQ(TanDicomFileObject::KindFromTransferSyntax(std::string("1.2.840.10008.1.2\0", 18)), 1);
+  EXPECT_EQ(TanDicomFileObject::KindFromTransferSyntax(std::string("1.2.840.10008.1.2\0", 18)),
+            TransferSyntaxKind::ImplicitLittle);
   // Big endian is decoded from the first data-set tag on.
   Bytes be;
   be.big = true;

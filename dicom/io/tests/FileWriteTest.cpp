@@ -123,8 +123,8 @@ class FileWrite : public ::testing::Test {
 
   // A small explicit little-endian data set, optionally without its SOP UIDs.
   static void MakeDataSet(TanDicomFileObject& f, bool uids = true, uint32_t pixelBytes = 8) {
-    TanDDEFactory factory(2);
-    f.FDataSet.SetTransferSyntaxKind(2);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
+    f.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
     if (uids) {
       f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
       f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
@@ -200,7 +200,7 @@ TEST_F(FileWrite, EmptyMetaGroupIsWrittenAsItIsAndUnknownKindIsRefused) {
 
   TanDicomFileObject noKind;
   MakeDataSet(noKind);
-  noKind.FDataSet.SetTransferSyntaxKind(0);
+  noKind.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::Unsupported);
   for (int writer = 0; writer < 3; ++writer) {
     const bool ok = writer == 0 ? noKind.SaveToFile(out.string())
                     : writer == 1 ? noKind.WriteAsynchronous(out.string())
@@ -333,7 +333,7 @@ TEST_F(FileWrite, BufferWriterWritesPiecesOfOneMebibyte) {
   // values allow: 3 MiB + 2 gives four pieces, the last of two bytes.
   const uint32_t rest = f.GetEncodedSize() - 8;
   f.FDataSet.DeleteByTag(0x7FE00010);
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   const uint32_t pixels = 3 * 1024 * 1024 + 2 - (rest - 0);
   std::vector<unsigned char> zeros(pixels);
   f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, pixels, static_cast<const void*>(zeros.data())));
@@ -357,7 +357,7 @@ TEST_F(FileWrite, MappedWriterFillsTheFileWindowByWindow) {
   MakeDataSet(f, true, 8);
   ASSERT_TRUE(f.WriteAsynchronous((dir / "meta.dcm").string()));  // gives f a meta group
   fs::remove(dir / "meta.dcm");
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   f.FDataSet.DeleteByTag(0x7FE00010);
   // An OB value that ends four bytes before the first border, so that the header of the
   // element after it lies across the border.
@@ -582,13 +582,13 @@ TEST_F(FileWrite, IndexRefusals) {
   EXPECT_FALSE(empty.BuildPrivatePixelDataInfo());
   EXPECT_EQ(empty.FLastError, "Cannot build Private Pixel Data Info because Pixel Data Tag does not exist.");
 
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   // Pixel data as the first or the second element, with elements after it: fewer than two
   // elements precede it.
   for (int before : {0, 1}) {
     SCOPED_TRACE(before);
     TanDicomFileObject f;
-    f.FDataSet.SetTransferSyntaxKind(2);
+    f.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
     if (before == 1) f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0010, 1, 2));
     f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{2}, static_cast<const void*>("ab")));
     for (uint16_t after : {0x0020, 0x0030})
@@ -619,8 +619,8 @@ TEST_F(FileWrite, IndexRefusals) {
 // lengths (each of its own letter) and Number of Frames (none when null).
 void MakeEncapsulatedDataSet(TanDicomFileObject& f, const std::vector<uint32_t>& fragments,
                              const std::vector<uint32_t>& table, const char* frames) {
-  TanDDEFactory factory(2);
-  f.FDataSet.SetTransferSyntaxKind(6);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
+  f.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::Rle);
   f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
   f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
   if (frames != nullptr) f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, frames));
@@ -732,7 +732,7 @@ class HugeElement : public iDDE {
 };
 
 TEST_F(FileWrite, IndexRefusesWhatItsFieldsCannotHold) {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   // 65536 frames: the 16-bit frame count would wrap to 0.
   TanDicomFileObject frames;
   MakeDataSet(frames, true, 65536 * 2);
@@ -769,7 +769,7 @@ TEST_F(FileWrite, IndexRefusesWhatItsFieldsCannotHold) {
 TEST_F(FileWrite, NativeIndexBytesAndMalformedIndexesReadEmpty) {
   TanDicomFileObject f;
   MakeDataSet(f, true, 12);
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, "3 "));
   ASSERT_TRUE(f.BuildPrivatePixelDataInfo());
   iDDE* value = f.FMetaGroup.Find(0x00020102);
@@ -836,7 +836,7 @@ TEST_F(FileWrite, LoadingThroughMemoryReadsAsTheFileDoes) {
 TEST_F(FileWrite, HeaderLoadRetriesUpToTheIndexedPixelData) {
   TanDicomFileObject f;
   MakeDataSet(f, true, 4096);
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   const std::string big(150000, 'a');
   f.FDataSet.Insert(factory->MakeDDE(0x0040, 0xA160, 1, big.c_str()));
   for (bool indexed : {false, true}) {
@@ -961,8 +961,8 @@ namespace {
 // the pixel value in the file.
 uint64_t WriteDeclaredImage(const fs::path& path, uint16_t rows, uint16_t columns, uint32_t valueLength) {
   TanDicomFileObject f;
-  TanDDEFactory factory(2);
-  f.FDataSet.SetTransferSyntaxKind(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
+  f.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
   f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
   f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
   f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0010, 1, rows));
@@ -991,7 +991,7 @@ int RewriteGrowthMiB(const fs::path& image, const char* patientId) {
   return vistrel_tests::PeakMemoryGrowthMiB([&] {
     TanDicomFileObject f;
     if (!f.LoadForRewrite(image.string(), false).empty() || !f.HasSourceTail()) return false;
-    TanDDEFactory factory(2);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
     f.FDataSet.Insert(factory->MakeDDE(0x0010, 0x0020, 1, patientId));
     return f.BuildPrivatePixelDataInfo() && f.SaveToFile("");
   });
@@ -1057,7 +1057,7 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
   EXPECT_FALSE(f.WriteAsynchronous((dir / "buffer.dcm").string()));
   EXPECT_EQ(f.FLastError, "The pixel data is left in the source file; it is written only through a stream.");
   EXPECT_FALSE(fs::exists(dir / "buffer.dcm"));
-  EXPECT_FALSE(f.ChangeTransferSyntax(1, 0));
+  EXPECT_FALSE(f.ChangeTransferSyntax(TransferSyntaxKind::ImplicitLittle, 0));
   EXPECT_EQ(f.FLastError, "The pixel data is left in the source file and cannot be converted.");
   // In place: the file becomes what the whole rewrite wrote, with nothing left beside it.
   ASSERT_TRUE(f.SaveToFile("")) << f.FLastError;
@@ -1181,8 +1181,8 @@ std::vector<uint64_t> WriteEncapsulatedImage(const fs::path& path, const char* f
                                              const std::vector<uint32_t>& fragments) {
   {
     TanDicomFileObject f;
-    TanDDEFactory factory(2);
-    f.FDataSet.SetTransferSyntaxKind(5);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
+    f.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::LosslessJpeg);
     f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
     f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.6"));
     f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, frames));

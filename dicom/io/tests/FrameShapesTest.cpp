@@ -79,7 +79,7 @@ TEST_F(FrameShapes, ConvertedToThePixelsDcmtkDecodes) {
     TanEPDValue* value = file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->FFrames.HasOffsetTable() ? value->FFrames.Count() : 0u, c.tableEntries);
-    ASSERT_TRUE(file.ChangeTransferSyntax(2, 90)) << file.FLastError;
+    ASSERT_TRUE(file.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) << file.FLastError;
     const Bytes8 got = PixelsOf(file), want = PixelsOf(reference);
     ASSERT_EQ(got.size(), want.size());
     int worst = 0;
@@ -104,7 +104,7 @@ TEST_F(FrameShapes, OnlyTheFrameThatCannotBeFoundFails) {
     EXPECT_EQ(splitter.Frame(3).Data, nullptr);
     // A conversion needs every frame: it fails naming the pixel data and leaves the file as read.
     const Bytes8 before = PixelsOf(file);
-    EXPECT_FALSE(file.ChangeTransferSyntax(2, 90));
+    EXPECT_FALSE(file.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90));
     EXPECT_EQ(file.FLastError, "Cannot make DDE[7FE0,0010].");
     EXPECT_EQ(PixelsOf(file), before);
   }
@@ -188,7 +188,7 @@ TEST_F(FrameShapes, GdcmExampleWithAnOddFragmentAndAnExtraTableEntry) {
   ASSERT_EQ(indexed.LoadFromFile(gdcm.string(), false), "");
   ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo()) << indexed.FLastError;
   ExpectIndexedFramesAreTheDecodersFrames(indexed, Dir / "00191113_indexed.dcm", 4, 1);
-  ASSERT_TRUE(file.ChangeTransferSyntax(2, 90)) << file.FLastError;
+  ASSERT_TRUE(file.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) << file.FLastError;
   const Bytes8 got = PixelsOf(file);
   EXPECT_EQ(got.size(), 512u * 512u * 4u);
   EXPECT_TRUE(got == PixelsOf(expected));

@@ -18,7 +18,7 @@ struct Read {
 };
 
 // Reads b into a fresh set of the kind, from memory or a stream, whole or up to a stop tag.
-Read ReadSet(uint8_t kind, const Bytes& b, bool stream, bool skip, uint32_t stop = 0) {
+Read ReadSet(TransferSyntaxKind kind, const Bytes& b, bool stream, bool skip, uint32_t stop = 0) {
   TanIODFactory f(kind, 50);
   TanIOD set;
   set.SetTransferSyntaxKind(kind);
@@ -48,21 +48,21 @@ TEST_F(IODFactory, OrderOfElements) {
   outOfOrder.expl(0x0010, 0x0010, "PN", "AB").expl(0x0008, 0x0060, "CS", "CT").expl(0x0008, 0x0070, "LO", "XY")
       .expl(0x0010, 0x0020, "LO", "42");
   for (bool stream : {false, true}) {
-    Read r = ReadSet(2, inOrder, stream, false);
+    Read r = ReadSet(TransferSyntaxKind::ExplicitLittle, inOrder, stream, false);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.elements, 3u);  // a repeated tag is in order
     EXPECT_EQ(r.count, inOrder.size());
-    Read kept = ReadSet(2, outOfOrder, stream, false);
+    Read kept = ReadSet(TransferSyntaxKind::ExplicitLittle, outOfOrder, stream, false);
     EXPECT_FALSE(kept.ok);
     EXPECT_EQ(kept.elements, 2u);
     EXPECT_EQ(kept.message, "Unrecognized or unexpected DDE[0008,0060]");
-    Read skipped = ReadSet(2, outOfOrder, stream, true);
+    Read skipped = ReadSet(TransferSyntaxKind::ExplicitLittle, outOfOrder, stream, true);
     EXPECT_TRUE(skipped.ok);
     EXPECT_EQ(skipped.elements, 2u);
     EXPECT_EQ(skipped.count, outOfOrder.size());
   }
   // Reading up to a tag from a stream refuses a repeated tag.
-  Read repeated = ReadSet(2, inOrder, true, false, 0x7FE00000);
+  Read repeated = ReadSet(TransferSyntaxKind::ExplicitLittle, inOrder, true, false, 0x7FE00000);
   EXPECT_FALSE(repeated.ok);
   EXPECT_EQ(repeated.message, "Unrecognized or unexpected DDE[0008,0060]");
 }
@@ -73,11 +73,11 @@ TEST_F(IODFactory, StopTagsAndByteCounts) {
   const uint32_t pixelAt = b.size();
   b.expl(0x7FE0, 0x0010, "OW", "\1\2\3\4");
   for (bool stream : {false, true}) {
-    Read header = ReadSet(2, b, stream, false, 0x7FE00000);
+    Read header = ReadSet(TransferSyntaxKind::ExplicitLittle, b, stream, false, 0x7FE00000);
     EXPECT_TRUE(header.ok);
     EXPECT_EQ(header.count, pixelAt);
     EXPECT_EQ(header.elements, 2u);
-    Read whole = ReadSet(2, b, stream, false);
+    Read whole = ReadSet(TransferSyntaxKind::ExplicitLittle, b, stream, false);
     EXPECT_TRUE(whole.ok);
     EXPECT_EQ(whole.count, b.size());
   }
@@ -93,7 +93,7 @@ TEST_F(IODFactory, StopTagsAndByteCounts) {
       const bool unread = rest.size() <= 4;
       Bytes tail = b;
       tail.str(rest);
-      const Read whole = ReadSet(2, tail, stream, false);
+      const Read whole = ReadSet(TransferSyntaxKind::ExplicitLittle, tail, stream, false);
       EXPECT_EQ(whole.ok, unread);
       if (unread) {
         EXPECT_EQ(whole.count, b.size());
@@ -102,8 +102,8 @@ TEST_F(IODFactory, StopTagsAndByteCounts) {
       }
       Bytes short_ = noPixels;
       short_.str(rest);
-      EXPECT_EQ(ReadSet(2, short_, stream, false, 0x7FE00000).ok, unread);
-      const Read alone = ReadSet(1, Bytes().str(rest), stream, false);
+      EXPECT_EQ(ReadSet(TransferSyntaxKind::ExplicitLittle, short_, stream, false, 0x7FE00000).ok, unread);
+      const Read alone = ReadSet(TransferSyntaxKind::ImplicitLittle, Bytes().str(rest), stream, false);
       EXPECT_EQ(alone.ok, unread);
       if (unread) {
         EXPECT_EQ(alone.count, 0u);
@@ -120,22 +120,22 @@ TEST_F(IODFactory, DataEndingInsideAnElement) {
   // From memory the element is not made; from a stream it is made, reports its failed read
   // and is kept as the invalid element that ended the reading.
   for (bool stream : {false, true}) {
-    Read header = ReadSet(2, b, stream, true, 0x7FE00000);
+    Read header = ReadSet(TransferSyntaxKind::ExplicitLittle, b, stream, true, 0x7FE00000);
     EXPECT_FALSE(header.ok);
     EXPECT_EQ(header.elements, stream ? 2u : 1u);
-    Read whole = ReadSet(2, b, stream, true);
+    Read whole = ReadSet(TransferSyntaxKind::ExplicitLittle, b, stream, true);
     EXPECT_FALSE(whole.ok);
     EXPECT_EQ(whole.count, 10u);
     EXPECT_EQ(whole.message, stream ? "DDE[0010,0010] cannot be initialized with error (Incorrect file stream operation.)"
                                     : "Unable to make DDE[0010,0010]");
   }
   // Memory up to a tag: the element does not fit, no message.
-  EXPECT_EQ(ReadSet(2, b, false, true, 0x7FE00000).message, "");
+  EXPECT_EQ(ReadSet(TransferSyntaxKind::ExplicitLittle, b, false, true, 0x7FE00000).message, "");
   // Nor does an element of a VR the element factory has no element for: the reading ends there,
   // without a message or a placeholder.
   Bytes unknown;
   unknown.expl(0x0008, 0x0060, "CS", "CT").tag(0x0010, 0x0010).str("QQ").u16(2).str("AB");
-  const Read upTo = ReadSet(2, unknown, false, false, 0x7FE00000);
+  const Read upTo = ReadSet(TransferSyntaxKind::ExplicitLittle, unknown, false, false, 0x7FE00000);
   EXPECT_FALSE(upTo.ok);
   EXPECT_EQ(upTo.message, "");
   EXPECT_EQ(upTo.elements, 1u);
@@ -146,19 +146,19 @@ TEST_F(IODFactory, BigEndianTargetsReadTagsBigEndian) {
   b.big = true;
   b.tag(0x0008, 0x0060).str("CS").u16(2).str("CT").tag(0x7FE0, 0x0010).str("OW").u16(0).u32(2).raw({1, 2});
   for (bool stream : {false, true}) {
-    Read header = ReadSet(3, b, stream, false, 0x7FE00000);
+    Read header = ReadSet(TransferSyntaxKind::ExplicitBig, b, stream, false, 0x7FE00000);
     EXPECT_TRUE(header.ok);
     EXPECT_EQ(header.elements, 1u);
-    Read whole = ReadSet(3, b, stream, false);
+    Read whole = ReadSet(TransferSyntaxKind::ExplicitBig, b, stream, false);
     EXPECT_TRUE(whole.ok);
     EXPECT_EQ(whole.elements, 2u);
   }
 }
 
 TEST_F(IODFactory, StreamStates) {
-  TanIODFactory f(2, 50);
+  TanIODFactory f(TransferSyntaxKind::ExplicitLittle, 50);
   TanIOD set;
-  set.SetTransferSyntaxKind(2);
+  set.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
   std::istringstream atEnd;
   atEnd.get();
   atEnd.clear(std::ios::eofbit);

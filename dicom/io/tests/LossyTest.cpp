@@ -1,4 +1,4 @@
-// The lossy JPEG factory (kind 7): native grey, palette and colour pixel data compressed with
+// The lossy JPEG factory (kind LossyJpeg): native grey, palette and colour pixel data compressed with
 // the image attributes rewritten so that stored values keep their real values; failures that
 // leave the target as it was; icons that change only their item; copies of lossy JPEG whose
 // frames hold colour; and what dcmtk reads back from the files it writes.
@@ -45,7 +45,7 @@ struct Native {
   TanIOD set;
   Native(int32_t columns, int32_t rows, int32_t frames, int32_t bitsAllocated, int32_t bitsStored,
          int32_t representation, const char* photometric, int32_t samples) {
-    set.SetTransferSyntaxKind(2);
+    set.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
     set.Insert(f.MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
     set.Insert(f.MakeDDE(0x0008, 0x0018, 1, "1.2.826.0.1.3680043.2.1125.9.1"));
     set.Insert(f.MakeDDE(0x0028, 0x0002, 1, samples));
@@ -116,7 +116,8 @@ std::string Dump(TanDDESet<iDDE>& set) {
 }
 
 // Converts source with the data-set factory of the kind.
-std::unique_ptr<TanIOD> ConvertWith(uint8_t kind, uint8_t quality, TanIOD& source, std::string* message = nullptr) {
+std::unique_ptr<TanIOD> ConvertWith(TransferSyntaxKind kind, uint8_t quality, TanIOD& source,
+                                    std::string* message = nullptr) {
   TanIODFactory factory(kind, quality);
   std::unique_ptr<TanIOD> target(factory->MakeIOD());
   if (!factory->ConvertIOD(*target, source, false)) {
@@ -171,9 +172,9 @@ TEST(Lossy, GreyImagesKeepTheirRealValues) {
     const std::vector<double> before = RealValues(image.set);
 
     std::string message;
-    auto lossy = ConvertWith(7, 95, image.set, &message);
+    auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, image.set, &message);
     ASSERT_NE(lossy, nullptr) << message;
-    EXPECT_EQ(lossy->GetTransferSyntaxKind(), 7);
+    EXPECT_EQ(lossy->GetTransferSyntaxKind(), TransferSyntaxKind::LossyJpeg);
     EXPECT_EQ(lossy->Find(0x00280101u)->GetUShort(), c.wantBits);
     EXPECT_EQ(lossy->Find(0x00280102u)->GetUShort(), c.wantBits - 1);
     EXPECT_EQ(lossy->Find(0x00280103u)->GetUShort(), 0);
@@ -187,7 +188,7 @@ TEST(Lossy, GreyImagesKeepTheirRealValues) {
     EXPECT_LE(TextOf(*lossy, 0x00281053u).size(), 16u);
     EXPECT_EQ(lossy->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->FFrames.Count(), uint32_t(c.frames));
 
-    auto back = ConvertWith(2, 50, *lossy, &message);
+    auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
     ASSERT_NE(back, nullptr) << message;
     const std::vector<double> after = RealValues(*back);
     ASSERT_EQ(after.size(), before.size());
@@ -227,7 +228,7 @@ TEST(Lossy, PaletteColourBecomesRGB) {
   EnsureDDERegistry();
   auto image = PaletteImage(true);
   std::string message;
-  auto lossy = ConvertWith(7, 95, image->set, &message);
+  auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, image->set, &message);
   ASSERT_NE(lossy, nullptr) << message;
   EXPECT_EQ(lossy->Find(0x00280002u)->GetUShort(), 3);
   EXPECT_EQ(TextOf(*lossy, 0x00280004u), "YBR_FULL_422");
@@ -238,7 +239,7 @@ TEST(Lossy, PaletteColourBecomesRGB) {
   for (uint32_t tag : {0x00281101u, 0x00281102u, 0x00281103u, 0x00281199u, 0x00281201u, 0x00281202u, 0x00281203u,
                        0x00281052u, 0x00281053u})
     EXPECT_EQ(lossy->Find(tag), nullptr) << std::hex << tag;
-  auto back = ConvertWith(2, 50, *lossy, &message);
+  auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
   ASSERT_NE(back, nullptr) << message;
   iDDE* pixels = back->Find(0x7FE00010u);
   ASSERT_EQ(pixels->GetLength(), 16u * 8u * 3u);
@@ -297,7 +298,7 @@ TEST(Lossy, FailuresLeaveTheTargetAsItWasAndRecordNoMessage) {
     auto image = c.make();
     TanLossyDDEFactory f;
     TanDDESet<iDDE> target;
-    BindFactory(f, image->set, target, 2, 50);
+    BindFactory(f, image->set, target, TransferSyntaxKind::ExplicitLittle, 50);
     for (uint32_t i = 0; i + 1 < image->set.Count(); ++i)
       ASSERT_TRUE(target.Insert(f.MakeDDEFromDDE(image->set.At(i))));
     const std::string before = Dump(target);
@@ -324,10 +325,10 @@ TEST(Lossy, ModalityLUTIsApplied) {
   for (int32_t i = 0; i < 256; ++i) stored.push_back(i * 16);
   image.Pixels(Words(stored), vr::OW);
   std::string message;
-  auto lossy = ConvertWith(7, 95, image.set, &message);
+  auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, image.set, &message);
   ASSERT_NE(lossy, nullptr) << message;
   EXPECT_EQ(lossy->Find(0x00283000u), nullptr);
-  auto back = ConvertWith(2, 50, *lossy, &message);
+  auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
   ASSERT_NE(back, nullptr) << message;
   const std::vector<double> real = RealValues(*back);
   for (size_t i = 0; i < real.size(); ++i) EXPECT_NEAR(real[i], stored[i] / 2 + 100, 8) << i;
@@ -353,7 +354,7 @@ TEST(Lossy, IconsChangeOnlyTheirItem) {
   const std::string topBefore = Dump(top);
   TanLossyDDEFactory f;
   TanDDESet<iDDE> source;
-  BindFactory(f, source, top, 2, 50);
+  BindFactory(f, source, top, TransferSyntaxKind::ExplicitLittle, 50);
   f.FCurrentSet = &item;
   f.FPixelDataInItem = 1;
   std::vector<int32_t> values;
@@ -388,7 +389,7 @@ TEST(Lossy, IconSequencesOfWholeDataSets) {
   image.set.Insert(sequence);
   image.Pixels(std::vector<uint8_t>(32 * 32, 77), vr::OB);
   std::string message;
-  auto lossy = ConvertWith(7, 90, image.set, &message);
+  auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 90, image.set, &message);
   ASSERT_NE(lossy, nullptr) << message;
   EXPECT_EQ(lossy->Find(0x00281052u), nullptr);
   EXPECT_EQ(lossy->Find(0x00281053u), nullptr);
@@ -407,7 +408,7 @@ TEST(Lossy, CopiedJpegWhoseFramesHoldColourIsMarkedRGB) {
   ASSERT_FALSE(jpeg.empty());
   TanLossyDDEFactory f;
   TanIOD source;
-  source.SetTransferSyntaxKind(7);
+  source.SetTransferSyntaxKind(TransferSyntaxKind::LossyJpeg);
   source.Insert(f.MakeDDE(0x0028, 0x0002, 1, 1));
   source.Insert(f.MakeDDE(0x0028, 0x0004, 1, "MONOCHROME2"));
   source.Insert(f.MakeDDE(0x0028, 0x0010, 1, 16));
@@ -415,7 +416,7 @@ TEST(Lossy, CopiedJpegWhoseFramesHoldColourIsMarkedRGB) {
   source.Insert(f.MakeDDE(0x0028, 0x0100, 1, 8));
   source.Insert(f.MakePixelData(vr::OB, 1, uint32_t(jpeg.size()), jpeg.data()));
   std::string message;
-  auto copy = ConvertWith(7, 50, source, &message);
+  auto copy = ConvertWith(TransferSyntaxKind::LossyJpeg, 50, source, &message);
   ASSERT_NE(copy, nullptr) << message;
   EXPECT_EQ(TextOf(*copy, 0x00280004u), "RGB");
   EXPECT_EQ(copy->Find(0x00280002u)->GetUShort(), 3);
@@ -476,11 +477,11 @@ TEST(Lossy, BigEndianWordsAreCompressedInHostOrder) {
   TanDicomFileObject big, little;
   ASSERT_EQ(big.LoadFromFile((kPydicom / "MR_small_bigendian.dcm").string(), false), "");
   ASSERT_EQ(little.LoadFromFile((kPydicom / "MR_small.dcm").string(), false), "");
-  ASSERT_EQ(big.GetTransferSyntaxKind(), 3);
+  ASSERT_EQ(big.GetTransferSyntaxKind(), TransferSyntaxKind::ExplicitBig);
   std::string message;
-  auto lossy = ConvertWith(7, 95, big.FDataSet, &message);
+  auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, big.FDataSet, &message);
   ASSERT_NE(lossy, nullptr) << message;
-  auto back = ConvertWith(2, 50, *lossy, &message);
+  auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
   ASSERT_NE(back, nullptr) << message;
   const std::vector<double> got = RealValues(*back), want = RealValues(little.FDataSet);
   ASSERT_EQ(got.size(), want.size());
@@ -557,10 +558,10 @@ TEST(Lossy, FramesAreFoundInTheFragmentsWhenConverted) {
     for (const auto& item : k.items) Item(bytes, 0xE000, item);
     Item(bytes, 0xE0DD, {});
 
-    TanIODFactory factory(7, 50);
+    TanIODFactory factory(TransferSyntaxKind::LossyJpeg, 50);
     TanIOD fromMemory, fromStream;
-    fromMemory.SetTransferSyntaxKind(7);
-    fromStream.SetTransferSyntaxKind(7);
+    fromMemory.SetTransferSyntaxKind(TransferSyntaxKind::LossyJpeg);
+    fromStream.SetTransferSyntaxKind(TransferSyntaxKind::LossyJpeg);
     uint32_t count = uint32_t(bytes.size());
     // Every shape is read; a single fragment holding all three streams is split into one
     // fragment per frame, the other shapes stay as they were read and their frames are found
@@ -574,7 +575,7 @@ TEST(Lossy, FramesAreFoundInTheFragmentsWhenConverted) {
       const bool split = k.items.size() == 2 && std::string(k.frames) == "3";
       EXPECT_EQ(set->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->Count(), split ? 5u : k.items.size() + 1);
       std::string message;
-      auto native = ConvertWith(2, 50, *set, &message);
+      auto native = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *set, &message);
       if (*k.error) {
         EXPECT_EQ(native, nullptr);
         EXPECT_NE(message.find(k.error), std::string::npos) << message;
@@ -662,13 +663,13 @@ TEST_F(LossyFiles, DcmtkLossyFilesDecodeLikeDcmdjpeg) {
     ASSERT_EQ(Shell("dcmdjpeg +te '" + lossy.string() + "' '" + reference.string() + "' >/dev/null 2>&1"), 0);
     TanDicomFileObject from, want;
     ASSERT_EQ(from.LoadFromFile(lossy.string(), false), "");
-    ASSERT_EQ(from.GetTransferSyntaxKind(), 7);
+    ASSERT_EQ(from.GetTransferSyntaxKind(), TransferSyntaxKind::LossyJpeg);
     ASSERT_EQ(want.LoadFromFile(reference.string(), false), "");
     const std::vector<int32_t> expected = Samples(want.FDataSet);
 
     // Decoded to explicit VR little endian: within 1 of dcmdjpeg.
     std::string message;
-    auto native = ConvertWith(2, 50, from.FDataSet, &message);
+    auto native = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, from.FDataSet, &message);
     ASSERT_NE(native, nullptr) << message;
     const std::vector<int32_t> got = Samples(*native);
     ASSERT_EQ(got.size(), expected.size());
@@ -677,7 +678,7 @@ TEST_F(LossyFiles, DcmtkLossyFilesDecodeLikeDcmdjpeg) {
     EXPECT_LE(worst, 1);
 
     // Copied as lossy JPEG: the same frames, so dcmdjpeg decodes the same pixels.
-    auto same = ConvertWith(7, 50, from.FDataSet, &message);
+    auto same = ConvertWith(TransferSyntaxKind::LossyJpeg, 50, from.FDataSet, &message);
     ASSERT_NE(same, nullptr) << message;
     ASSERT_TRUE(testing::WritePart10(copy.string(), from.FMetaGroup, *same, TextOf(from.FMetaGroup, 0x00020010u)));
     ASSERT_EQ(Shell("dcmdjpeg +te '" + copy.string() + "' '" + copyBack.string() + "' >/dev/null 2>&1"), 0);
@@ -700,14 +701,14 @@ TEST_F(LossyFiles, MarkerlessRgbJpegDecodesInItsStoredColourSpace) {
   ASSERT_EQ(Shell("dcmdjpeg +te '" + made.string() + "' '" + reference.string() + "' >/dev/null 2>&1"), 0);
   TanDicomFileObject from, want;
   ASSERT_EQ(from.LoadFromFile(made.string(), false), "");
-  ASSERT_EQ(from.GetTransferSyntaxKind(), 7);
+  ASSERT_EQ(from.GetTransferSyntaxKind(), TransferSyntaxKind::LossyJpeg);
   ASSERT_EQ(want.LoadFromFile(reference.string(), false), "");
   ASSERT_EQ(want.FDataSet.Find(0x00280006u)->GetUShort(), 0);
   const std::vector<int32_t> expected = Samples(want.FDataSet);
   ASSERT_EQ(expected.size(), 32u * 32u * 3u);
 
   std::string message;
-  auto native = ConvertWith(2, 50, from.FDataSet, &message);
+  auto native = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, from.FDataSet, &message);
   ASSERT_NE(native, nullptr) << message;
   EXPECT_EQ(TextOf(*native, 0x00280004u), "RGB");
   const std::vector<int32_t> got = Samples(*native);
@@ -753,7 +754,7 @@ TEST_F(LossyFiles, DcmtkDecodesWhatTheFactoryWrites) {
     ASSERT_EQ(from.LoadFromFile(native.string(), false), "");
     TanIOD* source = &from.FDataSet;
     std::string message;
-    auto lossy = ConvertWith(7, 90, *source, &message);
+    auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 90, *source, &message);
     ASSERT_NE(lossy, nullptr) << message;
     ASSERT_TRUE(testing::WritePart10(made.string(), from.FMetaGroup, *lossy, "1.2.840.10008.1.2.4.51"));
     ASSERT_EQ(Shell("dcmdjpeg +te '" + made.string() + "' '" + back.string() + "' >/dev/null 2>&1"), 0);

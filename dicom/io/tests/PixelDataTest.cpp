@@ -31,7 +31,7 @@ Bytes8 ValueOf(iDDE* e) {
 }
 
 // The owner's closures over one set that is both source and target.
-void Bind(TanDDEFactoryBasis& f, TanDDESet<iDDE>& set, int32_t kind) {
+void Bind(TanDDEFactoryBasis& f, TanDDESet<iDDE>& set, TransferSyntaxKind kind) {
   f.FFindDDE = [&set](uint32_t tag, iDDE** found, uint8_t) { return *found = set.Find(tag); };
   f.FRemoveDDE = [&set](uint32_t tag) { set.DeleteByTag(tag); };
   f.FGetTargetPixelAttributes = [&f, &set](int32_t& columns, int32_t& rows, int32_t& bitsStored,
@@ -39,7 +39,7 @@ void Bind(TanDDEFactoryBasis& f, TanDDESet<iDDE>& set, int32_t kind) {
                                            int32_t& planar, int32_t& frames) {
     f.PixelAttributesOf(set, columns, rows, highBit, bitsStored, bitsAllocated, photometric, planar, frames);
   };
-  f.FGetSourceKind = [kind](int32_t& k) { k = kind; };
+  f.FGetSourceKind = [kind](TransferSyntaxKind& k) { k = kind; };
 }
 
 class PixelData : public ::testing::Test {
@@ -179,14 +179,16 @@ TEST_F(PixelData, FramesWithoutAnOffsetTableKeepTheirBoundaries) {
   struct Case {
     const char* name;
     std::vector<Bytes8> fragments;
-    int32_t kind;
+    TransferSyntaxKind kind;
   } cases[] = {
-      {"RLE, one fragment per frame", {r0, r1, r2}, 6},
-      {"RLE, a frame over two fragments", {r0, r1a, r1b, r2}, 6},
-      {"lossless JPEG, one fragment per frame", {j0, j1, j2}, 5},
-      {"lossless JPEG, all frames in one fragment", {jpegs}, 5},
-      {"lossless JPEG, all frames in one fragment at even offsets", {evenJpegs}, 5},
-      {"lossless JPEG, a frame over two fragments", {j0, Bytes8(j1.begin(), j1.begin() + 10), Bytes8(j1.begin() + 10, j1.end()), j2}, 5},
+      {"RLE, one fragment per frame", {r0, r1, r2}, TransferSyntaxKind::Rle},
+      {"RLE, a frame over two fragments", {r0, r1a, r1b, r2}, TransferSyntaxKind::Rle},
+      {"lossless JPEG, one fragment per frame", {j0, j1, j2}, TransferSyntaxKind::LosslessJpeg},
+      {"lossless JPEG, all frames in one fragment", {jpegs}, TransferSyntaxKind::LosslessJpeg},
+      {"lossless JPEG, all frames in one fragment at even offsets", {evenJpegs}, TransferSyntaxKind::LosslessJpeg},
+      {"lossless JPEG, a frame over two fragments",
+       {j0, Bytes8(j1.begin(), j1.begin() + 10), Bytes8(j1.begin() + 10, j1.end()), j2},
+       TransferSyntaxKind::LosslessJpeg},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +216,7 @@ TEST_F(PixelData, BadFrameCountsFailAndLeaveTheMessageAlone) {
     TanExplicitLEFactory f;
     TanDDESet<iDDE> set;
     GreyAttributes(set, f, frames);
-    Bind(f, set, 6);
+    Bind(f, set, TransferSyntaxKind::Rle);
     std::unique_ptr<iDDE> source(Encapsulated({r0, r1}));
     std::unique_ptr<iDDE> made(f.MakeDDEFromDDE(source.get()));
     EXPECT_EQ(made, nullptr);
@@ -243,7 +245,7 @@ TEST_F(PixelData, IconPixelDataChangesOnlyItsItem) {
   }
   top.Find(0x00280002u)->SetUShort(1);
   top.Find(0x00280004u)->SetString("MONOCHROME2");
-  Bind(f, top, 6);
+  Bind(f, top, TransferSyntaxKind::Rle);
   f.FCurrentSet = &item;
   f.FPixelDataInItem = 1;
   std::unique_ptr<iDDE> source(Encapsulated({rle}));

@@ -129,7 +129,7 @@ TEST_F(Transcoding, FilesOfEveryKindAgreeWithDcmtk) {
       {"SC_rgb.dcm", "dcmcjpeg +e1", "dcmdjpeg +te", 0, {}},
       {"SC_rgb_jpeg_dcmtk.dcm", "", "dcmdjpeg +te", 1, {0x00282112u}},
       {"CT_small.dcm", "dcmcjpeg +ee", "dcmdjpeg +te", 1, {0x00282112u}},
-      // Lossy JPEG read by the kind 7 factory: baseline 8-bit made by dcmtk, 12-bit extended.
+      // Lossy JPEG read by the LossyJpeg factory: baseline 8-bit made by dcmtk, 12-bit extended.
       {"SC_rgb_rle_2frame.dcm", "sh -c 'dcmdrle \"$1\" \"$2.n\" && dcmcjpeg +eb \"$2.n\" \"$2\"' -", "dcmdjpeg +te", 1,
        {0x00282112u}},
       {"JPEG-lossy.dcm", "", "dcmdjpeg +te", 1, {0x00282112u}},
@@ -160,9 +160,9 @@ TEST_F(Transcoding, FilesOfEveryKindAgreeWithDcmtk) {
     // Big endian and back: the same bytes again.
     TanExplicitBEFactory be;
     TanDDESet<iDDE> big, back;
-    ASSERT_TRUE(Convert(be, target, big, 2));
+    ASSERT_TRUE(Convert(be, target, big, TransferSyntaxKind::ExplicitLittle));
     TanExplicitLEFactory again;
-    ASSERT_TRUE(Convert(again, big, back, 3));
+    ASSERT_TRUE(Convert(again, big, back, TransferSyntaxKind::ExplicitBig));
     std::string roundTrip;
     Compare(back, target, "", 0, {}, roundTrip);
     EXPECT_EQ(roundTrip, "");

@@ -16,7 +16,7 @@ class ModulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ORN_dicom::EnsureDDERegistry();
-    FFactory = std::make_unique<ORN_dicom::TanDDEFactory>(2);
+    FFactory = std::make_unique<ORN_dicom::TanDDEFactory>(ORN_dicom::TransferSyntaxKind::ExplicitLittle);
     ASSERT_NE(FFactory->Get(), nullptr);
   }
   ORN_dicom::iDDEFactory* F() { return FFactory->Get(); }

@@ -66,7 +66,7 @@ TEST(FileMetaInfo, InstanceUIDsAreValidUniqueAndOfOneLength) {
 }
 
 TEST(FileMetaInfo, ReadFromAFileKeepsItsImplementationAndChecksTheClass) {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   struct Case {
     const char* sopClass;
     bool valid;
@@ -95,7 +95,7 @@ TEST(FileSetIdentification, NewReadAndAbsent) {
     file.FDataSet.ReleaseAll();
   }
   {
-    TanDDEFactory factory(2);
+    TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
     TanDicomFileObject file;
     file.FDataSet.Insert(factory->MakeDDE(0x0004, 0x1130, 1, "OTHER"));
     file.FDataSet.Insert(factory->MakeDDE(0x0004, 0x1200, 1, uint32_t{0}));

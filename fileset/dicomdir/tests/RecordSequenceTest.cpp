@@ -33,11 +33,11 @@ struct ItemSpec {
 
 // A parsed DICOMDIR as the file object holds it: meta group and the record sequence.
 void Fill(TanDicomFileObject& file, const std::vector<ItemSpec>& items) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   file.FMetaGroup.Insert(f->MakeDDE(0x0002, 0x0002, 1, "1.2.840.10008.1.3.10"));
   file.FMetaGroup.Insert(f->MakeDDE(0x0002, 0x0012, 1, "2.25.40263187551.0.20041017"));
   file.FMetaGroup.Insert(f->MakeDDE(0x0002, 0x0013, 1, "ORN_V3"));
-  file.FDataSet.SetTransferSyntax(2);
+  file.FDataSet.SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
   file.FDataSet.Insert(f->MakeDDE(0x0004, 0x1130, 1, "TEST"));
   iDDE* sq = f->MakeSequence(0x0004, 0x1220, 0);
   directory_writer::TanQuietSet quiet(*sq->GetSequence());
@@ -193,7 +193,7 @@ std::unique_ptr<TanDicomDirObject> ReadLinked(const std::vector<ItemSpec>& items
                                               uint32_t bogus = 0) {
   TanDicomFileObject file;
   Fill(file, items);
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   file.FDataSet.Insert(f->MakeDDE(0x0004, 0x1200, 1, 0));
   const uint32_t start = TanDirRecSequence::FirstItemPosition(file);
   TanDDESet<iDDE>& sequence = *file.FDataSet.Find(0x00041220)->GetSequence();

@@ -42,7 +42,7 @@ TEST_F(DirectoryRecordTest, RecordOverNoItemHoldsAnEmptyItem) {
 }
 
 TEST_F(DirectoryRecordTest, RecordOverAnElementThatIsNotAnItemIsRefused) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   EXPECT_THROW(TanDirectoryRecord(f->MakeDDE(0x0010, 0x0010, 1, "X")), std::invalid_argument);
 }
 
@@ -68,7 +68,7 @@ TEST_F(DirectoryRecordTest, ReferencedKeysAreMadeOnDemandInTagOrder) {
 // Items from a foreign DICOMDIR may lack a leading key or hold a lower tag before them: the
 // offsets and the type are set on their own tags, never on whatever stands at a position.
 TEST_F(DirectoryRecordTest, OffsetsAndTypeAreSetByTag) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   iDDE* item = f->MakeItem(0);
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1410, 1, 0xFFFF));
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1500, 1, "A\\B"));
@@ -98,7 +98,7 @@ TEST_F(DirectoryRecordTest, OffsetsAndTypeAreSetByTag) {
 }
 
 TEST_F(DirectoryRecordTest, RecordOverAnItemIsDetachedFromItsSequence) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   iDDE* sq = f->MakeSequence(0x0004, 0x1220, 0);
   iDDE* item = f->MakeItem(0);
   sq->GetSequence()->Append(item);
@@ -121,7 +121,7 @@ TEST_F(CopySequenceTest, ItemsAreReducedToTheListedTags) {
                                 {{0x00080102, "DCM"}}}));
   b.File.FDataSet.FCursor = 2;
   TanDirectoryRecord r;
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.CopyCodeSequence(*f, b.File, 0x00081032);
   EXPECT_EQ(b.File.FDataSet.FCursor, 2);
   iDDE* sq = r.GetDataSet().Find(0x00081032);
@@ -139,7 +139,7 @@ TEST_F(CopySequenceTest, OnlyTheSecondItemHoldsAListedTag) {
   BuiltFile b;
   b.Add(b.Sequence(0x00189507, {{{0x00100020, "x"}}, {{0x00180010, "AGENT"}}, {{0x00100020, "y"}}}));
   TanDirectoryRecord r;
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.CopySequence(*f, b.File, 0x00189507, {0x00180010});
   TanItems items(*r.GetDataSet().Find(0x00189507)->GetSequence());
   ASSERT_EQ(items.Count(), 3u);
@@ -153,7 +153,7 @@ TEST_F(CopySequenceTest, AbsentEmptyAndUnmatchedSequences) {
   b.Add(b.Sequence(0x00081032, {}));
   b.Add(b.Sequence(0x0040A372, {{{0x00100020, "x"}}, {{0x00100010, "y"}}}));
   TanDirectoryRecord r;
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.CopyCodeSequence(*f, b.File, 0x00400260);  // absent
   EXPECT_EQ(r.GetDataSet().Count(), 4u);
   r.CopyCodeSequence(*f, b.File, 0x00081032);  // no items: an empty sequence
@@ -178,13 +178,13 @@ TEST_F(DirectoryRecordTest, WideTextCases) {
   };
   for (const Case& c : cases) {
     TanDirectoryRecord r;
-    TanDDEFactory f(2);
+    TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
     r.GetDataSet().Insert(f->MakeDDE(0x0010, 0x0020, 1, c.value));
     EXPECT_EQ(r.GetWideText("ISO_IR 6", 0x00100020), c.expected) << "value '" << c.value << "'";
   }
   TanDirectoryRecord r;
   EXPECT_EQ(r.GetWideText("ISO_IR 6", 0x00100020), L"");
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.GetDataSet().Insert(f->MakeDDE(0x0010, 0x0010, 1, "\xC4rger^J\xFCrgen"));
   EXPECT_EQ(r.GetWideText("ISO_IR 100", 0x00100010), L"\u00C4rger^J\u00FCrgen");
 }

@@ -220,7 +220,7 @@ TEST_F(InstanceRecordTest, InstanceNumbers) {
 
   // Over DICOMDIR items: the instance rule gives -1 for blank, the own-attribute rule 0,
   // and a record without its attribute keeps it absent.
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   auto item = [&](uint32_t tag, const char* text) {
     iDDE* i = f->MakeItem(0);
     i->GetItem()->Insert(f->MakeDDE(testing::G(tag), testing::E(tag), 1, text));
@@ -237,7 +237,7 @@ TEST_F(InstanceRecordTest, InstanceNumbers) {
 }
 
 TEST_F(InstanceRecordTest, RecordOverAnItemIsTheItem) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   iDDE* item = f->MakeItem(0);
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1430, 1, "IMAGE"));
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1511, 1, "9.8.7"));

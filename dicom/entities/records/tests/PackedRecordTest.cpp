@@ -35,7 +35,7 @@ class PackedRecordTest : public ::testing::Test {
     return out.str();
   }
 
-  TanDDEFactory factory_{2};
+  TanDDEFactory factory_{TransferSyntaxKind::ExplicitLittle};
   TanDirectoryRecord record_;
 };
 
@@ -113,8 +113,10 @@ TEST_F(PackedRecordTest, ChangesMakeTheElementObjectsAgainAndKeepTheRest) {
       {"SetText", [](TanDirectoryRecord& r) { r.SetText(0x00100010u, "Roe^Jane"); }, 0x00100010u, "Roe^Jane"},
       {"new text", [](TanDirectoryRecord& r) { r.SetText(0x00080060u, "CT"); }, 0x00080060u, "CT"},
       {"InsertElement",
-       [](TanDirectoryRecord& r) { r.InsertElement(TanDDEFactory(2)->MakeDDE(0x0020, 0x0011, 1, "3")); }, 0x00200011u,
-       "3"},
+       [](TanDirectoryRecord& r) {
+         r.InsertElement(TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeDDE(0x0020, 0x0011, 1, "3"));
+       },
+       0x00200011u, "3"},
       {"character set", [](TanDirectoryRecord& r) { r.SetTextOfCharacterSet(0x00100010u, "M\xfcller", "ISO_IR 100"); },
        0x00080005u, "ISO_IR 100"},
   };
@@ -140,15 +142,17 @@ TEST_F(PackedRecordTest, ItemsThePackedFormDoesNotKeepStayAsTheyAre) {
   auto oddText = [] {
     // "ABC" in a PN of odd length, as a file may hold it.
     static const unsigned char bytes[] = {0x10, 0x00, 0x10, 0x00, 'P', 'N', 3, 0, 'A', 'B', 'C'};
-    return TanDDEFactory(2)->MakeDDEFromMemory(bytes);
+    return TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeDDEFromMemory(bytes);
   };
   struct Case {
     const char* name;
     iDDE* (*make)();
   } const cases[] = {
-      {"sequence", [] { return TanDDEFactory(2)->MakeSequence(0x0040, 0xA730, 0); }},
-      {"implicit VR", [] { return TanDDEFactory(1)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
-      {"big endian", [] { return TanDDEFactory(3)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
+      {"sequence", [] { return TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeSequence(0x0040, 0xA730, 0); }},
+      {"implicit VR",
+       [] { return TanDDEFactory(TransferSyntaxKind::ImplicitLittle)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
+      {"big endian",
+       [] { return TanDDEFactory(TransferSyntaxKind::ExplicitBig)->MakeDDE(0x0010, 0x0010, 1, "Doe^John"); }},
       {"odd length", oddText},
   };
   for (const Case& c : cases) {
@@ -167,7 +171,7 @@ TEST_F(PackedRecordTest, ItemsThePackedFormDoesNotKeepStayAsTheyAre) {
 }
 
 TEST_F(PackedRecordTest, AnItemLentToASequenceIsNeverFreedUnderIt) {
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   std::unique_ptr<iDDE> sequence(factory->MakeSequence(0x0004, 0x1220, 0));
   TanDDESet<iDDE>& items = *sequence->GetSequence();
 

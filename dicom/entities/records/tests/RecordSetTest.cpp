@@ -126,7 +126,7 @@ TEST_F(RecordSetTest, ParentLinkIsHandedToEveryRecord) {
 
 TEST_F(RecordSetTest, AppendFromItemAndRecordsLength) {
   TanIESet<TanPrivateIE> set;
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   iDDE* item = f->MakeItem(0);
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1430, 1, "PRIVATE"));
   TanPrivateIE* r = set.AppendFromItem(item);

@@ -31,7 +31,7 @@ inline uint16_t E(uint32_t tag) { return static_cast<uint16_t>(tag & 0xFFFF); }
 // set that the test fills.
 class BuiltFile {
  public:
-  BuiltFile() : FFactory(2) {}
+  BuiltFile() : FFactory(TransferSyntaxKind::ExplicitLittle) {}
 
   BuiltFile& Meta(uint32_t tag, const std::string& text) {
     Put(File.FMetaGroup, tag, text);

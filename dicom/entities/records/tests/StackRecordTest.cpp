@@ -141,7 +141,7 @@ TEST_F(StackRecordTest, PresentationPairs) {
 
 TEST_F(StackRecordTest, IconSequenceIsReplacedOrRemoved) {
   TanPrivateIE s(FNone);
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   auto icon = [&] {
     iDDE* sq = f->MakeSequence(0x0088, 0x0200, 0);
     iDDE* item = f->MakeItem(0);

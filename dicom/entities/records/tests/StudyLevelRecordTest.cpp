@@ -105,7 +105,7 @@ TEST_F(StudyLevelRecordTest, ResultsDeleteInterpretationsBeforePrivateRecords) {
 }
 
 TEST_F(StudyLevelRecordTest, StudyLevelRecordsHoldTheirItem) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   iDDE* item = f->MakeItem(0);
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1430, 1, "VISIT"));
   item->GetItem()->Insert(f->MakeDDE(0x0038, 0x0010, 1, "ADM1"));

@@ -12,7 +12,7 @@ class TopicRecordTest : public ::testing::Test {
 };
 
 TEST_F(TopicRecordTest, TopicOverNoItemOrAnEmptyOne) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   TanTopicIE none(nullptr);
   TanTopicIE empty(f->MakeItem(0));
   for (TanTopicIE* t : {&none, &empty}) {
@@ -29,7 +29,7 @@ TEST_F(TopicRecordTest, TopicOverNoItemOrAnEmptyOne) {
 }
 
 TEST_F(TopicRecordTest, ReadItemIsKeptUnchanged) {
-  TanDDEFactory f(2);
+  TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   iDDE* item = f->MakeItem(0);
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1430, 1, "TOPIC"));
   item->GetItem()->Insert(f->MakeDDE(0x0088, 0x0904, 1, "Teaching"));

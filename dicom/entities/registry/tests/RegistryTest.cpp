@@ -69,7 +69,7 @@ namespace {
 
 TEST(TanReestrSOPClassUID, ReadsTheMetaGroupTrimmed) {
   EnsureDDERegistry();
-  TanDDEFactory factory(2);
+  TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   TanDicomFileObject file;
   ASSERT_TRUE(file.FMetaGroup.Insert(factory->MakeDDE(0x0002, 0x0002, 1, "1.2.840.10008.5.1.4.1.1.2 ")));
   TanReestrSOPClassUID r(file);
