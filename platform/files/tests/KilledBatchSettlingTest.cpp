@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using platform::SafeFileWrite;
+using vistrel_test::Contents;
 using vistrel_test::ReadAll;
 using vistrel_test::TempFolder;
 using vistrel_tests::InChild;
@@ -37,13 +38,6 @@ namespace {
 
 // The usual soft limit of open files of a desktop session.
 constexpr rlim_t kUsualOpenFiles = 1024;
-
-std::map<std::string, std::string> Contents(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path().string());
-  return files;
-}
 
 class KilledBatchSettling : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "tests/tools/ReadAll.h"
@@ -49,5 +50,14 @@ class TempFolder {
 };
 
 using vistrel_tests::ReadAll;
+
+// Every regular file below a folder, by its path relative to the folder, with its content.
+inline std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).string()] = ReadAll(entry.path().string());
+  return files;
+}
 
 }  // namespace vistrel_test

@@ -28,6 +28,7 @@
 
 namespace fs = std::filesystem;
 using platform::SafeFileWrite;
+using vistrel_test::Contents;
 using vistrel_test::ReadAll;
 using vistrel_test::TempFolder;
 using vistrel_tests::InChild;
@@ -36,13 +37,6 @@ namespace {
 
 constexpr uid_t kOtherUser = 4242;
 constexpr char kToken[] = ".vtmp-0123456789abcdef";
-
-std::map<std::string, std::string> Contents(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path().string());
-  return files;
-}
 
 class WriterJournalTest : public ::testing::Test {
  protected:
