@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
@@ -21,26 +22,7 @@ namespace ORN_engine {
 namespace {
 
 constexpr const char* kGrayscaleSoftcopyPresentationState = "1.2.840.10008.5.1.4.1.1.11.1";
-constexpr uint32_t kSopClassUid = 0x00080016u, kMediaSopClassUid = 0x00020002u, kReferencedSeries = 0x00081115u,
-                   kReferencedImages = 0x00081140u, kReferencedSopInstance = 0x00081155u,
-                   kContentLabel = 0x00700080u, kSoftcopyVoiLut = 0x00283110u, kWindowCenter = 0x00281050u, kVoiLutFunction = 0x00281056u,
-                   kWindowWidth = 0x00281051u, kVoiLutSequence = 0x00283010u, kLutDescriptor = 0x00283002u,
-                   kLutData = 0x00283006u, kRescaleIntercept = 0x00281052u, kRescaleSlope = 0x00281053u,
-                   kPresentationLutShape = 0x20500020u, kImageRotation = 0x00700042u,
-                   kImageHorizontalFlip = 0x00700041u, kDisplayedAreaSelection = 0x0070005Au,
-                   kDisplayedAreaTlhc = 0x00700052u, kDisplayedAreaBrhc = 0x00700053u,
-                   kPresentationSizeMode = 0x00700100u, kMagnificationRatio = 0x00700103u,
-                   kGraphicAnnotation = 0x00700001u, kTextObjects = 0x00700008u, kGraphicObjects = 0x00700009u,
-                   kBoundingBoxUnits = 0x00700003u, kAnchorUnits = 0x00700004u, kGraphicUnits = 0x00700005u,
-                   kUnformattedText = 0x00700006u, kBoxTlhc = 0x00700010u, kBoxBrhc = 0x00700011u,
-                   kAnchorPoint = 0x00700014u, kAnchorVisibility = 0x00700015u, kGraphicDimensions = 0x00700020u,
-                   kNumberOfGraphicPoints = 0x00700021u, kGraphicData = 0x00700022u, kGraphicType = 0x00700023u,
-                   kReferencedFrameNumber = 0x00081160u, kPresentationLutSequence = 0x20500010u,
-                   kShutterShape = 0x00181600u, kShutterLeft = 0x00181602u, kShutterRight = 0x00181604u,
-                   kShutterUpper = 0x00181606u, kShutterLower = 0x00181608u, kShutterCentre = 0x00181610u,
-                   kShutterRadius = 0x00181612u, kShutterVertices = 0x00181620u, kShutterPresentationValue = 0x00181622u,
-                   kGraphicLayerSequence = 0x00700060u, kGraphicLayer = 0x00700002u,
-                   kLayerRecommendedGrey = 0x00700066u, kSpecificCharacterSet = 0x00080005u, kOverlayActivationLayer = 0x1001u;
+constexpr uint32_t kOverlayActivationLayer = 0x1001u;
 
 std::vector<double> RealsOf(TanDDESet<iDDE>& set, uint32_t tag) {
   std::vector<double> out;
@@ -75,11 +57,11 @@ std::vector<TanDDESet<iDDE>*> ItemsOf(TanDDESet<iDDE>& set, uint32_t tag) {
 
 PsImages ReferencedImages(TanDDESet<iDDE>& set) {
   PsImages out;
-  for (auto* item : ItemsOf(set, kReferencedImages)) {
+  for (auto* item : ItemsOf(set, tag::ReferencedImageSequence)) {
     PsImageRef ref;
-    ref.Uid = UnpaddedTextOf(*item, kReferencedSopInstance);
+    ref.Uid = UnpaddedTextOf(*item, tag::ReferencedSOPInstanceUID);
     if (ref.Uid.empty()) continue;
-    for (double f : RealsOf(*item, kReferencedFrameNumber))
+    for (double f : RealsOf(*item, tag::ReferencedFrameNumber))
       if (f >= 1) ref.Frames.push_back(int32_t(f));
     out.push_back(std::move(ref));
   }
@@ -105,45 +87,49 @@ std::vector<int32_t> LongsOf(TanDDESet<iDDE>& set, uint32_t tag) {
 }
 
 // The code page of the state's texts by its Specific Character Set.
-uint32_t CodePageOf(TanDDESet<iDDE>& set) { return CodePageOfCharacterSet(UnpaddedTextOf(set, kSpecificCharacterSet)); }
+uint32_t CodePageOf(TanDDESet<iDDE>& set) {
+  return CodePageOfCharacterSet(UnpaddedTextOf(set, tag::SpecificCharacterSet));
+}
 
 std::string Decoded(const std::string& bytes, uint32_t codePage) { return TextAsUtf8(bytes, codePage); }
 
 void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
   const uint32_t codePage = CodePageOf(set);
-  for (auto* item : ItemsOf(set, kGraphicAnnotation)) {
+  for (auto* item : ItemsOf(set, tag::GraphicAnnotationSequence)) {
     PsAnnotation a;
     a.Images = ReferencedImages(*item);
-    a.Layer = UnpaddedTextOf(*item, kGraphicLayer);
-    for (auto* t : ItemsOf(*item, kTextObjects)) {
+    a.Layer = UnpaddedTextOf(*item, tag::GraphicLayer);
+    for (auto* t : ItemsOf(*item, tag::TextObjectSequence)) {
       PsText text;
-      text.Text = Decoded(UnpaddedTextOf(*t, kUnformattedText), codePage);
-      const std::vector<float> tl = FloatsOf(*t, kBoxTlhc), br = FloatsOf(*t, kBoxBrhc), anchor = FloatsOf(*t, kAnchorPoint);
+      text.Text = Decoded(UnpaddedTextOf(*t, tag::UnformattedTextValue), codePage);
+      const std::vector<float> tl = FloatsOf(*t, tag::BoundingBoxTopLeftHandCorner),
+                               br = FloatsOf(*t, tag::BoundingBoxBottomRightHandCorner),
+                               anchor = FloatsOf(*t, tag::AnchorPoint);
       if (tl.size() == 2 && br.size() == 2) {
         text.HasBox = true;
-        text.BoxDisplay = UnpaddedTextOf(*t, kBoundingBoxUnits) == "DISPLAY";
+        text.BoxDisplay = UnpaddedTextOf(*t, tag::BoundingBoxAnnotationUnits) == "DISPLAY";
         text.BoxTopLeft = {tl[0], tl[1]};
         text.BoxBottomRight = {br[0], br[1]};
       }
       if (anchor.size() == 2) {
         text.HasAnchor = true;
-        text.AnchorDisplay = UnpaddedTextOf(*t, kAnchorUnits) == "DISPLAY";
-        text.AnchorVisible = UnpaddedTextOf(*t, kAnchorVisibility) == "Y";
+        text.AnchorDisplay = UnpaddedTextOf(*t, tag::AnchorPointAnnotationUnits) == "DISPLAY";
+        text.AnchorVisible = UnpaddedTextOf(*t, tag::AnchorPointVisibility) == "Y";
         text.Anchor = {anchor[0], anchor[1]};
       }
       if (text.HasBox || text.HasAnchor) a.Texts.push_back(text);
     }
-    for (auto* g : ItemsOf(*item, kGraphicObjects)) {
+    for (auto* g : ItemsOf(*item, tag::GraphicObjectSequence)) {
       PsGraphic graphic;
-      const std::string type = UnpaddedTextOf(*g, kGraphicType);
+      const std::string type = UnpaddedTextOf(*g, tag::GraphicType);
       if (type == "POINT") graphic.Shape = PsGraphic::kPoint;
       else if (type == "POLYLINE") graphic.Shape = PsGraphic::kPolyline;
       else if (type == "INTERPOLATED") graphic.Shape = PsGraphic::kInterpolated;
       else if (type == "CIRCLE") graphic.Shape = PsGraphic::kCircle;
       else if (type == "ELLIPSE") graphic.Shape = PsGraphic::kEllipse;
       else continue;
-      graphic.Display = UnpaddedTextOf(*g, kGraphicUnits) == "DISPLAY";
-      const std::vector<float> data = FloatsOf(*g, kGraphicData);
+      graphic.Display = UnpaddedTextOf(*g, tag::GraphicAnnotationUnits) == "DISPLAY";
+      const std::vector<float> data = FloatsOf(*g, tag::GraphicData);
       for (size_t i = 0; i + 1 < data.size(); i += 2) graphic.Points.push_back({data[i], data[i + 1]});
       const size_t need = graphic.Shape == PsGraphic::kCircle ? 2 : graphic.Shape == PsGraphic::kEllipse ? 4 : 1;
       if (graphic.Points.size() >= need) a.Graphics.push_back(graphic);
@@ -153,32 +139,35 @@ void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
 }
 
 void ReadShutter(TanDDESet<iDDE>& set, PsShutter& shutter) {
-  const std::string shapes = UnpaddedTextOf(set, kShutterShape);
+  const std::string shapes = UnpaddedTextOf(set, tag::ShutterShape);
   auto has = [&](const char* shape) { return shapes.find(shape) != std::string::npos; };
   if (has("RECTANGULAR")) {
-    const std::vector<double> l = RealsOf(set, kShutterLeft), r = RealsOf(set, kShutterRight),
-                              u = RealsOf(set, kShutterUpper), d = RealsOf(set, kShutterLower);
+    const std::vector<double> l = RealsOf(set, tag::ShutterLeftVerticalEdge),
+                              r = RealsOf(set, tag::ShutterRightVerticalEdge),
+                              u = RealsOf(set, tag::ShutterUpperHorizontalEdge),
+                              d = RealsOf(set, tag::ShutterLowerHorizontalEdge);
     if (!l.empty() && !r.empty() && !u.empty() && !d.empty()) {
       shutter.Rectangular = true;
       shutter.Left = l[0], shutter.Right = r[0], shutter.Upper = u[0], shutter.Lower = d[0];
     }
   }
   if (has("CIRCULAR")) {
-    const std::vector<double> c = RealsOf(set, kShutterCentre), r = RealsOf(set, kShutterRadius);
+    const std::vector<double> c = RealsOf(set, tag::CenterOfCircularShutter),
+                              r = RealsOf(set, tag::RadiusOfCircularShutter);
     if (c.size() == 2 && !r.empty() && r[0] >= 0) {
       shutter.Circular = true;
       shutter.CentreRow = c[0], shutter.CentreColumn = c[1], shutter.Radius = r[0];
     }
   }
   if (has("POLYGONAL")) {
-    const std::vector<double> v = RealsOf(set, kShutterVertices);
+    const std::vector<double> v = RealsOf(set, tag::VerticesOfThePolygonalShutter);
     shutter.Polygon.Kind = kPolygon;
     for (size_t i = 0; i + 1 < v.size(); i += 2) shutter.Polygon.Points.push_back({v[i + 1], v[i]});
     // Fewer than three vertices make no polygon: such a shutter is left out rather than
     // hiding the whole image.
     shutter.Polygonal = shutter.Polygon.Points.size() >= 3;
   }
-  if (iDDE* value = set.Find(kShutterPresentationValue)) value->GetUShortAt(shutter.PresentationValue, 0);
+  if (iDDE* value = set.Find(tag::ShutterPresentationValue)) value->GetUShortAt(shutter.PresentationValue, 0);
 }
 
 void ReadOverlays(TanDDESet<iDDE>& set, PresentationState& ps) {
@@ -187,12 +176,12 @@ void ReadOverlays(TanDDESet<iDDE>& set, PresentationState& ps) {
     const std::string layer = UnpaddedTextOf(set, group << 16 | kOverlayActivationLayer);
     if (!layer.empty()) ps.ActiveOverlays.push_back({uint16_t(group), layer});
   }
-  for (auto* item : ItemsOf(set, kGraphicLayerSequence)) {
-    iDDE* grey = item->Find(kLayerRecommendedGrey);
+  for (auto* item : ItemsOf(set, tag::GraphicLayerSequence)) {
+    iDDE* grey = item->Find(tag::GraphicLayerRecommendedDisplayGrayscaleValue);
     uint16_t value = 0;
     if (grey == nullptr || !grey->GetUShortAt(value, 0)) continue;
     const uint32_t g = uint32_t(value) * 255u / 65535u;
-    ps.LayerColours.push_back({UnpaddedTextOf(*item, kGraphicLayer), 0xFF000000u | g << 16 | g << 8 | g});
+    ps.LayerColours.push_back({UnpaddedTextOf(*item, tag::GraphicLayer), 0xFF000000u | g << 16 | g << 8 | g});
   }
 }
 
@@ -244,54 +233,57 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
   error = file.LoadFromFile(path, false);
   if (!error.empty()) return false;
   TanDDESet<iDDE>& set = file.FDataSet;
-  std::string sopClass = UnpaddedTextOf(set, kSopClassUid);
-  if (sopClass.empty()) sopClass = UnpaddedTextOf(file.FMetaGroup, kMediaSopClassUid);
+  std::string sopClass = UnpaddedTextOf(set, tag::SOPClassUID);
+  if (sopClass.empty()) sopClass = UnpaddedTextOf(file.FMetaGroup, tag::MediaStorageSOPClassUID);
   if (sopClass != kGrayscaleSoftcopyPresentationState) {
     error = "The file is no grayscale softcopy presentation state.";
     return false;
   }
   ps = PresentationState{};
   ps.Path = path;
-  ps.Label = UnpaddedTextOf(set, kContentLabel);
-  for (auto* series : ItemsOf(set, kReferencedSeries))
+  ps.Label = UnpaddedTextOf(set, tag::ContentLabel);
+  for (auto* series : ItemsOf(set, tag::ReferencedSeriesSequence))
     for (PsImageRef& ref : ReferencedImages(*series)) ps.Images.push_back(std::move(ref));
 
-  const std::vector<double> slope = RealsOf(set, kRescaleSlope), intercept = RealsOf(set, kRescaleIntercept);
+  const std::vector<double> slope = RealsOf(set, tag::RescaleSlope), intercept = RealsOf(set, tag::RescaleIntercept);
   if (!slope.empty() && !intercept.empty() && slope[0] != 0) {
     ps.HasRescale = true;
     ps.Slope = slope[0];
     ps.Intercept = intercept[0];
   }
-  for (auto* item : ItemsOf(set, kSoftcopyVoiLut)) {
+  for (auto* item : ItemsOf(set, tag::SoftcopyVOILUTSequence)) {
     PsVoi voi;
     voi.Images = ReferencedImages(*item);
-    const std::vector<double> c = RealsOf(*item, kWindowCenter), w = RealsOf(*item, kWindowWidth);
+    const std::vector<double> c = RealsOf(*item, tag::WindowCenter), w = RealsOf(*item, tag::WindowWidth);
     if (!c.empty() && !w.empty() && w[0] >= 1) {
       voi.HasWindow = true;
       voi.Centre = c[0];
       voi.Width = w[0];
-      voi.Function = ORN_image::VoiFunctionOf(UnpaddedTextOf(*item, kVoiLutFunction));
+      voi.Function = ORN_image::VoiFunctionOf(UnpaddedTextOf(*item, tag::VOILUTFunction));
     }
-    const auto luts = ItemsOf(*item, kVoiLutSequence);
+    const auto luts = ItemsOf(*item, tag::VOILUTSequence);
     // The table's first input is signed where the modality values can be negative.
     if (!luts.empty())
-      voi.Lut = ReadLut(luts[0]->Find(kLutDescriptor), luts[0]->Find(kLutData), ps.HasRescale && ps.Intercept < 0);
+      voi.Lut =
+          ReadLut(luts[0]->Find(tag::LUTDescriptor), luts[0]->Find(tag::LUTData), ps.HasRescale && ps.Intercept < 0);
     if (voi.HasWindow || !voi.Lut.Empty()) ps.Vois.push_back(std::move(voi));
   }
-  const std::string shape = UnpaddedTextOf(set, kPresentationLutShape);
+  const std::string shape = UnpaddedTextOf(set, tag::PresentationLUTShape);
   ps.Shape = shape == "INVERSE" ? 1 : shape == "IDENTITY" ? 0 : -1;
-  const auto presentationLuts = ItemsOf(set, kPresentationLutSequence);
+  const auto presentationLuts = ItemsOf(set, tag::PresentationLUTSequence);
   if (!presentationLuts.empty())
-    ps.PresentationLut = ReadLut(presentationLuts[0]->Find(kLutDescriptor), presentationLuts[0]->Find(kLutData), false);
+    ps.PresentationLut =
+        ReadLut(presentationLuts[0]->Find(tag::LUTDescriptor), presentationLuts[0]->Find(tag::LUTData), false);
   ReadShutter(set, ps.Shutter);
   ReadOverlays(set, ps);
-  if (iDDE* rotation = set.Find(kImageRotation)) {
+  if (iDDE* rotation = set.Find(tag::ImageRotation)) {
     uint16_t degrees = 0;
     if (rotation->GetUShortAt(degrees, 0)) ps.Rotation = (degrees / 90) & 3;
   }
-  ps.Flip = UnpaddedTextOf(set, kImageHorizontalFlip) == "Y";
-  for (auto* item : ItemsOf(set, kDisplayedAreaSelection)) {
-    const std::vector<int32_t> tl = LongsOf(*item, kDisplayedAreaTlhc), br = LongsOf(*item, kDisplayedAreaBrhc);
+  ps.Flip = UnpaddedTextOf(set, tag::ImageHorizontalFlip) == "Y";
+  for (auto* item : ItemsOf(set, tag::DisplayedAreaSelectionSequence)) {
+    const std::vector<int32_t> tl = LongsOf(*item, tag::DisplayedAreaTopLeftHandCorner),
+                               br = LongsOf(*item, tag::DisplayedAreaBottomRightHandCorner);
     if (tl.size() != 2 || br.size() != 2 || br[0] < tl[0] || br[1] < tl[1]) continue;
     PsArea area;
     area.Images = ReferencedImages(*item);
@@ -300,8 +292,8 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
     area.Top = tl[1] - 1;
     area.Right = br[0];
     area.Bottom = br[1];
-    area.Mode = UnpaddedTextOf(*item, kPresentationSizeMode);
-    const std::vector<double> ratio = RealsOf(*item, kMagnificationRatio);
+    area.Mode = UnpaddedTextOf(*item, tag::PresentationSizeMode);
+    const std::vector<double> ratio = RealsOf(*item, tag::PresentationPixelMagnificationRatio);
     if (!ratio.empty() && ratio[0] > 0) area.Magnification = ratio[0];
     ps.Areas.push_back(area);
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/PixelPaddingRange.h"
@@ -32,31 +33,8 @@ using ORN_dicom::UnpaddedTextOf;
 namespace ORN_engine {
 namespace {
 
-constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, kPlanar = 0x00280006u,
-                   kNumberOfFrames = 0x00280008u, kRows = 0x00280010u, kColumns = 0x00280011u,
-                   kBitsAllocated = 0x00280100u, kBitsStored = 0x00280101u, kHighBit = 0x00280102u,
-                   kPixelRepresentation = 0x00280103u, kWindowCenter = 0x00281050u, kWindowWidth = 0x00281051u, kWindowExplanation = 0x00281055u,
-                   kRescaleIntercept = 0x00281052u, kRescaleSlope = 0x00281053u, kRedDescriptor = 0x00281101u,
-                   kGreenDescriptor = 0x00281102u, kBlueDescriptor = 0x00281103u, kRedData = 0x00281201u,
-                   kGreenData = 0x00281202u, kBlueData = 0x00281203u, kModalityLUTSequence = 0x00283000u,
-                   kLUTDescriptor = 0x00283002u, kLUTData = 0x00283006u, kVOILUTSequence = 0x00283010u,
-                   kPresentationLUTShape = 0x20500020u, kPatientName = 0x00100010u, kModality = 0x00080060u,
-                   kSopInstanceUid = 0x00080018u, kFrameOfReferenceUid = 0x00200052u,
-                   kInstanceNumber = 0x00200013u, kImagePosition = 0x00200032u, kImageOrientation = 0x00200037u,
-                   kPixelSpacing = 0x00280030u, kImagerPixelSpacing = 0x00181164u, kSopClassUid = 0x00080016u, kSliceThickness = 0x00180050u, kCineRate = 0x00180040u,
-                   kRecommendedFrameRate = 0x00082144u, kFrameTime = 0x00181063u, kFrameTimeVector = 0x00181065u, kPixelData = 0x7FE00010u,
-                   kSpecificCharacterSet = 0x00080005u, kPatientId = 0x00100020u, kBirthDate = 0x00100030u,
-                   kSex = 0x00100040u, kInstitution = 0x00080080u, kStudyDate = 0x00080020u, kStudyTime = 0x00080030u,
-                   kStudyDescription = 0x00081030u, kSeriesDescription = 0x0008103Eu, kSeriesNumber = 0x00200011u,
-                   kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u,
-                   kPixelAspectRatio = 0x00280034u, kPatientOrientation = 0x00200020u, kVoiLutFunction = 0x00281056u,
-                   kSegmentedRedData = 0x00281221u, kSegmentedGreenData = 0x00281222u,
-                   kSegmentedBlueData = 0x00281223u, kUnits = 0x00541001u;
 // Functional groups of enhanced multi-frame images: the shared and per-frame sequences, and
 // the macros the header takes a frame's geometry, rescale and window from.
-constexpr uint32_t kSharedGroups = 0x52009229u, kPerFrameGroups = 0x52009230u, kPixelMeasures = 0x00289110u,
-                   kPlanePosition = 0x00209113u, kPlaneOrientation = 0x00209116u, kFrameVoiLut = 0x00289132u,
-                   kPixelValueTransformation = 0x00289145u;
 // Pixel aspects beyond this (either way) are taken for broken values and drawn square.
 constexpr double kMaxAspect = 64.0;
 
@@ -144,8 +122,8 @@ struct FunctionalGroups {
   std::string Refusal;
 
   explicit FunctionalGroups(TanDDESet<iDDE>& set) {
-    Shared = FirstItem(set, kSharedGroups);
-    iDDE* sequence = set.Find(kPerFrameGroups);
+    Shared = FirstItem(set, tag::SharedFunctionalGroupsSequence);
+    iDDE* sequence = set.Find(tag::PerFrameFunctionalGroupsSequence);
     auto* items = sequence != nullptr ? sequence->ValueAs<ORN_dicom::TanDDESequenceValue>() : nullptr;
     if (items == nullptr) return;
     const uint32_t count = ORN_dicom::TanItems(*items).Count();
@@ -227,7 +205,7 @@ std::string SliceLocationOf(const double position[3], const double orientation[6
 // Pixel Aspect Ratio: vertical over horizontal size from two integers; 1 when absent or not
 // two values, and when both are 0; 0 (no usable ratio) when only the second is 0.
 double PixelAspectRatioOf(TanDDESet<iDDE>& set) {
-  const std::vector<std::string> values = ValuesOf(set, kPixelAspectRatio);
+  const std::vector<std::string> values = ValuesOf(set, tag::PixelAspectRatio);
   if (values.size() != 2) return 1.0;
   const int32_t a = IntOf(values[0], 0), b = IntOf(values[1], 0);
   if (a == 0 && b == 0) return 1.0;
@@ -319,47 +297,52 @@ namespace {
 void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   TanDDESet<iDDE>& set = file.FDataSet;
   h.Kind = file.FKind;
-  h.Photometric = UnpaddedTextOf(set, kPhotometric);
-  h.Samples = UShortOf(set, kSamplesPerPixel, 1);
-  h.Rows = UShortOf(set, kRows, 0);
-  h.Columns = UShortOf(set, kColumns, 0);
-  h.BitsAllocated = UShortOf(set, kBitsAllocated, 0);
-  h.BitsStored = UShortOf(set, kBitsStored, h.BitsAllocated);
-  h.HighBit = UShortOf(set, kHighBit, h.BitsStored - 1);
-  h.Signed = UShortOf(set, kPixelRepresentation, 0) != 0;
-  h.Planar = h.Samples > 1 ? UShortOf(set, kPlanar, 0) : 0;
-  h.Frames = IntOf(UnpaddedTextOf(set, kNumberOfFrames), 1);
-  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, kSpecificCharacterSet));
-  h.PatientName = TextAsUtf8(UnpaddedTextOf(set, kPatientName), codePage);
-  h.PatientId = TextAsUtf8(UnpaddedTextOf(set, kPatientId), codePage);
-  h.BirthDate = UnpaddedTextOf(set, kBirthDate);
-  h.Sex = UnpaddedTextOf(set, kSex);
-  h.Institution = TextAsUtf8(UnpaddedTextOf(set, kInstitution), codePage);
-  h.StudyDate = UnpaddedTextOf(set, kStudyDate);
-  h.StudyTime = UnpaddedTextOf(set, kStudyTime);
-  h.StudyDescription = TextAsUtf8(UnpaddedTextOf(set, kStudyDescription), codePage);
-  h.SeriesDescription = TextAsUtf8(UnpaddedTextOf(set, kSeriesDescription), codePage);
-  h.SeriesNumber = UnpaddedTextOf(set, kSeriesNumber);
-  h.SliceLocation = UnpaddedTextOf(set, kSliceLocation);
-  h.Lossy = UnpaddedTextOf(set, kLossyCompression) == "01" || file.FKind == TransferSyntaxKind::LossyJpeg;
-  h.LossyRatio = ValuesOf(set, kLossyRatio).empty() ? std::string() : ValuesOf(set, kLossyRatio)[0];
-  h.Modality = UnpaddedTextOf(set, kModality);
-  h.Units = UnpaddedTextOf(set, kUnits);
-  h.SopInstanceUid = UnpaddedTextOf(set, kSopInstanceUid);
-  h.SopClassUid = UnpaddedTextOf(set, kSopClassUid);
-  h.FrameOfReferenceUid = UnpaddedTextOf(set, kFrameOfReferenceUid);
-  h.InstanceNumber = IntOf(UnpaddedTextOf(set, kInstanceNumber), 0);
-  if (TanDDESet<iDDE>* item = FirstItem(set, kModalityLUTSequence))
-    h.ModalityLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData), h.Signed);
-  h.PresentationLutShape = UnpaddedTextOf(set, kPresentationLUTShape);
+  h.Photometric = UnpaddedTextOf(set, tag::PhotometricInterpretation);
+  h.Samples = UShortOf(set, tag::SamplesPerPixel, 1);
+  h.Rows = UShortOf(set, tag::Rows, 0);
+  h.Columns = UShortOf(set, tag::Columns, 0);
+  h.BitsAllocated = UShortOf(set, tag::BitsAllocated, 0);
+  h.BitsStored = UShortOf(set, tag::BitsStored, h.BitsAllocated);
+  h.HighBit = UShortOf(set, tag::HighBit, h.BitsStored - 1);
+  h.Signed = UShortOf(set, tag::PixelRepresentation, 0) != 0;
+  h.Planar = h.Samples > 1 ? UShortOf(set, tag::PlanarConfiguration, 0) : 0;
+  h.Frames = IntOf(UnpaddedTextOf(set, tag::NumberOfFrames), 1);
+  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, tag::SpecificCharacterSet));
+  h.PatientName = TextAsUtf8(UnpaddedTextOf(set, tag::PatientName), codePage);
+  h.PatientId = TextAsUtf8(UnpaddedTextOf(set, tag::PatientID), codePage);
+  h.BirthDate = UnpaddedTextOf(set, tag::PatientBirthDate);
+  h.Sex = UnpaddedTextOf(set, tag::PatientSex);
+  h.Institution = TextAsUtf8(UnpaddedTextOf(set, tag::InstitutionName), codePage);
+  h.StudyDate = UnpaddedTextOf(set, tag::StudyDate);
+  h.StudyTime = UnpaddedTextOf(set, tag::StudyTime);
+  h.StudyDescription = TextAsUtf8(UnpaddedTextOf(set, tag::StudyDescription), codePage);
+  h.SeriesDescription = TextAsUtf8(UnpaddedTextOf(set, tag::SeriesDescription), codePage);
+  h.SeriesNumber = UnpaddedTextOf(set, tag::SeriesNumber);
+  h.SliceLocation = UnpaddedTextOf(set, tag::SliceLocation);
+  h.Lossy = UnpaddedTextOf(set, tag::LossyImageCompression) == "01" || file.FKind == TransferSyntaxKind::LossyJpeg;
+  h.LossyRatio = ValuesOf(set, tag::LossyImageCompressionRatio).empty()
+                     ? std::string()
+                     : ValuesOf(set, tag::LossyImageCompressionRatio)[0];
+  h.Modality = UnpaddedTextOf(set, tag::Modality);
+  h.Units = UnpaddedTextOf(set, tag::Units);
+  h.SopInstanceUid = UnpaddedTextOf(set, tag::SOPInstanceUID);
+  h.SopClassUid = UnpaddedTextOf(set, tag::SOPClassUID);
+  h.FrameOfReferenceUid = UnpaddedTextOf(set, tag::FrameOfReferenceUID);
+  h.InstanceNumber = IntOf(UnpaddedTextOf(set, tag::InstanceNumber), 0);
+  if (TanDDESet<iDDE>* item = FirstItem(set, tag::ModalityLUTSequence))
+    h.ModalityLut = ReadLut(item->Find(tag::LUTDescriptor), item->Find(tag::LUTData), h.Signed);
+  h.PresentationLutShape = UnpaddedTextOf(set, tag::PresentationLUTShape);
   if (h.Photometric == "PALETTE COLOR") {
-    h.PaletteRed = ReadPaletteTable(set, kRedDescriptor, kRedData, kSegmentedRedData, "Red", h.Signed, h.PaletteRefusal);
+    h.PaletteRed = ReadPaletteTable(set, tag::RedPaletteColorLookupTableDescriptor, tag::RedPaletteColorLookupTableData,
+                                    tag::SegmentedRedPaletteColorLookupTableData, "Red", h.Signed, h.PaletteRefusal);
     h.PaletteGreen =
-        ReadPaletteTable(set, kGreenDescriptor, kGreenData, kSegmentedGreenData, "Green", h.Signed, h.PaletteRefusal);
+        ReadPaletteTable(set, tag::GreenPaletteColorLookupTableDescriptor, tag::GreenPaletteColorLookupTableData,
+                         tag::SegmentedGreenPaletteColorLookupTableData, "Green", h.Signed, h.PaletteRefusal);
     h.PaletteBlue =
-        ReadPaletteTable(set, kBlueDescriptor, kBlueData, kSegmentedBlueData, "Blue", h.Signed, h.PaletteRefusal);
+        ReadPaletteTable(set, tag::BluePaletteColorLookupTableDescriptor, tag::BluePaletteColorLookupTableData,
+                         tag::SegmentedBluePaletteColorLookupTableData, "Blue", h.Signed, h.PaletteRefusal);
   }
-  const std::vector<double> imager = RealsOf(set, kImagerPixelSpacing);
+  const std::vector<double> imager = RealsOf(set, tag::ImagerPixelSpacing);
   if (imager.size() == 2 && imager[0] > 0 && imager[1] > 0) {
     std::copy(imager.begin(), imager.end(), h.ImagerSpacing);
     h.HasImagerSpacing = true;
@@ -367,49 +350,51 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.Regions = ReadUltrasoundRegions(set);
   h.PixelDataOverlays = ReadPixelDataOverlayPlanes(set);
   ReadPadding(h, set);
-  if (const std::vector<std::string> directions = ValuesOf(set, kPatientOrientation); directions.size() == 2) {
+  if (const std::vector<std::string> directions = ValuesOf(set, tag::PatientOrientation); directions.size() == 2) {
     h.RowDirection = directions[0];
     h.ColumnDirection = directions[1];
   }
   double d = 0;
   CineTiming timing;
-  if (RealOf(UnpaddedTextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;
-  if (RealOf(UnpaddedTextOf(set, kFrameTime), d)) timing.FrameTime = d;
-  timing.FrameTimeVector = RealsOf(set, kFrameTimeVector);
-  if (RealOf(UnpaddedTextOf(set, kCineRate), d)) timing.CineRate = d;
+  if (RealOf(UnpaddedTextOf(set, tag::RecommendedDisplayFrameRate), d)) timing.RecommendedRate = d;
+  if (RealOf(UnpaddedTextOf(set, tag::FrameTime), d)) timing.FrameTime = d;
+  timing.FrameTimeVector = RealsOf(set, tag::FrameTimeVector);
+  if (RealOf(UnpaddedTextOf(set, tag::CineRate), d)) timing.CineRate = d;
   h.FrameRate = FramesPerSecond(timing);
 }
 
 // What the frame h.Frame takes from its functional groups (its own, else the shared ones),
 // else from the top level: rescale, window, VOI LUT, spacing and plane; and its overlay planes.
 void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroups& groups) {
-  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, kSpecificCharacterSet));
-  const FrameLevels transformation(groups, set, h.Frame, kPixelValueTransformation);
-  const FrameLevels voi(groups, set, h.Frame, kFrameVoiLut);
-  const FrameLevels measures(groups, set, h.Frame, kPixelMeasures);
+  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, tag::SpecificCharacterSet));
+  const FrameLevels transformation(groups, set, h.Frame, tag::PixelValueTransformationSequence);
+  const FrameLevels voi(groups, set, h.Frame, tag::FrameVOILUTSequence);
+  const FrameLevels measures(groups, set, h.Frame, tag::PixelMeasuresSequence);
   double d = 0;
-  if (RealOf(UnpaddedTextOf(transformation.With(kRescaleSlope), kRescaleSlope), d) && d != 0) h.Slope = d;
-  if (RealOf(UnpaddedTextOf(transformation.With(kRescaleIntercept), kRescaleIntercept), d)) h.Intercept = d;
+  if (RealOf(UnpaddedTextOf(transformation.With(tag::RescaleSlope), tag::RescaleSlope), d) && d != 0) h.Slope = d;
+  if (RealOf(UnpaddedTextOf(transformation.With(tag::RescaleIntercept), tag::RescaleIntercept), d)) h.Intercept = d;
   TanDDESet<iDDE>& windows = voi.First([](TanDDESet<iDDE>& level) {
-    return !RealsOf(level, kWindowCenter).empty() && !RealsOf(level, kWindowWidth).empty();
+    return !RealsOf(level, tag::WindowCenter).empty() && !RealsOf(level, tag::WindowWidth).empty();
   });
-  h.WindowCentres = RealsOf(windows, kWindowCenter);
-  h.WindowWidths = RealsOf(windows, kWindowWidth);
+  h.WindowCentres = RealsOf(windows, tag::WindowCenter);
+  h.WindowWidths = RealsOf(windows, tag::WindowWidth);
   const size_t n = std::min(h.WindowCentres.size(), h.WindowWidths.size());
   h.WindowCentres.resize(n);
   h.WindowWidths.resize(n);
-  for (const std::string& text : ValuesOf(windows, kWindowExplanation))
+  for (const std::string& text : ValuesOf(windows, tag::WindowCenterWidthExplanation))
     h.WindowExplanations.push_back(TextAsUtf8(text, codePage));
   h.WindowExplanations.resize(n);
   h.FrameWindows = n > 0 && &windows != &set;
-  h.WindowFunction = ORN_image::VoiFunctionOf(UnpaddedTextOf(windows, kVoiLutFunction));
-  if (TanDDESet<iDDE>* item = FirstItem(voi.With(kVOILUTSequence), kVOILUTSequence))
-    h.VoiLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData),
+  h.WindowFunction = ORN_image::VoiFunctionOf(UnpaddedTextOf(windows, tag::VOILUTFunction));
+  if (TanDDESet<iDDE>* item = FirstItem(voi.With(tag::VOILUTSequence), tag::VOILUTSequence))
+    h.VoiLut = ReadLut(item->Find(tag::LUTDescriptor), item->Find(tag::LUTData),
                         h.ModalityLut.Empty() && (h.Signed || h.Intercept < 0));
 
-  const std::vector<double> position = FrameLevels(groups, set, h.Frame, kPlanePosition).Reals(kImagePosition, 3);
-  const std::vector<double> orientation = FrameLevels(groups, set, h.Frame, kPlaneOrientation).Reals(kImageOrientation, 6);
-  const std::vector<double> spacing = measures.Reals(kPixelSpacing, 2, [](double v) { return v > 0; });
+  const std::vector<double> position =
+      FrameLevels(groups, set, h.Frame, tag::PlanePositionSequence).Reals(tag::ImagePositionPatient, 3);
+  const std::vector<double> orientation =
+      FrameLevels(groups, set, h.Frame, tag::PlaneOrientationSequence).Reals(tag::ImageOrientationPatient, 6);
+  const std::vector<double> spacing = measures.Reals(tag::PixelSpacing, 2, [](double v) { return v > 0; });
   if (position.size() == 3 && orientation.size() == 6) {
     h.HasPlane = true;
     std::copy(position.begin(), position.end(), h.Position);
@@ -424,7 +409,7 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
   // Aspect Ratio when it has no spacing.
   const double aspect = h.HasSpacing ? h.Spacing[0] / h.Spacing[1] : PixelAspectRatioOf(set);
   if (std::isfinite(aspect) && aspect >= 1 / kMaxAspect && aspect <= kMaxAspect) h.Aspect = aspect;
-  if (RealOf(UnpaddedTextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
+  if (RealOf(UnpaddedTextOf(measures.With(tag::SliceThickness), tag::SliceThickness), d)) h.SliceThickness = d;
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
 }
 
@@ -606,7 +591,7 @@ std::shared_ptr<DecodedImage> ReadAndDecodeImage(const std::string& path, int32_
   FillHeader(h, file, groups);
   error = h.Error = Check(h, groups);
   if (!error.empty()) return nullptr;
-  iDDE* pixelData = file.FDataSet.Find(kPixelData);
+  iDDE* pixelData = file.FDataSet.Find(tag::PixelData);
   if (pixelData == nullptr) {
     error = "The file has no pixel data.";
     return nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
@@ -13,9 +14,6 @@ using ORN_dicom::TanDDESet;
 namespace ORN_engine {
 namespace {
 
-constexpr uint32_t kRegionsSequence = 0x00186011u, kMinX0 = 0x00186018u, kMinY0 = 0x0018601Au,
-                   kMaxX1 = 0x0018601Cu, kMaxY1 = 0x0018601Eu, kUnitsX = 0x00186024u, kUnitsY = 0x00186026u,
-                   kDeltaX = 0x0018602Cu, kDeltaY = 0x0018602Eu;
 constexpr int32_t kCentimetres = 3;
 // More regions than this are no ultrasound image's; the rest are left out.
 constexpr uint32_t kMaxRegions = 64;
@@ -64,7 +62,7 @@ bool UltrasoundRegion::Holds(double u, double v) const {
 
 std::vector<UltrasoundRegion> ReadUltrasoundRegions(TanDDESet<iDDE>& set) {
   std::vector<UltrasoundRegion> out;
-  iDDE* sequence = set.Find(kRegionsSequence);
+  iDDE* sequence = set.Find(tag::SequenceOfUltrasoundRegions);
   auto* items = sequence != nullptr ? sequence->ValueAs<ORN_dicom::TanDDESequenceValue>() : nullptr;
   if (items == nullptr) return out;
   ORN_dicom::TanItems view(*items);
@@ -77,9 +75,11 @@ std::vector<UltrasoundRegion> ReadUltrasoundRegions(TanDDESet<iDDE>& set) {
     }
     if (item == nullptr) continue;
     UltrasoundRegion r;
-    if (!ULongOf(*item, kMinX0, r.MinX) || !ULongOf(*item, kMinY0, r.MinY) || !ULongOf(*item, kMaxX1, r.MaxX) ||
-        !ULongOf(*item, kMaxY1, r.MaxY) || !UShortOf(*item, kUnitsX, r.UnitsX) || !UShortOf(*item, kUnitsY, r.UnitsY) ||
-        !DoubleOf(*item, kDeltaX, r.DeltaX) || !DoubleOf(*item, kDeltaY, r.DeltaY))
+    if (!ULongOf(*item, tag::RegionLocationMinX0, r.MinX) || !ULongOf(*item, tag::RegionLocationMinY0, r.MinY) ||
+        !ULongOf(*item, tag::RegionLocationMaxX1, r.MaxX) || !ULongOf(*item, tag::RegionLocationMaxY1, r.MaxY) ||
+        !UShortOf(*item, tag::PhysicalUnitsXDirection, r.UnitsX) ||
+        !UShortOf(*item, tag::PhysicalUnitsYDirection, r.UnitsY) || !DoubleOf(*item, tag::PhysicalDeltaX, r.DeltaX) ||
+        !DoubleOf(*item, tag::PhysicalDeltaY, r.DeltaY))
       continue;
     if (r.MinX > r.MaxX || r.MinY > r.MaxY) continue;
     out.push_back(r);

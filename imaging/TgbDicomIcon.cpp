@@ -10,6 +10,7 @@
 
 #include "base/memory/TanCPPAllocator.h"
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/PixelPaddingRange.h"
@@ -36,36 +37,8 @@ using ORN_dicom::UnpaddedText;
 namespace ORN_image {
 namespace {
 
-constexpr uint32_t kSamplesPerPixel = 0x00280002u;
-constexpr uint32_t kPhotometric = 0x00280004u;
-constexpr uint32_t kPlanar = 0x00280006u;
-constexpr uint32_t kNumberOfFrames = 0x00280008u;
-constexpr uint32_t kRows = 0x00280010u;
-constexpr uint32_t kColumns = 0x00280011u;
-constexpr uint32_t kBitsAllocated = 0x00280100u;
-constexpr uint32_t kBitsStored = 0x00280101u;
-constexpr uint32_t kHighBit = 0x00280102u;
-constexpr uint32_t kPixelRepresentation = 0x00280103u;
-constexpr uint32_t kWindowCenter = 0x00281050u;
-constexpr uint32_t kWindowWidth = 0x00281051u;
-constexpr uint32_t kRescaleIntercept = 0x00281052u;
-constexpr uint32_t kRescaleSlope = 0x00281053u;
-constexpr uint32_t kRedDescriptor = 0x00281101u;
-constexpr uint32_t kRedData = 0x00281201u;
-constexpr uint32_t kGreenData = 0x00281202u;
-constexpr uint32_t kBlueData = 0x00281203u;
-constexpr uint32_t kModalityLUTSequence = 0x00283000u;
-constexpr uint32_t kLUTDescriptor = 0x00283002u;
-constexpr uint32_t kLUTData = 0x00283006u;
-constexpr uint32_t kVOILUTSequence = 0x00283010u;
-constexpr uint32_t kVOILUTFunction = 0x00281056u;
-constexpr uint32_t kPresentationLUTShape = 0x20500020u;
-constexpr uint32_t kPixelSpacing = 0x00280030u;
-constexpr uint32_t kPixelAspectRatio = 0x00280034u;
 // From a palette table's data (0028,1201..1203) to its segmented data (0028,1221..1223).
 constexpr uint32_t kSegmentedOffset = 0x20u;
-constexpr uint32_t kIconSequence = 0x00880200u;
-constexpr uint32_t kPixelData = 0x7FE00010u;
 
 // Frames larger than this are not made into icons (and no 32-bit size overflows).
 constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 30;
@@ -226,9 +199,9 @@ bool MakeDisplayLevels(TanDDESet<iDDE>& set, const std::string& photometric, uin
 
   LUTDescriptor modality;
   std::vector<uint16_t> modalityTable;
-  if (TanDDESet<iDDE>* item = FirstItem(set.Find(kModalityLUTSequence)))
-    if (!ReadDescriptor(item->Find(kLUTDescriptor), signedInput, modality) ||
-        !ReadTable(item->Find(kLUTData), modality.Entries, modality.Bits, modalityTable))
+  if (TanDDESet<iDDE>* item = FirstItem(set.Find(tag::ModalityLUTSequence)))
+    if (!ReadDescriptor(item->Find(tag::LUTDescriptor), signedInput, modality) ||
+        !ReadTable(item->Find(tag::LUTData), modality.Entries, modality.Bits, modalityTable))
       return false;
   auto modalityValue = [&](int32_t v) {
     if (modalityTable.empty()) return v * slope + intercept;
@@ -243,23 +216,23 @@ bool MakeDisplayLevels(TanDDESet<iDDE>& set, const std::string& photometric, uin
   bool window = false;
   double centre = 0, width = 0;
   VoiFunction function = VoiFunction::Linear;
-  if (set.Find(kWindowCenter) != nullptr && set.Find(kWindowWidth) != nullptr) {
+  if (set.Find(tag::WindowCenter) != nullptr && set.Find(tag::WindowWidth) != nullptr) {
     try {
-      centre = RealOf(set.Find(kWindowCenter));
-      width = RealOf(set.Find(kWindowWidth));
+      centre = RealOf(set.Find(tag::WindowCenter));
+      width = RealOf(set.Find(tag::WindowWidth));
       window = std::isfinite(centre) && std::isfinite(width);
     } catch (const std::exception&) {
       window = false;  // a window that is no number: the picture has none either
     }
-    function = VoiFunctionOf(TextOf(set.Find(kVOILUTFunction)));
+    function = VoiFunctionOf(TextOf(set.Find(tag::VOILUTFunction)));
   }
   LUTDescriptor voi;
   std::vector<uint16_t> voiTable;
   if (!window) {
-    if (TanDDESet<iDDE>* item = FirstItem(set.Find(kVOILUTSequence))) {
+    if (TanDDESet<iDDE>* item = FirstItem(set.Find(tag::VOILUTSequence))) {
       const bool voiSigned = TgbModalityLUT::IsOutputSigned(slope, intercept, bitsAllocated, highBit, signedInput);
-      if (!ReadDescriptor(item->Find(kLUTDescriptor), voiSigned, voi) ||
-          !ReadTable(item->Find(kLUTData), voi.Entries, voi.Bits, voiTable))
+      if (!ReadDescriptor(item->Find(tag::LUTDescriptor), voiSigned, voi) ||
+          !ReadTable(item->Find(tag::LUTData), voi.Entries, voi.Bits, voiTable))
         return false;
     }
   }
@@ -283,7 +256,7 @@ bool MakeDisplayLevels(TanDDESet<iDDE>& set, const std::string& photometric, uin
     function = VoiFunction::Linear;
   }
 
-  const bool inverted = ShownInverted(photometric, TextOf(set.Find(kPresentationLUTShape)));
+  const bool inverted = ShownInverted(photometric, TextOf(set.Find(tag::PresentationLUTShape)));
   const double voiTop = std::ldexp(1.0, voi.Bits) - 1;
   std::vector<uint8_t> levels(range);
   for (size_t k = 0; k < range; ++k) {
@@ -318,7 +291,7 @@ double PixelAspectOf(TanDDESet<iDDE>& set) {
     return std::isfinite(a) && std::isfinite(b) && a > 0 && b > 0;
   };
   double a = 0, b = 0;
-  const double aspect = two(kPixelSpacing, a, b) || two(kPixelAspectRatio, a, b) ? a / b : 1.0;
+  const double aspect = two(tag::PixelSpacing, a, b) || two(tag::PixelAspectRatio, a, b) ? a / b : 1.0;
   return aspect >= 1.0 / kMaxAspect && aspect <= kMaxAspect ? aspect : 1.0;
 }
 
@@ -481,12 +454,12 @@ void TgbDicomIcon<A>::Reset() {
 template <class A>
 bool TgbDicomIcon<A>::HasIcon() {
   if (FIconElement != nullptr) return true;
-  return FDataSet != nullptr && FDataSet->Find(kIconSequence) != nullptr;
+  return FDataSet != nullptr && FDataSet->Find(tag::IconImageSequence) != nullptr;
 }
 
 template <class A>
 std::string TgbDicomIcon<A>::Photometric() const {
-  return FDataSet != nullptr ? TextOf(FDataSet->Find(kPhotometric)) : std::string();
+  return FDataSet != nullptr ? TextOf(FDataSet->Find(tag::PhotometricInterpretation)) : std::string();
 }
 
 template <class A>
@@ -496,17 +469,17 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
   TBuffer<A> working;
   try {
     TanDDESet<iDDE>& set = *FDataSet;
-    const std::string photometric = TextOf(Required(set, kPhotometric));
-    int32_t samples = Required(set, kSamplesPerPixel)->GetUShort();
-    int32_t rows = Required(set, kRows)->GetUShort();
-    int32_t columns = Required(set, kColumns)->GetUShort();
-    int32_t bitsAllocated = Required(set, kBitsAllocated)->GetUShort();
-    int32_t bitsStored = Required(set, kBitsStored)->GetUShort();
-    int32_t highBit = Required(set, kHighBit)->GetUShort();
-    const int32_t pixelRepresentation = Required(set, kPixelRepresentation)->GetUShort();
-    iDDE* planarElement = samples > 1 ? set.Find(kPlanar) : nullptr;
+    const std::string photometric = TextOf(Required(set, tag::PhotometricInterpretation));
+    int32_t samples = Required(set, tag::SamplesPerPixel)->GetUShort();
+    int32_t rows = Required(set, tag::Rows)->GetUShort();
+    int32_t columns = Required(set, tag::Columns)->GetUShort();
+    int32_t bitsAllocated = Required(set, tag::BitsAllocated)->GetUShort();
+    int32_t bitsStored = Required(set, tag::BitsStored)->GetUShort();
+    int32_t highBit = Required(set, tag::HighBit)->GetUShort();
+    const int32_t pixelRepresentation = Required(set, tag::PixelRepresentation)->GetUShort();
+    iDDE* planarElement = samples > 1 ? set.Find(tag::PlanarConfiguration) : nullptr;
     int32_t planar = planarElement != nullptr ? planarElement->GetUShort() : 0;
-    iDDE* pixelData = Required(set, kPixelData);
+    iDDE* pixelData = Required(set, tag::PixelData);
 
     // Only layouts the later steps can read: 8- or 16-bit samples, grey or three colours.
     if (width <= 0 || height <= 0 || width > kMaxIconSide || height > kMaxIconSide) return false;
@@ -527,8 +500,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     // The slope is lowered for the component's fixed-point rescale of colour frames; grey
     // frames are rescaled in real numbers with the file's own.
     double slope = 1.0, fileSlope = 1.0, intercept = 0.0;
-    iDDE* interceptElement = set.Find(kRescaleIntercept);
-    iDDE* slopeElement = set.Find(kRescaleSlope);
+    iDDE* interceptElement = set.Find(tag::RescaleIntercept);
+    iDDE* slopeElement = set.Find(tag::RescaleSlope);
     if (interceptElement != nullptr && slopeElement != nullptr) {
       intercept = RealOf(interceptElement);
       slope = fileSlope = RealOf(slopeElement);
@@ -539,14 +512,15 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
 
     int32_t index = 0;
     int32_t frames = 1;
-    if (iDDE* numberOfFrames = set.Find(kNumberOfFrames)) {
+    if (iDDE* numberOfFrames = set.Find(tag::NumberOfFrames)) {
       frames = ORN_utility::TanStr2Int(FirstValue(numberOfFrames)).ToInt();
       // A negative count would put the frame before the pixel data and read there.
       if (frames < 0) return false;
       index = frame >= 0 && frame < frames ? frame : frames / 2;
     }
 
-    const bool palette = photometric == "PALETTE COLOR" && set.Find(kRedDescriptor) != nullptr;
+    const bool palette =
+        photometric == "PALETTE COLOR" && set.Find(tag::RedPaletteColorLookupTableDescriptor) != nullptr;
 
     FrameLayout layout;
     layout.Rows = rows;
@@ -609,10 +583,10 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (palette) {
       LUTDescriptor d;
       std::vector<uint16_t> red, green, blue;
-      if (!ReadDescriptor(set.Find(kRedDescriptor), signedInput, d)) return false;
-      if (!ReadPaletteTable(set, kRedData, d, red, FErrorText) ||
-          !ReadPaletteTable(set, kGreenData, d, green, FErrorText) ||
-          !ReadPaletteTable(set, kBlueData, d, blue, FErrorText))
+      if (!ReadDescriptor(set.Find(tag::RedPaletteColorLookupTableDescriptor), signedInput, d)) return false;
+      if (!ReadPaletteTable(set, tag::RedPaletteColorLookupTableData, d, red, FErrorText) ||
+          !ReadPaletteTable(set, tag::GreenPaletteColorLookupTableData, d, green, FErrorText) ||
+          !ReadPaletteTable(set, tag::BluePaletteColorLookupTableData, d, blue, FErrorText))
         return false;
       samples = 3;
       planar = 1;
@@ -621,15 +595,15 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
                               blue.data());
       if (colours.Apply(buffer, size_t(size)) == 0) return false;
     }
-    if (!grey && set.Find(kVOILUTSequence) != nullptr &&
-        (set.Find(kWindowWidth) == nullptr || set.Find(kWindowCenter) == nullptr)) {
-      if (TanDDESet<iDDE>* item = FirstItem(set.Find(kVOILUTSequence))) {
+    if (!grey && set.Find(tag::VOILUTSequence) != nullptr &&
+        (set.Find(tag::WindowWidth) == nullptr || set.Find(tag::WindowCenter) == nullptr)) {
+      if (TanDDESet<iDDE>* item = FirstItem(set.Find(tag::VOILUTSequence))) {
         const bool voiSigned =
             TgbModalityLUT::IsOutputSigned(slope, intercept, bitsAllocated, highBit, pixelRepresentation != 0);
         LUTDescriptor d;
         std::vector<uint16_t> table;
-        if (!ReadDescriptor(item->Find(kLUTDescriptor), voiSigned, d) ||
-            !ReadTable(item->Find(kLUTData), d.Entries, d.Bits, table))
+        if (!ReadDescriptor(item->Find(tag::LUTDescriptor), voiSigned, d) ||
+            !ReadTable(item->Find(tag::LUTData), d.Entries, d.Bits, table))
           return false;
         TgVOILUT voi(d.FirstMapped, d.Entries, d.Bits, table.data(), bitsAllocated, voiSigned, float(slope),
                      float(intercept), highBit);
@@ -757,7 +731,7 @@ iDDE* TgbDicomIcon<A>::CopyIconElement(TransferSyntaxKind kind) {
     FErrorText = "Icon sequence does not exist";
     return nullptr;
   }
-  iDDE* source = FDataSet != nullptr ? FDataSet->Find(kIconSequence) : FIconElement;
+  iDDE* source = FDataSet != nullptr ? FDataSet->Find(tag::IconImageSequence) : FIconElement;
   iDDE* copy = nullptr;
   try {
     ORN_dicom::TanDDEFactory factory(kind);
@@ -776,7 +750,7 @@ bool TgbDicomIcon<A>::StoreIcon(TanDDESet<iDDE>* target) {
   const TransferSyntaxKind kind = target->GetTransferSyntaxKind();
   iDDE* element = FPixels != nullptr ? BuildIconElement(kind) : CopyIconElement(kind);
   if (element == nullptr) return false;
-  target->DeleteByTag(kIconSequence);
+  target->DeleteByTag(tag::IconImageSequence);
   if (!target->Insert(element)) {
     delete element;
     return false;
@@ -798,11 +772,11 @@ template <class A>
 bool TgbDicomIcon<A>::LoadFromItem(iDDE* iconSequence) {
   TanDDESet<iDDE>* item = FirstItem(iconSequence);
   if (item == nullptr) return false;
-  iDDE* samplesElement = item->Find(kSamplesPerPixel);
-  iDDE* rowsElement = item->Find(kRows);
-  iDDE* columnsElement = item->Find(kColumns);
-  iDDE* bitsElement = item->Find(kBitsAllocated);
-  iDDE* pixelData = item->Find(kPixelData);
+  iDDE* samplesElement = item->Find(tag::SamplesPerPixel);
+  iDDE* rowsElement = item->Find(tag::Rows);
+  iDDE* columnsElement = item->Find(tag::Columns);
+  iDDE* bitsElement = item->Find(tag::BitsAllocated);
+  iDDE* pixelData = item->Find(tag::PixelData);
   if (samplesElement == nullptr || rowsElement == nullptr || columnsElement == nullptr || bitsElement == nullptr ||
       pixelData == nullptr)
     return false;
@@ -817,7 +791,7 @@ bool TgbDicomIcon<A>::LoadFromItem(iDDE* iconSequence) {
   const size_t count = size_t(rows) * size_t(columns);
   const uint8_t* data = pixelData->GetData();
   if (data == nullptr || pixelData->GetLength() < count) return false;
-  const std::string photometric = TextOf(item->Find(kPhotometric));
+  const std::string photometric = TextOf(item->Find(tag::PhotometricInterpretation));
   const bool palette = photometric == "PALETTE COLOR";
   if (!palette && photometric != "MONOCHROME1" && photometric != "MONOCHROME2") return false;
 
@@ -829,9 +803,10 @@ bool TgbDicomIcon<A>::LoadFromItem(iDDE* iconSequence) {
   if (palette) {
     LUTDescriptor d;
     std::vector<uint16_t> red, green, blue;
-    if (!ReadDescriptor(item->Find(kRedDescriptor), false, d) || !ReadTable(item->Find(kRedData), d.Entries, d.Bits, red) ||
-        !ReadTable(item->Find(kGreenData), d.Entries, d.Bits, green) ||
-        !ReadTable(item->Find(kBlueData), d.Entries, d.Bits, blue))
+    if (!ReadDescriptor(item->Find(tag::RedPaletteColorLookupTableDescriptor), false, d) ||
+        !ReadTable(item->Find(tag::RedPaletteColorLookupTableData), d.Entries, d.Bits, red) ||
+        !ReadTable(item->Find(tag::GreenPaletteColorLookupTableData), d.Entries, d.Bits, green) ||
+        !ReadTable(item->Find(tag::BluePaletteColorLookupTableData), d.Entries, d.Bits, blue))
       return false;
     TgbPaletteColor colours(bits, false, d.Entries, d.FirstMapped, d.Bits, red.data(), green.data(), blue.data());
     if (colours.Apply(buffer, count * 3) == 0) return false;
@@ -858,7 +833,7 @@ platform::HBITMAP TgbDisplayDicomIcon<A>::CreateBitmap() {
   } else if (this->FIconElement != nullptr) {
     if (!this->LoadFromItem(this->FIconElement)) return nullptr;
   } else if (this->HasIcon()) {
-    if (!this->LoadFromItem(this->FDataSet->Find(kIconSequence))) return nullptr;
+    if (!this->LoadFromItem(this->FDataSet->Find(tag::IconImageSequence))) return nullptr;
   } else {
     return nullptr;
   }

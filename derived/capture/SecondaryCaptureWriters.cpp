@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "derived/DerivedDataSetBuilder.h"
 #include "derived/capture/TgbSCDataReader.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
@@ -121,9 +122,10 @@ void AddSourceImageSequence(TDataSetBuilder& builder, const std::vector<TSourceR
       iDDE* item = factory.MakeItem(0);
       if (item == nullptr) throw std::runtime_error("no item");
       try {
-        builder.Insert(*item->GetItem(), builder.MakeText(0x00081150u, reference.ClassUid));
-        builder.Insert(*item->GetItem(), builder.MakeText(0x00081155u, reference.InstanceUid));
-        if (!reference.Frames.empty()) builder.Insert(*item->GetItem(), builder.MakeText(0x00081160u, reference.Frames));
+        builder.Insert(*item->GetItem(), builder.MakeText(tag::ReferencedSOPClassUID, reference.ClassUid));
+        builder.Insert(*item->GetItem(), builder.MakeText(tag::ReferencedSOPInstanceUID, reference.InstanceUid));
+        if (!reference.Frames.empty())
+          builder.Insert(*item->GetItem(), builder.MakeText(tag::ReferencedFrameNumber, reference.Frames));
       } catch (...) {
         delete item;
         throw;
@@ -188,82 +190,84 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   // are in that file's character set, which the object then declares. Declared in the record's
   // set instead, a name of a study in another set than the merged patient's first one read
   // as another name.
-  if (identity != nullptr && identity->FDataSet.Find(0x00080005u) != nullptr) {
-    b.Copied(identity, 0x00080005u);
+  if (identity != nullptr && identity->FDataSet.Find(tag::SpecificCharacterSet) != nullptr) {
+    b.Copied(identity, tag::SpecificCharacterSet);
   } else {
-    b.Text(0x00080005u,
+    b.Text(tag::SpecificCharacterSet,
            keyImage ? place.Patient->GetSpecificCharacterSet() : place.Series->GetSpecificCharacterSet());
   }
   if (header.ReconstructionFlag != 0) {
     b.Insert(b.Factory().MakeDDE(0x0008, 0x0008, 3, "DERIVED", "SECONDARY", "MPR"));
   } else {
-    b.Texts(0x00080008u, "DERIVED", "SECONDARY");
+    b.Texts(tag::ImageType, "DERIVED", "SECONDARY");
   }
-  b.Text(0x00080012u, date);
-  b.Text(0x00080013u, time);
-  b.Text(0x00080016u, kSecondaryCaptureSOPClassUID);
-  b.Text(0x00080018u, sopInstanceUid);
-  b.Text(0x00080020u, place.Study->GetStudyDate());
-  b.Text(0x00080021u, keyImage ? key->Date : date);
-  b.Text(0x00080030u, place.Study->GetStudyTime());
-  b.Text(0x00080031u, keyImage ? key->Time : time);
-  b.Text(0x00080050u, place.Study->GetAccessionNumber());
-  b.Text(0x00080060u, keyImage ? key->Modality : place.Series->GetModality());
-  b.Text(0x00080064u, "SYN");
+  b.Text(tag::InstanceCreationDate, date);
+  b.Text(tag::InstanceCreationTime, time);
+  b.Text(tag::SOPClassUID, kSecondaryCaptureSOPClassUID);
+  b.Text(tag::SOPInstanceUID, sopInstanceUid);
+  b.Text(tag::StudyDate, place.Study->GetStudyDate());
+  b.Text(tag::SeriesDate, keyImage ? key->Date : date);
+  b.Text(tag::StudyTime, place.Study->GetStudyTime());
+  b.Text(tag::SeriesTime, keyImage ? key->Time : time);
+  b.Text(tag::AccessionNumber, place.Study->GetAccessionNumber());
+  b.Text(tag::Modality, keyImage ? key->Modality : place.Series->GetModality());
+  b.Text(tag::ConversionType, "SYN");
   // Type 2 of the equipment module: present, without value. Without it the object is one that
   // DICOM validation refuses.
-  b.Empty(0x00080070u);
-  if (!keyImage) b.Text(0x00080080u, place.Series->GetInstitutionName());
-  b.Text(0x00080090u, place.Study->GetReferringPhysicianName());
-  b.Text(0x00081030u, place.Study->GetStudyDescription());
-  b.Text(0x0008103Eu, keyImage ? key->Description : place.Series->GetSeriesDescription());
+  b.Empty(tag::Manufacturer);
+  if (!keyImage) b.Text(tag::InstitutionName, place.Series->GetInstitutionName());
+  b.Text(tag::ReferringPhysicianName, place.Study->GetReferringPhysicianName());
+  b.Text(tag::StudyDescription, place.Study->GetStudyDescription());
+  b.Text(tag::SeriesDescription, keyImage ? key->Description : place.Series->GetSeriesDescription());
   if (!keyImage) {
-    b.Copied(source, 0x00081060u);
-    b.Copied(source, 0x00081080u);
+    b.Copied(source, tag::NameOfPhysiciansReadingStudy);
+    b.Copied(source, tag::AdmittingDiagnosesDescription);
   }
   AddSourceImageSequence(b, SourceReferences(writer, reader, place));
   // One Patient ID can gather studies whose files disagree on the patient: the image's own file
   // names whose image it is; the patient record only when no file could be read.
   if (identity != nullptr) {
-    for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u}) b.Copied(identity, tag);
+    for (uint32_t tag : {tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex})
+      b.Copied(identity, tag);
   } else {
-    b.Text(0x00100010u, place.Patient->GetPatientName());
-    b.Text(0x00100020u, place.Patient->GetPatientID());
-    b.Text(0x00100030u, place.Patient->GetPatientBirthDate());
-    b.Text(0x00100040u, place.Patient->GetPatientSex());
+    b.Text(tag::PatientName, place.Patient->GetPatientName());
+    b.Text(tag::PatientID, place.Patient->GetPatientID());
+    b.Text(tag::PatientBirthDate, place.Patient->GetPatientBirthDate());
+    b.Text(tag::PatientSex, place.Patient->GetPatientSex());
   }
-  if (!keyImage) b.Copied(source, 0x00100032u);
+  if (!keyImage) b.Copied(source, tag::PatientBirthTime);
   if (!keyImage) {
-    b.Copied(source, 0x00101000u);
-    b.Copied(source, 0x00104000u);
+    b.Copied(source, tag::OtherPatientIDs);
+    b.Copied(source, tag::PatientComments);
   }
-  b.Text(0x0020000Du, place.Study->GetStudyInstanceUID());
-  b.Text(0x0020000Eu, keyImage ? key->Uid : seriesInstanceUid);
-  b.Text(0x00200010u, place.Study->GetStudyID());
+  b.Text(tag::StudyInstanceUID, place.Study->GetStudyInstanceUID());
+  b.Text(tag::SeriesInstanceUID, keyImage ? key->Uid : seriesInstanceUid);
+  b.Text(tag::StudyID, place.Study->GetStudyID());
   // A printed image starts a series of its own (its own Series Instance UID), so it takes a
   // number of its own as well: one above the study's largest.
-  b.Text(0x00200011u, keyImage ? key->Number : std::to_string(place.Study->GetMaxSeriesNumber() + 1));
+  b.Text(tag::SeriesNumber, keyImage ? key->Number : std::to_string(place.Study->GetMaxSeriesNumber() + 1));
   // A printed image keeps its source image's number: the printed page labels each picture
   // with it, and with "1" every picture of a printed range was called image 1.
   const int32_t sourceNumber = place.Image != nullptr ? place.Image->GetInstanceNumber() : 0;
-  b.Text(0x00200013u, keyImage ? key->InstanceNumber : std::to_string(sourceNumber > 0 ? sourceNumber : 1));
-  b.Text(0x00200020u, reader.GetPatientOrientation());
-  b.Empty(0x00200060u);
-  b.UShort(0x00280002u, uint32_t(header.SamplesPerPixel));
-  b.Text(0x00280004u, reader.GetPhotometricInterpretation());
+  b.Text(tag::InstanceNumber, keyImage ? key->InstanceNumber : std::to_string(sourceNumber > 0 ? sourceNumber : 1));
+  b.Text(tag::PatientOrientation, reader.GetPatientOrientation());
+  b.Empty(tag::Laterality);
+  b.UShort(tag::SamplesPerPixel, uint32_t(header.SamplesPerPixel));
+  b.Text(tag::PhotometricInterpretation, reader.GetPhotometricInterpretation());
   // Planar Configuration describes colour samples only: on a grey picture it makes the object one
   // that DICOM validation refuses.
-  if (header.SamplesPerPixel > 1) b.UShort(0x00280006u, keyImage ? 0u : uint32_t(header.PlanarConfiguration != 0));
-  b.UShort(0x00280010u, uint32_t(header.Rows));
-  b.UShort(0x00280011u, uint32_t(header.Columns));
+  if (header.SamplesPerPixel > 1)
+    b.UShort(tag::PlanarConfiguration, keyImage ? 0u : uint32_t(header.PlanarConfiguration != 0));
+  b.UShort(tag::Rows, uint32_t(header.Rows));
+  b.UShort(tag::Columns, uint32_t(header.Columns));
   if (!keyImage && header.RowSpacing != 0.0 && header.ColumnSpacing != 0.0) {
     const std::string row = SpacingText(header.RowSpacing), column = SpacingText(header.ColumnSpacing);
-    if (!row.empty() && !column.empty()) b.Texts(0x00280030u, row, column);
+    if (!row.empty() && !column.empty()) b.Texts(tag::PixelSpacing, row, column);
   }
-  b.UShort(0x00280100u, uint32_t(bits.Allocated));
-  b.UShort(0x00280101u, uint32_t(bits.Stored));
-  b.UShort(0x00280102u, uint32_t(bits.Stored - 1));
-  b.UShort(0x00280103u, keyImage ? 0u : uint32_t(header.PixelRepresentation != 0));
+  b.UShort(tag::BitsAllocated, uint32_t(bits.Allocated));
+  b.UShort(tag::BitsStored, uint32_t(bits.Stored));
+  b.UShort(tag::HighBit, uint32_t(bits.Stored - 1));
+  b.UShort(tag::PixelRepresentation, keyImage ? 0u : uint32_t(header.PixelRepresentation != 0));
   AddPixels(b, reader, bits.Allocated);
   file.FDataSet.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle);
   file.FKind = TransferSyntaxKind::ExplicitLittle;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -46,8 +47,8 @@ bool ImageSize(const std::string& path, int32_t& rows, int32_t& columns) {
   iDICOM_FILE_OBJECT_PROXY* proxy = GetOrCreateFileObjectProxy();
   TanDicomFileObject file;
   if (proxy == nullptr || proxy->LoadFileObject(path.c_str(), &file, false, true) != 0) return false;
-  iDDE* r = file.FDataSet.Find(0x00280010u);
-  iDDE* c = file.FDataSet.Find(0x00280011u);
+  iDDE* r = file.FDataSet.Find(tag::Rows);
+  iDDE* c = file.FDataSet.Find(tag::Columns);
   uint16_t rv = 0, cv = 0;
   if (r == nullptr || c == nullptr || !r->GetUShortAt(rv, 0) || !c->GetUShortAt(cv, 0)) return false;
   rows = rv, columns = cv;

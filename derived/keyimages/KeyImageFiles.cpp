@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "components/tagbook/TagNames.h"
 #include "derived/DerivedDataSetBuilder.h"
 #include "derived/capture/TanKeyImagesIni.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -21,7 +22,6 @@ namespace ORN_key_images {
 
 namespace {
 
-constexpr uint32_t kInstanceNumber = 0x00200013;
 constexpr uint32_t kStateBits = platform::attr::ReadOnly | platform::attr::Hidden | platform::attr::Archive |
                                 platform::attr::Offline;
 
@@ -264,8 +264,8 @@ bool RenumberKeyImage(const std::string& path, int32_t number) {
   try {
     ORN_dicom::TanDicomFileObject file;
     if (!file.LoadFromFileViaMemory(path, false).empty()) return false;
-    file.FDataSet.DeleteByTag(kInstanceNumber);
-    ORN_derived::TDataSetBuilder(file.FDataSet).Text(kInstanceNumber, std::to_string(number));
+    file.FDataSet.DeleteByTag(tag::InstanceNumber);
+    ORN_derived::TDataSetBuilder(file.FDataSet).Text(tag::InstanceNumber, std::to_string(number));
     file.BuildPrivatePixelDataInfo();
     // The writable word first: a read-only file could not be replaced.
     if (!SetState(path, 0)) return false;

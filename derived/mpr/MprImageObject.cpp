@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "derived/DerivedDataSetBuilder.h"
 #include "derived/mpr/SecondaryMprData.h"
 #include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
@@ -35,22 +36,56 @@ constexpr const char* kDefaultCharacterSet = "ISO_IR 6";
 
 // The elements copied from the source, "or empty" ones present without value when it lacks them.
 constexpr uint32_t kCopiedOrEmpty[] = {
-    0x00080020u, 0x00080030u, 0x00080050u, 0x00080090u, 0x00100010u, 0x00100020u, 0x00100030u,
-    0x00100032u, 0x00100040u, 0x00101000u, 0x00101001u, 0x00104000u, 0x00180010u, 0x00180060u,
-    0x0020000Du, 0x00200010u, 0x00201040u, 0x00204000u,
+    tag::StudyDate, tag::StudyTime, tag::AccessionNumber, tag::ReferringPhysicianName, tag::PatientName, tag::PatientID,
+    tag::PatientBirthDate, tag::PatientBirthTime, tag::PatientSex, tag::OtherPatientIDs, tag::OtherPatientNames,
+    tag::PatientComments, tag::ContrastBolusAgent, tag::KVP, tag::StudyInstanceUID, tag::StudyID,
+    tag::PositionReferenceIndicator, tag::ImageComments,
     // Patient Position and Laterality, empty when the source has none: a CT image without them
     // is one that DICOM validation refuses (missing type 2C attributes of the series).
-    0x00185100u, 0x00200060u};
-constexpr uint32_t kCopiedIfPresent[] = {
-    0x00080051u, 0x00081030u, 0x00081032u, 0x00081040u, 0x00081080u, 0x00081084u, 0x00081111u,
-    0x00101020u, 0x00101030u, 0x001021B0u, 0x00180012u, 0x00180014u, 0x00180015u, 0x00180022u,
-    0x0018002Au, 0x00180090u, 0x00181040u, 0x00181041u, 0x00181042u, 0x00181043u, 0x00181044u,
-    0x00181046u, 0x00181047u, 0x00181048u, 0x00181049u, 0x00181100u, 0x00181120u, 0x00181130u,
-    0x00181151u, 0x00181152u, 0x00181160u, 0x00181210u, 0x00400253u,
-    0x00400254u, 0x00400260u, 0x00400275u, 0x00400280u};
+    tag::PatientPosition, tag::Laterality};
+constexpr uint32_t kCopiedIfPresent[] = {tag::IssuerOfAccessionNumberSequence,
+                                         tag::StudyDescription,
+                                         tag::ProcedureCodeSequence,
+                                         tag::InstitutionalDepartmentName,
+                                         tag::AdmittingDiagnosesDescription,
+                                         tag::AdmittingDiagnosesCodeSequence,
+                                         tag::ReferencedPerformedProcedureStepSequence,
+                                         tag::PatientSize,
+                                         tag::PatientWeight,
+                                         tag::AdditionalPatientHistory,
+                                         tag::ContrastBolusAgentSequence,
+                                         tag::ContrastBolusAdministrationRouteSequence,
+                                         tag::BodyPartExamined,
+                                         tag::ScanOptions,
+                                         tag::AdditionalDrugSequence,
+                                         tag::DataCollectionDiameter,
+                                         tag::ContrastBolusRoute,
+                                         tag::ContrastBolusVolume,
+                                         tag::ContrastBolusStartTime,
+                                         tag::ContrastBolusStopTime,
+                                         tag::ContrastBolusTotalDose,
+                                         tag::ContrastFlowRate,
+                                         tag::ContrastFlowDuration,
+                                         tag::ContrastBolusIngredient,
+                                         tag::ContrastBolusIngredientConcentration,
+                                         tag::ReconstructionDiameter,
+                                         tag::GantryDetectorTilt,
+                                         tag::TableHeight,
+                                         tag::XRayTubeCurrent,
+                                         tag::Exposure,
+                                         tag::FilterType,
+                                         tag::ConvolutionKernel,
+                                         tag::PerformedProcedureStepID,
+                                         tag::PerformedProcedureStepDescription,
+                                         tag::PerformedProtocolCodeSequence,
+                                         tag::RequestAttributesSequence,
+                                         tag::CommentsOnThePerformedProcedureStep};
 // Copied into the Contributing Equipment item after its Manufacturer.
-constexpr uint32_t kEquipmentCopies[] = {0x00080080u, 0x00080081u, 0x00081010u, 0x00081040u, 0x00081070u,
-                                         0x00081072u, 0x00081090u, 0x00181000u, 0x00181020u};
+constexpr uint32_t kEquipmentCopies[] = {tag::InstitutionName,       tag::InstitutionAddress,
+                                         tag::StationName,           tag::InstitutionalDepartmentName,
+                                         tag::OperatorsName,         tag::OperatorIdentificationSequence,
+                                         tag::ManufacturerModelName, tag::DeviceSerialNumber,
+                                         tag::SoftwareVersions};
 
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
@@ -127,7 +162,8 @@ std::string CharacterSetOf(const TanPatientIE& patient, const TanDicomFileObject
                            const std::vector<const std::wstring*>& texts) {
   std::string characterSet = patient.GetSpecificCharacterSet();
   if (!IsDefaultCharacterSet(characterSet)) return characterSet;
-  if (const iDDE* own = source.FDataSet.Find(0x00080005u); own != nullptr && !IsDefaultCharacterSet(own->GetString())) {
+  if (const iDDE* own = source.FDataSet.Find(tag::SpecificCharacterSet);
+      own != nullptr && !IsDefaultCharacterSet(own->GetString())) {
     for (uint32_t tag : kCopiedOrEmpty)
       if (const iDDE* e = source.FDataSet.Find(tag); e != nullptr && HasNonAscii(e->GetString())) return own->GetString();
     for (uint32_t tag : kCopiedIfPresent)
@@ -282,17 +318,17 @@ void AddSourceImages(TDataSetBuilder& b, const ISecondaryMprData& data, const TS
     if (groups.empty() || groups.back().Image != image) groups.push_back({image, {}});
     groups.back().Frames.push_back(frame + 1);
   }
-  b.Insert(MakeSequence(b, 0x00082112u, [&](iDDE& sequence) {
+  b.Insert(MakeSequence(b, tag::SourceImageSequence, [&](iDDE& sequence) {
     for (const TGroup& g : groups) {
       const TanImageIE* record = s.Series->FImages.At(uint32_t(g.Image));
       AppendItem(b, sequence, [&](TanDDESet<iDDE>& item) {
-        b.Insert(item, b.MakeText(0x00081150u, record->GetReferencedSOPClassUID()));
-        b.Insert(item, b.MakeText(0x00081155u, record->GetReferencedSOPInstanceUID()));
+        b.Insert(item, b.MakeText(tag::ReferencedSOPClassUID, record->GetReferencedSOPClassUID()));
+        b.Insert(item, b.MakeText(tag::ReferencedSOPInstanceUID, record->GetReferencedSOPInstanceUID()));
         if (g.Frames.size() > 1) {
           std::string frames;
           for (int32_t f : g.Frames) frames += std::to_string(f) + "\\";
           frames.pop_back();
-          b.Insert(item, b.MakeText(0x00081160u, frames));
+          b.Insert(item, b.MakeText(tag::ReferencedFrameNumber, frames));
         }
       });
     }
@@ -306,19 +342,19 @@ void AddOneItemSequence(TDataSetBuilder& b, TanDDESet<iDDE>& target, uint32_t ta
 }
 
 void AddContributingEquipment(TDataSetBuilder& b, TanIOD& set, const TanDicomFileObject& source) {
-  AddOneItemSequence(b, set, 0x0018A001u, [&](TanDDESet<iDDE>& item) {
-    const iDDE* manufacturer = source.FDataSet.Find(0x00080070u);
+  AddOneItemSequence(b, set, tag::ContributingEquipmentSequence, [&](TanDDESet<iDDE>& item) {
+    const iDDE* manufacturer = source.FDataSet.Find(tag::Manufacturer);
     if (manufacturer != nullptr && manufacturer->GetLength() > 0) {
       b.Insert(item, b.Factory().MakeDDEFromDDE(const_cast<iDDE*>(manufacturer)));
     } else {
-      b.Insert(item, b.MakeText(0x00080070u, "unknown"));
+      b.Insert(item, b.MakeText(tag::Manufacturer, "unknown"));
     }
     for (uint32_t tag : kEquipmentCopies)
       if (iDDE* e = source.FDataSet.Find(tag)) b.Insert(item, b.Factory().MakeDDEFromDDE(e));
-    AddOneItemSequence(b, item, 0x0040A170u, [&](TanDDESet<iDDE>& purpose) {
-      b.Insert(purpose, b.MakeText(0x00080100u, "109101"));
-      b.Insert(purpose, b.MakeText(0x00080102u, "DCM"));
-      b.Insert(purpose, b.MakeText(0x00080104u, "Acquisition Equipment"));
+    AddOneItemSequence(b, item, tag::PurposeOfReferenceCodeSequence, [&](TanDDESet<iDDE>& purpose) {
+      b.Insert(purpose, b.MakeText(tag::CodeValue, "109101"));
+      b.Insert(purpose, b.MakeText(tag::CodingSchemeDesignator, "DCM"));
+      b.Insert(purpose, b.MakeText(tag::CodeMeaning, "Acquisition Equipment"));
     });
   });
 }
@@ -415,68 +451,69 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   for (uint32_t tag : kCopiedOrEmpty) b.Copied(&source, tag);
   for (uint32_t tag : kCopiedIfPresent) b.CopiedIfPresent(source, tag);
 
-  b.Text(0x00080005u, characterSet);
-  b.Text(0x00080008u, MprImageType(in.Mip));
-  b.Text(0x00080012u, clock.Today);
-  b.Text(0x00080013u, clock.Now);
-  b.Text(0x00080016u, kCtImageSOPClassUID);
-  b.Text(0x00080018u, in.SopInstanceUid);
-  b.Text(0x00080021u, seriesDate);
-  b.Text(0x00080022u, clock.Today);
-  b.Text(0x00080023u, clock.Today);
-  b.Text(0x00080031u, seriesTime);
-  b.Text(0x00080032u, clock.Now);
-  b.Text(0x00080033u, clock.Now);
-  b.Text(0x00080060u, "CT");
-  b.Text(0x00080070u, "Tessary");
-  b.Empty(0x00080080u);
-  b.Empty(0x00080081u);
-  b.Text(0x0008103Eu, description);
-  b.Text(0x00081050u, physician);
-  b.Text(0x00081090u, "Quill");
-  b.Text(0x00082111u, in.Mip ? "Maximum intensity projection" : "Multiplanar reformatting");
+  b.Text(tag::SpecificCharacterSet, characterSet);
+  b.Text(tag::ImageType, MprImageType(in.Mip));
+  b.Text(tag::InstanceCreationDate, clock.Today);
+  b.Text(tag::InstanceCreationTime, clock.Now);
+  b.Text(tag::SOPClassUID, kCtImageSOPClassUID);
+  b.Text(tag::SOPInstanceUID, in.SopInstanceUid);
+  b.Text(tag::SeriesDate, seriesDate);
+  b.Text(tag::AcquisitionDate, clock.Today);
+  b.Text(tag::ContentDate, clock.Today);
+  b.Text(tag::SeriesTime, seriesTime);
+  b.Text(tag::AcquisitionTime, clock.Now);
+  b.Text(tag::ContentTime, clock.Now);
+  b.Text(tag::Modality, "CT");
+  b.Text(tag::Manufacturer, "Tessary");
+  b.Empty(tag::InstitutionName);
+  b.Empty(tag::InstitutionAddress);
+  b.Text(tag::SeriesDescription, description);
+  b.Text(tag::PerformingPhysicianName, physician);
+  b.Text(tag::ManufacturerModelName, "Quill");
+  b.Text(tag::DerivationDescription, in.Mip ? "Maximum intensity projection" : "Multiplanar reformatting");
   AddSourceImages(b, data, s);
   // A thickness that three decimals turn into 0 gets no value either: a Slice Thickness of 0
   // makes the object one that DICOM validation refuses.
   std::string thickness = DecimalFixed3(plane.GetSliceThickness());
   if (thickness == "0" || thickness == "-0") thickness.clear();
-  b.Text(0x00180050u, thickness);
-  b.Text(0x00181020u, "5.6.5");
-  b.Text(0x00181030u, protocol);
+  b.Text(tag::SliceThickness, thickness);
+  b.Text(tag::SoftwareVersions, "5.6.5");
+  b.Text(tag::ProtocolName, protocol);
   AddContributingEquipment(b, file.FDataSet, source);
-  b.Text(0x0020000Eu, seriesUid);
-  b.Text(0x00200011u, std::to_string(seriesNumber));
-  b.Empty(0x00200012u);
-  b.Text(0x00200013u, std::to_string(instanceNumber));
-  b.Empty(0x00200020u);
-  b.Text(0x00200032u, Joined({position.GetX(), position.GetY(), position.GetZ()}));
-  b.Text(0x00200037u, Joined({row.GetX(), row.GetY(), row.GetZ(), column.GetX(), column.GetY(), column.GetZ()}));
+  b.Text(tag::SeriesInstanceUID, seriesUid);
+  b.Text(tag::SeriesNumber, std::to_string(seriesNumber));
+  b.Empty(tag::AcquisitionNumber);
+  b.Text(tag::InstanceNumber, std::to_string(instanceNumber));
+  b.Empty(tag::PatientOrientation);
+  b.Text(tag::ImagePositionPatient, Joined({position.GetX(), position.GetY(), position.GetZ()}));
+  b.Text(tag::ImageOrientationPatient,
+         Joined({row.GetX(), row.GetY(), row.GetZ(), column.GetX(), column.GetY(), column.GetZ()}));
   // The slices lie in the source's patient coordinates: its frame of reference, or, when it
   // names none, one made from the source series so that every slice of it shares the same. A
   // CT object without a Frame of Reference UID is refused by DICOM validation and by archives.
-  const iDDE* frame = source.FDataSet.Find(0x00200052u);
+  const iDDE* frame = source.FDataSet.Find(tag::FrameOfReferenceUID);
   const std::string frameUid = frame != nullptr ? Trimmed(frame->GetString()) : std::string();
-  b.Text(0x00200052u, !frameUid.empty() ? frameUid
+  b.Text(tag::FrameOfReferenceUID, !frameUid.empty() ? frameUid
                                         : UidFromText("frame of reference " + s.Series->GetSeriesInstanceUID() + " " +
                                                       s.Study->GetStudyInstanceUID()));
-  b.Text(0x00201041u, DecimalFixed3(plane.GetSliceLocation()));
-  b.UShort(0x00280002u, 1);
-  b.Text(0x00280004u, pixels.Photometric);
-  b.UShort(0x00280010u, uint32_t(pixels.Rows));
-  b.UShort(0x00280011u, uint32_t(pixels.Columns));
+  b.Text(tag::SliceLocation, DecimalFixed3(plane.GetSliceLocation()));
+  b.UShort(tag::SamplesPerPixel, 1);
+  b.Text(tag::PhotometricInterpretation, pixels.Photometric);
+  b.UShort(tag::Rows, uint32_t(pixels.Rows));
+  b.UShort(tag::Columns, uint32_t(pixels.Columns));
   // The spacing with every digit a DS holds: cut to three decimals it placed the pixels of the
   // stored slice up to a pixel away from where the engine computed them, and distances
   // measured on it came out wrong.
-  b.Texts(0x00280030u, DecimalGeneral(plane.FPixelSpacing->GetRowSpacing()),
+  b.Texts(tag::PixelSpacing, DecimalGeneral(plane.FPixelSpacing->GetRowSpacing()),
           DecimalGeneral(plane.FPixelSpacing->GetColumnSpacing()));
-  b.UShort(0x00280100u, 16);
-  b.UShort(0x00280101u, uint32_t(pixels.BitsStored));
-  b.UShort(0x00280102u, uint32_t(pixels.BitsStored - 1));
-  b.UShort(0x00280103u, uint32_t(pixels.Representation));
-  b.Text(0x00281050u, DecimalGeneral(data.FWindowLevel->GetCenter()));
-  b.Text(0x00281051u, DecimalGeneral(data.FWindowLevel->GetWidth()));
-  b.Text(0x00281052u, "0");
-  b.Text(0x00281053u, "1");
+  b.UShort(tag::BitsAllocated, 16);
+  b.UShort(tag::BitsStored, uint32_t(pixels.BitsStored));
+  b.UShort(tag::HighBit, uint32_t(pixels.BitsStored - 1));
+  b.UShort(tag::PixelRepresentation, uint32_t(pixels.Representation));
+  b.Text(tag::WindowCenter, DecimalGeneral(data.FWindowLevel->GetCenter()));
+  b.Text(tag::WindowWidth, DecimalGeneral(data.FWindowLevel->GetWidth()));
+  b.Text(tag::RescaleIntercept, "0");
+  b.Text(tag::RescaleSlope, "1");
   b.Insert(b.Factory().MakePixelData(vr::OW, 1, uint32_t(pixels.Words.size()),
                                      static_cast<const void*>(pixels.Words.data())));
   file.FDataSet.SetTransferSyntaxKind(ORN_dicom::TransferSyntaxKind::ExplicitLittle);

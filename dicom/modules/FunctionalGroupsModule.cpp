@@ -1,5 +1,6 @@
 #include "dicom/modules/FunctionalGroupsModule.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/TanTags.h"
@@ -28,20 +29,21 @@ ndl::DataSet* FirstItem(ndl::DataSet& set, uint32_t tag) {
 std::string TextOf(iDDE* e) { return e != nullptr && e->GetLength() > 0 ? e->GetString() : std::string(); }
 
 bool ReadAnatomy(ndl::DataSet& item, Macro& m) {
-  ndl::DataSet* anatomy = FirstItem(item, 0x00209071u);
+  ndl::DataSet* anatomy = FirstItem(item, tag::FrameAnatomySequence);
   if (anatomy == nullptr) return false;
-  const std::string text = TextOf(anatomy->Find(0x00209072u));
+  const std::string text = TextOf(anatomy->Find(tag::FrameLaterality));
   if (text.empty() || std::string("LRBU").find(text[0]) == std::string::npos) return false;
   m.SetFrameLaterality(text[0]);
   return true;
 }
 
 bool ReadFrameType(ndl::DataSet& item, Macro& m) {
-  for (uint32_t tag : {0x00189226u, 0x00189227u, 0x00189329u, 0x00189504u}) {
+  for (uint32_t tag : {tag::MRImageFrameTypeSequence, tag::MRSpectroscopyFrameTypeSequence,
+                       tag::CTImageFrameTypeSequence, tag::XRay3DFrameTypeSequence}) {
     if (item.Find(tag) == nullptr) continue;
     ndl::DataSet* first = FirstItem(item, tag);
     if (first == nullptr) return false;
-    const std::string text = TextOf(first->Find(0x00089007u));
+    const std::string text = TextOf(first->Find(tag::FrameType));
     if (text.empty()) return false;
     m.SetFrameType(text.c_str());
     return true;
@@ -50,7 +52,7 @@ bool ReadFrameType(ndl::DataSet& item, Macro& m) {
 }
 
 bool ReadPixelValueTransformation(ndl::DataSet& item, ORN_dicom::TanDicomFileObject& file, Macro& m) {
-  ndl::DataSet* first = FirstItem(item, 0x00289145u);
+  ndl::DataSet* first = FirstItem(item, tag::PixelValueTransformationSequence);
   if (first == nullptr) return false;
   ndl::TanModalityLUTModule set;
   if (!set.InitializeFromDataSet(file, *first)) return false;
@@ -58,7 +60,7 @@ bool ReadPixelValueTransformation(ndl::DataSet& item, ORN_dicom::TanDicomFileObj
 }
 
 bool ReadFrameVOI(ndl::DataSet& item, ORN_dicom::TanDicomFileObject& file, Macro& m) {
-  ndl::DataSet* first = FirstItem(item, 0x00289132u);
+  ndl::DataSet* first = FirstItem(item, tag::FrameVOILUTSequence);
   if (first == nullptr) return false;
   ndl::TanVOILUTModule set;
   if (set.InitializeFromDataSet(file, *first)) {
@@ -87,21 +89,23 @@ bool ReadPlane(ndl::DataSet& item, Macro& m) {
   double position[3] = {p.ImagePosition.GetX(), p.ImagePosition.GetY(), p.ImagePosition.GetZ()};
   double thickness = p.Slice.GetThickness();
   bool any = false;
-  if (ndl::DataSet* measures = FirstItem(item, 0x00289110u)) {
+  if (ndl::DataSet* measures = FirstItem(item, tag::PixelMeasuresSequence)) {
     double s[2];
-    if (Values(measures->Find(0x00280030u), 2, s)) {
+    if (Values(measures->Find(tag::PixelSpacing), 2, s)) {
       spacing[0] = s[0];
       spacing[1] = s[1];
       any = true;
     }
-    const std::string t = TextOf(measures->Find(0x00180050u));
+    const std::string t = TextOf(measures->Find(tag::SliceThickness));
     if (!t.empty()) {
       thickness = static_cast<double>(ORN_utility::TanStr2Float(t).ToFloat());
       any = true;
     }
   }
-  if (ndl::DataSet* position_ = FirstItem(item, 0x00209113u)) any = Values(position_->Find(0x00200032u), 3, position) || any;
-  if (ndl::DataSet* orient = FirstItem(item, 0x00209116u)) any = Values(orient->Find(0x00200037u), 6, orientation) || any;
+  if (ndl::DataSet* position_ = FirstItem(item, tag::PlanePositionSequence))
+    any = Values(position_->Find(tag::ImagePositionPatient), 3, position) || any;
+  if (ndl::DataSet* orient = FirstItem(item, tag::PlaneOrientationSequence))
+    any = Values(orient->Find(tag::ImageOrientationPatient), 6, orientation) || any;
   if (any)
     m.ImagePlane.Set(spacing[0], spacing[1], orientation[0], orientation[1], orientation[2], orientation[3],
                      orientation[4], orientation[5], position[0], position[1], position[2], thickness, 0.0);
@@ -109,13 +113,13 @@ bool ReadPlane(ndl::DataSet& item, Macro& m) {
 }
 
 bool ReadFrameContent(ndl::DataSet& item, Macro& m) {
-  ndl::DataSet* content = FirstItem(item, 0x00209111u);
+  ndl::DataSet* content = FirstItem(item, tag::FrameContentSequence);
   if (content == nullptr) return false;
-  if (iDDE* e = content->Find(0x00209128u); e != nullptr && e->GetLength() > 0)
+  if (iDDE* e = content->Find(tag::TemporalPositionIndex); e != nullptr && e->GetLength() > 0)
     m.FrameContent.SetTemporalPositionIndex(static_cast<int32_t>(e->GetULong()));
-  if (iDDE* e = content->Find(0x00209057u); e != nullptr && e->GetLength() > 0)
+  if (iDDE* e = content->Find(tag::InStackPositionNumber); e != nullptr && e->GetLength() > 0)
     m.FrameContent.SetInStackPositionNumber(static_cast<int32_t>(e->GetULong()));
-  const std::string stack = TextOf(content->Find(0x00209056u));
+  const std::string stack = TextOf(content->Find(tag::StackID));
   if (!stack.empty()) m.FrameContent.SetStackID(stack.c_str());
   return !m.FrameContent.IsEmpty();
 }
@@ -137,24 +141,25 @@ bool ReadFunctionalGroups(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject& 
   TanCursorGuard cursor(dataSet);
   std::unique_ptr<ndl::iDICOM_FUNCTIONAL_GROUPS> element(ndl::TanFunctionalGroupsFactory().CreateDefault());
   if (!element) return false;
-  std::string text = TextOf(dataSet.FindFromCursor(0x00080023u));
+  std::string text = TextOf(dataSet.FindFromCursor(tag::ContentDate));
   if (!text.empty()) element->SetContentDate(text.c_str());
-  text = TextOf(dataSet.FindFromCursor(0x00080033u));
+  text = TextOf(dataSet.FindFromCursor(tag::ContentTime));
   if (!text.empty()) element->SetContentTime(text.c_str());
-  iDDE* instance = dataSet.FindFromCursor(0x00200013u);
+  iDDE* instance = dataSet.FindFromCursor(tag::InstanceNumber);
   if (instance == nullptr || instance->GetLength() == 0) return false;
   text = instance->GetString();
   if (!text.empty()) element->SetInstanceNumber(ORN_utility::TanStr2Int(text).ToInt());
-  text = TextOf(dataSet.FindFromCursor(0x00209161u));
+  text = TextOf(dataSet.FindFromCursor(tag::ConcatenationUID));
   if (!text.empty()) {
     int16_t number = -1, total = -1;
     int32_t offset = -1;
-    if (iDDE* e = dataSet.FindFromCursor(0x00209162u)) number = static_cast<int16_t>(e->GetUShort());
-    if (iDDE* e = dataSet.FindFromCursor(0x00209163u)) total = static_cast<int16_t>(e->GetUShort());
-    if (iDDE* e = dataSet.FindFromCursor(0x00209228u)) offset = static_cast<int32_t>(e->GetULong());
+    if (iDDE* e = dataSet.FindFromCursor(tag::InConcatenationNumber)) number = static_cast<int16_t>(e->GetUShort());
+    if (iDDE* e = dataSet.FindFromCursor(tag::InConcatenationTotalNumber)) total = static_cast<int16_t>(e->GetUShort());
+    if (iDDE* e = dataSet.FindFromCursor(tag::ConcatenationFrameOffsetNumber))
+      offset = static_cast<int32_t>(e->GetULong());
     element->Concatenation.SetConcatenation(text.c_str(), offset, number, total);
   }
-  text = TextOf(dataSet.FindFromCursor(0x00280008u));
+  text = TextOf(dataSet.FindFromCursor(tag::NumberOfFrames));
   if (text.empty()) return false;
   const int32_t n = ORN_utility::TanStr2Int(text).ToInt();
   // The frame count is checked before any macro is made.
@@ -163,9 +168,9 @@ bool ReadFunctionalGroups(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject& 
   auto& macros = element->Macros;
   for (int32_t i = 0; i < n; ++i) macros.InsertNew(-1);
 
-  iDDE* shared = dataSet.FindFromCursor(0x52009229u);
+  iDDE* shared = dataSet.FindFromCursor(tag::SharedFunctionalGroupsSequence);
   if (shared != nullptr && shared->GetLength() > 0) {
-    if (ndl::DataSet* item = FirstItem(dataSet, 0x52009229u)) {
+    if (ndl::DataSet* item = FirstItem(dataSet, tag::SharedFunctionalGroupsSequence)) {
       macros.Front().SetFrameNumber(1);
       if (ReadMacro(*item, file, macros.Front())) {
         for (uint32_t i = 1; i < macros.GetCount(); ++i) {
@@ -175,7 +180,7 @@ bool ReadFunctionalGroups(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject& 
       }
     }
   }
-  iDDE* perFrame = dataSet.FindFromCursor(0x52009230u);
+  iDDE* perFrame = dataSet.FindFromCursor(tag::PerFrameFunctionalGroupsSequence);
   if (perFrame != nullptr && perFrame->GetLength() > 0 && perFrame->GetSequence() != nullptr) {
     ORN_dicom::TanItems items(*perFrame->GetSequence());
     if (items.Count() == macros.GetCount()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 #include "dicom/modules/TanFunctionalGroupMacro.h"
 
@@ -171,9 +172,10 @@ struct DICOM_OBJECT_MODULE_INTERFACE_STRUCT<28> {
 };
 
 template <class A>
-class TanDICOMObjectModule<28, A> : public TanDICOMObjectModuleSetFromIOD<2, 0x52009229u, 28, A> {
+class TanDICOMObjectModule<28, A>
+    : public TanDICOMObjectModuleSetFromIOD<2, tag::SharedFunctionalGroupsSequence, 28, A> {
  public:
-  using typename TanDICOMObjectModuleSetFromIOD<2, 0x52009229u, 28, A>::Vector;
+  using typename TanDICOMObjectModuleSetFromIOD<2, tag::SharedFunctionalGroupsSequence, 28, A>::Vector;
   bool ReadElement(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject& file, Vector& vector, uint32_t) override {
     return ReadFunctionalGroups(dataSet, file, vector);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/TanAttributeReplacement.h"
 
@@ -31,32 +32,32 @@ void RatioParts(double ratio, long long& t, long long& n) {
 
 bool ReadImagePixelMacro(ndl::DataSet& dataSet, std::vector<std::unique_ptr<ndl::iIMAGE_PIXEL_MACRO>>& vector) {
   TanCursorGuard cursor(dataSet);
-  iDDE* e = dataSet.FindFromCursor(0x00280002u);
+  iDDE* e = dataSet.FindFromCursor(tag::SamplesPerPixel);
   if (e == nullptr) return false;
   const uint8_t samples = static_cast<uint8_t>(e->GetUShort());
-  if ((e = dataSet.FindFromCursor(0x00280004u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::PhotometricInterpretation)) == nullptr) return false;
   const uint8_t photometric = PhotometricCode(e->GetString().c_str());
   uint8_t planar = 255;
-  if ((e = dataSet.FindFromCursor(0x00280006u)) != nullptr) planar = static_cast<uint8_t>(e->GetUShort());
-  if ((e = dataSet.FindFromCursor(0x00280010u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::PlanarConfiguration)) != nullptr) planar = static_cast<uint8_t>(e->GetUShort());
+  if ((e = dataSet.FindFromCursor(tag::Rows)) == nullptr) return false;
   const int32_t rows = e->GetUShort();
-  if ((e = dataSet.FindFromCursor(0x00280011u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::Columns)) == nullptr) return false;
   const int32_t columns = e->GetUShort();
   double ratio = 1.0;
-  if ((e = dataSet.FindFromCursor(0x00280034u)) != nullptr && e->GetCount() == 2) {
+  if ((e = dataSet.FindFromCursor(tag::PixelAspectRatio)) != nullptr && e->GetCount() == 2) {
     std::string first, second;
     e->GetStringAt(first, 0);
     e->GetStringAt(second, 1);
     const int32_t a = IntegerOfText(first), b = IntegerOfText(second);
     ratio = a == 0 && b == 0 ? 1.0 : b != 0 ? static_cast<double>(a) / b : 0.0;
   }
-  if ((e = dataSet.FindFromCursor(0x00280100u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::BitsAllocated)) == nullptr) return false;
   const uint8_t bitsAllocated = static_cast<uint8_t>(e->GetUShort());
-  if ((e = dataSet.FindFromCursor(0x00280101u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::BitsStored)) == nullptr) return false;
   const int32_t bitsStored = e->GetUShort();
-  if ((e = dataSet.FindFromCursor(0x00280102u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::HighBit)) == nullptr) return false;
   const int32_t highBit = e->GetUShort();
-  if ((e = dataSet.FindFromCursor(0x00280103u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::PixelRepresentation)) == nullptr) return false;
   const uint8_t representation = static_cast<uint8_t>(e->GetUShort());
   // Later stages shift and allocate by these: a layout whose bits do not fit is refused here.
   if (bitsAllocated > 32 || bitsStored > bitsAllocated || highBit >= bitsAllocated || highBit + 1 < bitsStored)
@@ -65,10 +66,10 @@ bool ReadImagePixelMacro(ndl::DataSet& dataSet, std::vector<std::unique_ptr<ndl:
   std::unique_ptr<ndl::iIMAGE_PIXEL_MACRO> macro(ndl::TanImagePixelMacroFactory().Create(
       samples, photometric, representation, planar, bitsAllocated, bitsStored, columns, rows, highBit, ratio));
   if (!macro) return false;
-  if ((e = dataSet.FindFromCursor(0x00280120u)) != nullptr && e->GetCount() >= 1) {
+  if ((e = dataSet.FindFromCursor(tag::PixelPaddingValue)) != nullptr && e->GetCount() >= 1) {
     const int32_t value = PaddingNumber(e, representation);
     int32_t limit = value;
-    if ((e = dataSet.FindFromCursor(0x00280121u)) != nullptr && e->GetCount() >= 1)
+    if ((e = dataSet.FindFromCursor(tag::PixelPaddingRangeLimit)) != nullptr && e->GetCount() >= 1)
       limit = PaddingNumber(e, representation);
     macro->PixelPadding.Set(value, limit);
   }
@@ -78,9 +79,10 @@ bool ReadImagePixelMacro(ndl::DataSet& dataSet, std::vector<std::unique_ptr<ndl:
 
 bool WriteImagePixelMacro(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, const ndl::iIMAGE_PIXEL_MACRO& m) {
   if (m.IsEmpty()) return false;
-  TanAttributeReplacement replace(dataSet, {0x00280002u, 0x00280004u, 0x00280006u, 0x00280010u, 0x00280011u,
-                                            0x00280034u, 0x00280100u, 0x00280101u, 0x00280102u, 0x00280103u,
-                                            0x00280120u, 0x00280121u});
+  TanAttributeReplacement replace(
+      dataSet, {tag::SamplesPerPixel, tag::PhotometricInterpretation, tag::PlanarConfiguration, tag::Rows, tag::Columns,
+                tag::PixelAspectRatio, tag::BitsAllocated, tag::BitsStored, tag::HighBit, tag::PixelRepresentation,
+                tag::PixelPaddingValue, tag::PixelPaddingRangeLimit});
   if (!replace.Insert(factory->MakeDDE(0x0028, 0x0002, 1, static_cast<int>(m.GetSamplesPerPixel()))) ||
       !replace.Insert(factory->MakeDDE(0x0028, 0x0004, 1, PhotometricText(m.GetPhotometricInterpretation()))) ||
       !replace.Insert(factory->MakeDDE(0x0028, 0x0010, 1, static_cast<int>(m.GetRows()))) ||

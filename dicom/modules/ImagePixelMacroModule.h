@@ -2,6 +2,7 @@
 // per Pixel (0028,0002) is there; at most one element.
 #pragma once
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 #include "dicom/modules/TanImagePixelMacro.h"
 
@@ -19,9 +20,9 @@ bool WriteImagePixelMacro(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory
                           const ndl::iIMAGE_PIXEL_MACRO& element);
 
 template <class A>
-class TanDICOMObjectModule<14, A> : public TanDICOMObjectModuleSetFromIOD<2, 0x00280002u, 14, A> {
+class TanDICOMObjectModule<14, A> : public TanDICOMObjectModuleSetFromIOD<2, tag::SamplesPerPixel, 14, A> {
  public:
-  using typename TanDICOMObjectModuleSetFromIOD<2, 0x00280002u, 14, A>::Vector;
+  using typename TanDICOMObjectModuleSetFromIOD<2, tag::SamplesPerPixel, 14, A>::Vector;
   bool ReadElement(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject&, Vector& vector, uint32_t) override {
     return ReadImagePixelMacro(dataSet, vector);
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/TanAttributeReplacement.h"
 
@@ -42,12 +43,13 @@ iDDE* MakeNumbers(ORN_dicom::iDDEFactory* factory, uint16_t g, uint16_t el, std:
 bool ReadImagePlane(ndl::DataSet& dataSet, std::vector<std::unique_ptr<ndl::iIMAGE_PLANE>>& vector) {
   {
     TanCursorGuard cursor(dataSet);
-    const double thickness = OptionalValue(dataSet.FindFromCursor(0x00180050u));
+    const double thickness = OptionalValue(dataSet.FindFromCursor(tag::SliceThickness));
     double position[3], orientation[6], spacing[2];
-    const bool hasPosition = Values(dataSet.FindFromCursor(0x00200032u), 3, position);
-    const bool hasOrientation = hasPosition && Values(dataSet.FindFromCursor(0x00200037u), 6, orientation);
-    const double location = OptionalValue(dataSet.FindFromCursor(0x00201041u));
-    const bool hasSpacing = hasOrientation && Values(dataSet.FindFromCursor(0x00280030u), 2, spacing);
+    const bool hasPosition = Values(dataSet.FindFromCursor(tag::ImagePositionPatient), 3, position);
+    const bool hasOrientation =
+        hasPosition && Values(dataSet.FindFromCursor(tag::ImageOrientationPatient), 6, orientation);
+    const double location = OptionalValue(dataSet.FindFromCursor(tag::SliceLocation));
+    const bool hasSpacing = hasOrientation && Values(dataSet.FindFromCursor(tag::PixelSpacing), 2, spacing);
     if (hasSpacing) {
       if (spacing[0] == 0.0) spacing[0] = spacing[1];
       if (spacing[1] == 0.0) spacing[1] = spacing[0];
@@ -66,13 +68,13 @@ bool ReadImagePlane(ndl::DataSet& dataSet, std::vector<std::unique_ptr<ndl::iIMA
 bool ReadDetectorImagePlanes(ndl::DataSet& dataSet, std::vector<std::unique_ptr<ndl::iIMAGE_PLANE>>& vector) {
   TanCursorGuard cursor(dataSet);
   double thickness = 0.0, step = 0.0, spacing[2], position[3], orientation[6];
-  if (!RequiredValue(dataSet.FindFromCursor(0x00180050u), thickness)) return false;
-  if (!RequiredValue(dataSet.FindFromCursor(0x00180088u), step) || step == 0.0) return false;
-  iDDE* frames = dataSet.FindFromCursor(0x00280008u);
+  if (!RequiredValue(dataSet.FindFromCursor(tag::SliceThickness), thickness)) return false;
+  if (!RequiredValue(dataSet.FindFromCursor(tag::SpacingBetweenSlices), step) || step == 0.0) return false;
+  iDDE* frames = dataSet.FindFromCursor(tag::NumberOfFrames);
   if (frames == nullptr || frames->GetLength() == 0) return false;
   const int32_t n = IntegerOfText(frames->GetString());
-  if (!Values(dataSet.FindFromCursor(0x00280030u), 2, spacing) || n <= 1 || n > kMaxPlaneFrames) return false;
-  iDDE* detector = dataSet.FindFromCursor(0x00540022u);
+  if (!Values(dataSet.FindFromCursor(tag::PixelSpacing), 2, spacing) || n <= 1 || n > kMaxPlaneFrames) return false;
+  iDDE* detector = dataSet.FindFromCursor(tag::DetectorInformationSequence);
   if (detector == nullptr || detector->GetLength() == 0 || detector->GetSequence() == nullptr) return false;
   ndl::DataSet& items = *detector->GetSequence();
   if (items.IsEmpty() || items.At(0)->GetItem() == nullptr) return false;
@@ -80,8 +82,8 @@ bool ReadDetectorImagePlanes(ndl::DataSet& dataSet, std::vector<std::unique_ptr<
   if (first.IsEmpty()) return false;
   {
     TanCursorGuard itemCursor(first);
-    if (!Values(first.FindFromCursor(0x00200032u), 3, position)) return false;
-    if (!Values(first.FindFromCursor(0x00200037u), 6, orientation)) return false;
+    if (!Values(first.FindFromCursor(tag::ImagePositionPatient), 3, position)) return false;
+    if (!Values(first.FindFromCursor(tag::ImageOrientationPatient), 6, orientation)) return false;
   }
   int axis = -1;
   for (int a = 0; a < 3 && axis < 0; ++a)
@@ -104,7 +106,8 @@ bool ReadDetectorImagePlanes(ndl::DataSet& dataSet, std::vector<std::unique_ptr<
 
 bool WriteImagePlane(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, const ndl::iIMAGE_PLANE& plane) {
   if (plane.IsEmpty()) return false;
-  TanAttributeReplacement replace(dataSet, {0x00280030u, 0x00200037u, 0x00200032u, 0x00180050u, 0x00201041u});
+  TanAttributeReplacement replace(dataSet, {tag::PixelSpacing, tag::ImageOrientationPatient, tag::ImagePositionPatient,
+                                            tag::SliceThickness, tag::SliceLocation});
   const auto& row = plane.ImageOrientation.RowDirection;
   const auto& column = plane.ImageOrientation.ColumnDirection;
   const auto& position = plane.ImagePosition;

@@ -3,6 +3,7 @@
 // position and orientation stand in the Detector Information Sequence (0054,0022).
 #pragma once
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 #include "dicom/modules/TanImagePlane.h"
 
@@ -24,9 +25,9 @@ bool ReadDetectorImagePlanes(ndl::DataSet& dataSet, std::vector<std::unique_ptr<
 bool WriteImagePlane(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, const ndl::iIMAGE_PLANE& element);
 
 template <class A>
-class TanDICOMObjectModule<16, A> : public TanDICOMObjectModuleSetFromIOD<2, 0x00280030u, 16, A> {
+class TanDICOMObjectModule<16, A> : public TanDICOMObjectModuleSetFromIOD<2, tag::PixelSpacing, 16, A> {
  public:
-  using typename TanDICOMObjectModuleSetFromIOD<2, 0x00280030u, 16, A>::Vector;
+  using typename TanDICOMObjectModuleSetFromIOD<2, tag::PixelSpacing, 16, A>::Vector;
   bool ReadElement(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject&, Vector& vector, uint32_t) override {
     return ReadImagePlane(dataSet, vector);
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 
 namespace ndl_impl {
@@ -23,7 +24,7 @@ bool ReadLUTTable(ORN_dicom::TanDDESet<iDDE>& item, uint32_t descriptorTag, uint
   // without one takes the image's (or an SS descriptor's) sign: real files rarely put Pixel
   // Representation into the item, so a signed image's -1024 read as 64512 and every lookup
   // missed its table.
-  const iDDE* representation = item.Find(0x00280103u);
+  const iDDE* representation = item.Find(tag::PixelRepresentation);
   const bool isSigned = representation != nullptr ? representation->GetUShort() == 1
                                                   : pixelSigned || descriptor->VRText() == "SS";
   table.Count = count;

@@ -1,5 +1,6 @@
 #include "dicom/modules/ModalityLUTModule.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/elements/charset/TanStr2Float.h"
@@ -25,13 +26,13 @@ bool WriteTextAttribute(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, 
 
 bool ReadModalityRescale(ndl::DataSet& dataSet, ModalityVector& vector) {
   TanCursorGuard cursor(dataSet);
-  iDDE* e = dataSet.FindFromCursor(0x00281052u);
+  iDDE* e = dataSet.FindFromCursor(tag::RescaleIntercept);
   if (e == nullptr) return false;
   const double intercept = static_cast<double>(ORN_utility::TanStr2Float(e->GetString()).ToFloat());
-  if ((e = dataSet.FindFromCursor(0x00281053u)) == nullptr) return false;
+  if ((e = dataSet.FindFromCursor(tag::RescaleSlope)) == nullptr) return false;
   const double slope = static_cast<double>(ORN_utility::TanStr2Float(e->GetString()).ToFloat());
   uint8_t type = 0;
-  if ((e = dataSet.FindFromCursor(0x00281054u)) != nullptr) type = RescaleTypeCode(e->GetString());
+  if ((e = dataSet.FindFromCursor(tag::RescaleType)) != nullptr) type = RescaleTypeCode(e->GetString());
   std::unique_ptr<ndl::iDICOM_MODALITY_LUT> element(ndl::TanModalityLUTFactory().CreateRescale(type, slope, intercept));
   if (!element || element->IsEmpty()) return false;
   vector.push_back(std::move(element));
@@ -43,12 +44,13 @@ bool WriteModalityRescale(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory
   if (e.GetDataKind() != 2) return true;
   try {
     TanCursorGuard cursor(dataSet);
-    if (!WriteTextAttribute(dataSet, factory, 0x00281052u, DecimalText(static_cast<double>(e.GetLastMapped()))) ||
-        !WriteTextAttribute(dataSet, factory, 0x00281053u, DecimalText(static_cast<double>(e.GetFirstMapped()))))
+    if (!WriteTextAttribute(dataSet, factory, tag::RescaleIntercept,
+                            DecimalText(static_cast<double>(e.GetLastMapped()))) ||
+        !WriteTextAttribute(dataSet, factory, tag::RescaleSlope, DecimalText(static_cast<double>(e.GetFirstMapped()))))
       return false;
     const std::string type = RescaleTypeText(e.GetRescaleType());
     if (type.empty()) return false;
-    return WriteTextAttribute(dataSet, factory, 0x00281054u, type);
+    return WriteTextAttribute(dataSet, factory, tag::RescaleType, type);
   } catch (...) {
     return false;
   }
@@ -57,10 +59,10 @@ bool WriteModalityRescale(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory
 bool ReadModalityTable(ndl::DataSet& item, bool pixelSigned, ModalityVector& vector) {
   TanCursorGuard cursor(item);
   TanLUTTable table;
-  if (!ReadLUTTable(item, 0x00283002u, 0x00283006u, pixelSigned, table)) return false;
-  if (iDDE* e = item.Find(0x00283003u); e != nullptr && !e->GetString().empty())
+  if (!ReadLUTTable(item, tag::LUTDescriptor, tag::LUTData, pixelSigned, table)) return false;
+  if (iDDE* e = item.Find(tag::LUTExplanation); e != nullptr && !e->GetString().empty())
     table.Explanation = AnsiToWide(e->GetString());
-  iDDE* typeElement = item.Find(0x00283004u);
+  iDDE* typeElement = item.Find(tag::ModalityLUTType);
   if (typeElement == nullptr) return false;
   const uint8_t type = RescaleTypeCode(typeElement->GetString());
   if (type == 0) return false;
@@ -80,7 +82,7 @@ bool WriteModalityTable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, con
   const std::string type = RescaleTypeText(e.GetRescaleType());
   if (type.empty()) return false;
   return WriteLUTTableItem(item, factory, e, false,
-                           [&] { return WriteTextAttribute(item, factory, 0x00283004u, type); });
+                           [&] { return WriteTextAttribute(item, factory, tag::ModalityLUTType, type); });
 }
 
 }  // namespace ndl_impl

@@ -2,6 +2,7 @@
 // Rescale Intercept (0028,1052)) and as tables in the items of (0028,3000).
 #pragma once
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/LUTTable.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
@@ -39,12 +40,12 @@ bool WriteLUTTableItem(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, cons
   try {
     const int32_t first = static_cast<int32_t>(e.GetFirstMapped());
     const int32_t last = static_cast<int32_t>(e.GetLastMapped());
-    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
-                                   keepStoredDepth ? StoredBitsOf(e) : 0))
+    if (!WriteLUTDescriptorAndData(item, factory, tag::LUTDescriptor, tag::LUTData, e, first, last,
+                                   e.GetBytesPerEntry() * 8, keepStoredDepth ? StoredBitsOf(e) : 0))
       return false;
     if (!more()) return false;
     if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0)
-      return WriteTextAttribute(item, factory, 0x00283003u, WideToAnsi(explanation));
+      return WriteTextAttribute(item, factory, tag::LUTExplanation, WideToAnsi(explanation));
     return true;
   } catch (...) {
     item.Clear();
@@ -53,9 +54,9 @@ bool WriteLUTTableItem(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, cons
 }
 
 template <class A>
-class TanDICOMObjectModule<9, A> : public TanLUTModuleSet<0x00281052u, 0x00283000u, 9, A> {
+class TanDICOMObjectModule<9, A> : public TanLUTModuleSet<tag::RescaleIntercept, tag::ModalityLUTSequence, 9, A> {
  public:
-  using typename TanLUTModuleSet<0x00281052u, 0x00283000u, 9, A>::Vector;
+  using typename TanLUTModuleSet<tag::RescaleIntercept, tag::ModalityLUTSequence, 9, A>::Vector;
   bool ReadElement(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject&, Vector& vector, uint32_t) override {
     return ReadModalityRescale(dataSet, vector);
   }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/LUTTable.h"
 #include "dicom/modules/ModalityLUTModule.h"
@@ -12,7 +13,7 @@ using ORN_dicom::iDDE;
 
 bool ReadPresentationShape(ndl::DataSet& dataSet, PresentationVector& vector) {
   TanCursorGuard cursor(dataSet);
-  iDDE* e = dataSet.FindFromCursor(0x20500020u);
+  iDDE* e = dataSet.FindFromCursor(tag::PresentationLUTShape);
   if (e == nullptr) return false;
   const std::string text = e->GetString();
   const int8_t code = text == "IDENTITY" ? 1 : text == "INVERSE" ? -1 : 0;
@@ -31,7 +32,7 @@ bool WritePresentationShape(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* facto
     TanCursorGuard cursor(dataSet);
     const int8_t code = e.GetShape();
     if (code != 1 && code != -1) return false;
-    return WriteTextAttribute(dataSet, factory, 0x20500020u, code == -1 ? "INVERSE" : "IDENTITY");
+    return WriteTextAttribute(dataSet, factory, tag::PresentationLUTShape, code == -1 ? "INVERSE" : "IDENTITY");
   } catch (...) {
     return false;
   }
@@ -40,11 +41,11 @@ bool WritePresentationShape(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* facto
 bool ReadPresentationTable(ndl::DataSet& item, bool pixelSigned, PresentationVector& vector) {
   TanCursorGuard cursor(item);
   // A descriptor with fewer than three values is a range error that ends the whole reading.
-  if (const iDDE* descriptor = item.Find(0x00283002u); descriptor != nullptr && descriptor->GetCount() < 3)
+  if (const iDDE* descriptor = item.Find(tag::LUTDescriptor); descriptor != nullptr && descriptor->GetCount() < 3)
     throw std::out_of_range("vector");
   TanLUTTable table;
-  if (!ReadLUTTable(item, 0x00283002u, 0x00283006u, pixelSigned, table)) return false;
-  if (iDDE* e = item.Find(0x00283003u); e != nullptr && !e->GetString().empty())
+  if (!ReadLUTTable(item, tag::LUTDescriptor, tag::LUTData, pixelSigned, table)) return false;
+  if (iDDE* e = item.Find(tag::LUTExplanation); e != nullptr && !e->GetString().empty())
     table.Explanation = AnsiToWide(e->GetString());
   ndl::TanPresentationLUTFactory factory;
   std::unique_ptr<ndl::iDICOM_PRESENTATION_LUT> element(

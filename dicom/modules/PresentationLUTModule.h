@@ -2,6 +2,7 @@
 // the Presentation LUT Sequence (2050,0010) items.
 #pragma once
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 #include "dicom/modules/TanPresentationLUT.h"
 
@@ -23,9 +24,10 @@ bool WritePresentationTable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory,
                             const ndl::iDICOM_PRESENTATION_LUT& e);
 
 template <class A>
-class TanDICOMObjectModule<10, A> : public TanLUTModuleSet<0x20500020u, 0x20500010u, 10, A> {
+class TanDICOMObjectModule<10, A>
+    : public TanLUTModuleSet<tag::PresentationLUTShape, tag::PresentationLUTSequence, 10, A> {
  public:
-  using typename TanLUTModuleSet<0x20500020u, 0x20500010u, 10, A>::Vector;
+  using typename TanLUTModuleSet<tag::PresentationLUTShape, tag::PresentationLUTSequence, 10, A>::Vector;
   bool ReadElement(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject&, Vector& vector, uint32_t) override {
     return ReadPresentationShape(dataSet, vector);
   }

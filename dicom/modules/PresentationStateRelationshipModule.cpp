@@ -1,5 +1,6 @@
 #include "dicom/modules/PresentationStateRelationshipModule.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/TanTags.h"
 
@@ -18,16 +19,16 @@ bool ReadReferences(iDDE* sequence, ndl::iCOLLECTION<ndl::iIMAGE_SOP_INSTANCE_RE
   bool result = true;
   for (uint32_t i = 0; i < items.Count() && result; ++i) {
     iDDE* item = items.At(i);
-    if (item->Tag() != 0xFFFEE000u || item->GetItem() == nullptr || item->GetItem()->IsEmpty()) continue;
+    if (item->Tag() != tag::Item || item->GetItem() == nullptr || item->GetItem()->IsEmpty()) continue;
     ORN_dicom::TanTags tags(*item->GetItem());
-    iDDE* c = tags.Find(0x00081150u);
-    iDDE* s = tags.Find(0x00081155u);
+    iDDE* c = tags.Find(tag::ReferencedSOPClassUID);
+    iDDE* s = tags.Find(tag::ReferencedSOPInstanceUID);
     if (c == nullptr || c->GetLength() == 0 || s == nullptr || s->GetLength() == 0) {
       result = false;
       break;
     }
     const std::string classUID = c->GetString(), instanceUID = s->GetString();
-    iDDE* frames = tags.Find(0x00081160u);
+    iDDE* frames = tags.Find(tag::ReferencedFrameNumber);
     if (frames == nullptr) {
       result = references.InsertNew(-1).SetReference(classUID.c_str(), instanceUID.c_str(), 0);
     } else if (frames->GetLength() == 0) {
@@ -54,8 +55,8 @@ bool ReadReferences(iDDE* sequence, ndl::iCOLLECTION<ndl::iIMAGE_SOP_INSTANCE_RE
 
 bool ReadRelationship(ndl::DataSet& item, RelationshipVector& vector) {
   item.FCursor = 0;
-  iDDE* images = item.FindFromCursor(0x00081140u);
-  iDDE* series = item.FindFromCursor(0x0020000Eu);
+  iDDE* images = item.FindFromCursor(tag::ReferencedImageSequence);
+  iDDE* series = item.FindFromCursor(tag::SeriesInstanceUID);
   item.FCursor = 0;
   if (series == nullptr) return false;
   std::unique_ptr<ndl::iPRESENTATION_STATE_RELATIONSHIP> element(

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 
 namespace ndl {
@@ -115,9 +116,9 @@ bool WriteRelationship(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory,
                        const ndl::iPRESENTATION_STATE_RELATIONSHIP& element);
 
 template <class A>
-class TanDICOMObjectModule<20, A> : public TanDICOMObjectModuleSetFromSQ<0x00081115u, 20, A> {
+class TanDICOMObjectModule<20, A> : public TanDICOMObjectModuleSetFromSQ<tag::ReferencedSeriesSequence, 20, A> {
  public:
-  using typename TanDICOMObjectModuleSetFromSQ<0x00081115u, 20, A>::Vector;
+  using typename TanDICOMObjectModuleSetFromSQ<tag::ReferencedSeriesSequence, 20, A>::Vector;
   bool ReadElement(ndl::DataSet& item, Vector& vector) override { return ReadRelationship(item, vector); }
   bool WriteElement(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory,
                     ndl::iPRESENTATION_STATE_RELATIONSHIP& element) override {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDESet.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
@@ -266,7 +267,7 @@ class TanDICOMObjectModuleSetFromSQ : public virtual TanDICOMObjectModuleSet<K, 
     bool result = false;
     for (uint32_t i = 0; i < items.Count(); ++i) {
       ORN_dicom::iDDE* item = items.At(i);
-      if (item->Tag() != 0xFFFEE000u || item->GetItem() == nullptr || item->GetItem()->IsEmpty()) continue;
+      if (item->Tag() != tag::Item || item->GetItem() == nullptr || item->GetItem()->IsEmpty()) continue;
       result = ReadElement(*item->GetItem(), vector);
     }
     return result;
@@ -351,7 +352,7 @@ class TanLUTModuleSet : public TanDICOMObjectModuleSetFromIOD<2, P, K, A>, publi
     return Collect(file.FDataSet, file, vector);
   }
   bool Collect(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject& file, Vector& vector) override {
-    ORN_dicom::iDDE* representation = dataSet.Find(0x00280103u);
+    ORN_dicom::iDDE* representation = dataSet.Find(tag::PixelRepresentation);
     FPixelSigned = representation != nullptr && representation->GetUShort() == 1;
     const bool top = this->CollectIOD(dataSet, file, vector);
     const bool items = top && this->CollectSQ(dataSet, vector);
@@ -391,20 +392,21 @@ bool TanDICOMObjectModuleSetFromSQ<T, K, A>::WriteSQ(ndl::DataSet& dataSet, ORN_
   for (auto& item : items) {
     for (uint32_t j = sequence.Count(); j-- > 0;) {
       iDDE* old = sequence.At(j);
-      if (old->Tag() == 0xFFFEE000u && old->GetItem() != nullptr &&
+      if (old->Tag() == tag::Item && old->GetItem() != nullptr &&
           ORN_dicom::TanTags(*old->GetItem()).IsEmpty())
         delete sequence.Remove(j);
     }
     // New items go before a sequence delimitation item: appended behind it they would lie
     // outside the sequence in the written file, lost to readers or breaking the rest of it.
     const uint32_t count = sequence.Count();
-    if (count > 0 && sequence.At(count - 1)->Tag() == 0xFFFEE0DDu) sequence.InsertAt(count - 1, item.release());
+    if (count > 0 && sequence.At(count - 1)->Tag() == tag::SequenceDelimitationItem)
+      sequence.InsertAt(count - 1, item.release());
     else sequence.Append(item.release());
   }
   // One Referenced Image Sequence at the top level: a second write replaces the first, since a
   // data set with two elements of one tag makes a file other readers refuse or read wrongly.
   if (iDDE* references = MakeReferencedImageSequence(factory, this->FReferenceSet)) {
-    dataSet.DeleteByTag(0x00081140u);
+    dataSet.DeleteByTag(tag::ReferencedImageSequence);
     if (!dataSet.Insert(references)) delete references;
   }
   return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/DecimalText.h"
@@ -25,16 +26,16 @@ std::string ValueText(iDDE* e, int32_t i) {
 
 bool ReadVOIWindows(ndl::DataSet& dataSet, VOIVector& vector) {
   TanCursorGuard cursor(dataSet);
-  const int32_t widthIndex = dataSet.IndexOfFromCursor(0x00281051u);
-  if (widthIndex <= 0 || dataSet.At(static_cast<uint32_t>(widthIndex - 1))->Tag() != 0x00281050u) return false;
+  const int32_t widthIndex = dataSet.IndexOfFromCursor(tag::WindowWidth);
+  if (widthIndex <= 0 || dataSet.At(static_cast<uint32_t>(widthIndex - 1))->Tag() != tag::WindowCenter) return false;
   iDDE* width = dataSet.At(static_cast<uint32_t>(widthIndex));
   iDDE* center = dataSet.At(static_cast<uint32_t>(widthIndex - 1));
-  iDDE* explanation = dataSet.FindFromCursor(0x00281055u);
-  iDDE* function = dataSet.FindFromCursor(0x00281056u);
+  iDDE* explanation = dataSet.FindFromCursor(tag::WindowCenterWidthExplanation);
+  iDDE* function = dataSet.FindFromCursor(tag::VOILUTFunction);
   const bool sigmoid = function != nullptr && function->GetString() == "SIGMOID";
   int32_t bits = 0;
   if (sigmoid) {
-    if (iDDE* stored = dataSet.Find(0x00280101u)) bits = stored->GetUShort();
+    if (iDDE* stored = dataSet.Find(tag::BitsStored)) bits = stored->GetUShort();
   }
   const int32_t n = std::min(center->GetCount(), width->GetCount());
   ndl::TanVOILUTFactory factory;
@@ -56,8 +57,8 @@ bool ReadVOIWindows(ndl::DataSet& dataSet, VOIVector& vector) {
 bool ReadVOITable(ndl::DataSet& item, bool pixelSigned, VOIVector& vector) {
   TanCursorGuard cursor(item);
   TanLUTTable table;
-  if (!ReadLUTTable(item, 0x00283002u, 0x00283006u, pixelSigned, table)) return false;
-  if (iDDE* e = item.Find(0x00283003u); e != nullptr && !e->GetString().empty())
+  if (!ReadLUTTable(item, tag::LUTDescriptor, tag::LUTData, pixelSigned, table)) return false;
+  if (iDDE* e = item.Find(tag::LUTExplanation); e != nullptr && !e->GetString().empty())
     table.Explanation = AnsiToWide(e->GetString());
   ndl::TanVOILUTFactory factory;
   const int32_t count = static_cast<int32_t>(table.Count);
@@ -90,16 +91,17 @@ bool AppendText(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, uint32_t
 }  // namespace
 
 bool VOIWindowsAppendable(ndl::DataSet& dataSet) {
-  const int32_t centers = ValueCount(dataSet, 0x00281050u);
-  return centers == ValueCount(dataSet, 0x00281051u) && ValueCount(dataSet, 0x00281055u) <= centers;
+  const int32_t centers = ValueCount(dataSet, tag::WindowCenter);
+  return centers == ValueCount(dataSet, tag::WindowWidth) &&
+         ValueCount(dataSet, tag::WindowCenterWidthExplanation) <= centers;
 }
 
 void PrepareVOIExplanation(ndl::DataSet& dataSet, TanVOIExplanation& explanation) {
-  iDDE* centers = dataSet.Find(0x00281050u);
+  iDDE* centers = dataSet.Find(tag::WindowCenter);
   if (centers == nullptr) return;
   const int32_t nc = centers->GetCount();
   int32_t ne = 0;
-  if (iDDE* existing = dataSet.Find(0x00281055u)) {
+  if (iDDE* existing = dataSet.Find(tag::WindowCenterWidthExplanation)) {
     ne = existing->GetCount();
     explanation.Text = existing->GetString();
   }
@@ -121,8 +123,8 @@ bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, cons
     const double centre = std::trunc(static_cast<double>(low + (high - low) * 0.5L)) + 0.0;
     double width = std::trunc(static_cast<double>(high - low)) + 0.0;
     if (width == 0 && high > low) width = 1;
-    if (!AppendText(dataSet, factory, 0x00281050u, DecimalText(centre)) ||
-        !AppendText(dataSet, factory, 0x00281051u, DecimalText(width)))
+    if (!AppendText(dataSet, factory, tag::WindowCenter, DecimalText(centre)) ||
+        !AppendText(dataSet, factory, tag::WindowWidth, DecimalText(width)))
       return false;
     const char16_t* text = e.GetExplanation();
     // A separator for every value before this one, so each explanation stays with its window
@@ -130,7 +132,7 @@ bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, cons
     if (explanation.Values > 0) explanation.Text += '\\';
     if (text != nullptr) explanation.Text += WideToAnsi(text);
     ++explanation.Values;
-    if (dataSet.Find(0x00281056u) == nullptr) {
+    if (dataSet.Find(tag::VOILUTFunction) == nullptr) {
       iDDE* function = factory->MakeDDE(0x0028, 0x1056, 1, e.GetDataKind() == 3 ? "SIGMOID" : "LINEAR");
       if (function == nullptr) return false;
       if (!dataSet.Insert(function)) {
@@ -147,8 +149,8 @@ bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, cons
 bool WriteVOIExplanation(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, TanVOIExplanation& explanation) {
   bool result = true;
   if (explanation.Text.find_first_not_of('\\') != std::string::npos) {
-    if (iDDE* existing = dataSet.Find(0x00281055u)) existing->SetString(explanation.Text);
-    else result = AppendText(dataSet, factory, 0x00281055u, explanation.Text);
+    if (iDDE* existing = dataSet.Find(tag::WindowCenterWidthExplanation)) existing->SetString(explanation.Text);
+    else result = AppendText(dataSet, factory, tag::WindowCenterWidthExplanation, explanation.Text);
   }
   explanation = TanVOIExplanation();
   return result;

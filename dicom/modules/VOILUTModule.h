@@ -2,6 +2,7 @@
 // (0028,1050)) and the tables of the VOI LUT Sequence (0028,3010) items.
 #pragma once
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 #include "dicom/modules/TanVOILUT.h"
 
@@ -37,9 +38,9 @@ bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, cons
 bool WriteVOIExplanation(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, TanVOIExplanation& explanation);
 
 template <class A>
-class TanDICOMObjectModule<7, A> : public TanLUTModuleSet<0x00281050u, 0x00283010u, 7, A> {
+class TanDICOMObjectModule<7, A> : public TanLUTModuleSet<tag::WindowCenter, tag::VOILUTSequence, 7, A> {
  public:
-  using Base = TanLUTModuleSet<0x00281050u, 0x00283010u, 7, A>;
+  using Base = TanLUTModuleSet<tag::WindowCenter, tag::VOILUTSequence, 7, A>;
   using typename Base::Vector;
   using Base::Write;
   bool Write(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory) override {

@@ -1,5 +1,6 @@
 #include "fileset/dicomdir/DirectoryRecordWriter.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 
@@ -10,7 +11,7 @@ namespace {
 // The sequence keeps a Sequence Delimitation Item last: new items go in front of it.
 void AddItem(TanDDESet<iDDE>& items, iDDE* item) {
   iDDE* last = items.Last();
-  if (last != nullptr && last->Tag() == 0xFFFEE0DDu) items.Insert(item);
+  if (last != nullptr && last->Tag() == tag::SequenceDelimitationItem) items.Insert(item);
   else items.Append(item);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
@@ -22,7 +23,6 @@ namespace ORN_dicom::packed_records {
 
 namespace {
 
-constexpr uint32_t kRecordSequenceTag = 0x00041220u;
 constexpr std::size_t kPreambleSize = 132;
 // From this size on a file's values and its rest are made in 2 MiB pages (TanValueArena): one
 // page fault for 512 small ones. A smaller file would take a whole 2 MiB page for what fits in
@@ -183,11 +183,11 @@ iDDE* PackedItemOf(const unsigned char* value, uint32_t length) {
   std::unique_ptr<iDDE> item(TanPackedItem::MakeItemElement(value, length));
   if (!item) return nullptr;
   TanPackedItem::TEncoded key;
-  for (const uint32_t tag : {record_tags::kNextRecordOffset, record_tags::kLowerLevelOffset})
+  for (const uint32_t tag : {tag::OffsetOfTheNextDirectoryRecord, tag::OffsetOfReferencedLowerLevelDirectoryEntity})
     if (TanPackedItem::FindIn(item->GetData(), item->GetData() + length, tag, key) &&
         (key.vr != VRCode('U', 'L') || key.length != 4))
       return nullptr;
-  if (TanPackedItem::FindIn(item->GetData(), item->GetData() + length, record_tags::kRecordType, key) &&
+  if (TanPackedItem::FindIn(item->GetData(), item->GetData() + length, tag::DirectoryRecordType, key) &&
       key.vr != VRCode('C', 'S'))
     return nullptr;
   return item.release();
@@ -210,7 +210,7 @@ bool Split(TBytes& in, TSplit& split) {
     if (h.length == kUndefinedLength || in.Left() - h.size < h.length) return false;
     const unsigned char* element = in.Peek(h.size + h.length);
     if (element == nullptr) return false;
-    if (h.tag == 0x00020010u) {
+    if (h.tag == tag::TransferSyntaxUID) {
       std::string uid(reinterpret_cast<const char*>(element + h.size), h.length);
       while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
       explicitLittle = uid == "1.2.840.10008.1.2.1";
@@ -221,7 +221,7 @@ bool Split(TBytes& in, TSplit& split) {
   // The data set's elements up to the record sequence.
   bool found = false;
   while (!found && PeekHeader(in, h)) {
-    found = h.tag == kRecordSequenceTag;
+    found = h.tag == tag::DirectoryRecordSequence;
     if (found) break;
     if (h.length == kUndefinedLength || in.Left() - h.size < h.length) return false;
     if (!Take(in, h.size + h.length, rest)) return false;
@@ -242,11 +242,11 @@ bool Split(TBytes& in, TSplit& split) {
     if (q == nullptr) return false;
     const uint32_t tag = LittleEndianTag(q);
     const uint32_t length = LittleEndianLong(q + 4);
-    if (!split.definedLength && tag == kSequenceDelimitationTag) {
+    if (!split.definedLength && tag == tag::SequenceDelimitationItem) {
       delimited = true;
       break;
     }
-    if (tag != kItemTag || length == kUndefinedLength || itemsEnd - in.Position() - 8 < length) return false;
+    if (tag != tag::Item || length == kUndefinedLength || itemsEnd - in.Position() - 8 < length) return false;
     const unsigned char* item = in.Peek(8 + std::size_t{length});
     if (item == nullptr) return false;
     split.packed.emplace_back(PackedItemOf(item + 8, length));
@@ -271,13 +271,13 @@ bool Assemble(TSplit& split, TanDicomFileObject& file) {
       file.FKind != TransferSyntaxKind::ExplicitLittle)
     return false;
   // The items in the file's order: the reader's where it read them, a packed element elsewhere.
-  iDDE* sequence = file.FDataSet.Find(kRecordSequenceTag);
+  iDDE* sequence = file.FDataSet.Find(tag::DirectoryRecordSequence);
   TanDDESet<iDDE>* items = sequence != nullptr ? sequence->ValueAs<TanDDESet<iDDE>>() : nullptr;
   if (items == nullptr) return false;
   std::vector<iDDE*> read;
   for (uint32_t i = 0; i < items->Count(); ++i) read.push_back(items->At(i));
   std::size_t readItems = 0;
-  while (readItems < read.size() && read[readItems]->Tag() == kItemTag) ++readItems;
+  while (readItems < read.size() && read[readItems]->Tag() == tag::Item) ++readItems;
   if (readItems != static_cast<std::size_t>(std::count(packed.begin(), packed.end(), nullptr))) return false;
   directory_writer::TanQuietSet quiet(*items);
   items->ReleaseAll();

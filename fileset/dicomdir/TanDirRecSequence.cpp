@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPackedItem.h"
@@ -15,7 +16,6 @@ namespace ORN_dicom {
 
 namespace {
 
-constexpr uint32_t kSequenceTag = 0x00041220u;
 
 bool IsSequenceValue(iDDE* e) {
   try {
@@ -53,7 +53,7 @@ class TanDirRecSequence::Reader {
     for (uint32_t i = 0; i < items.Count(); ++i) {
       iDDE* e = items.At(i);
       if (static_cast<int32_t>(FItems.size()) < FCount) FItems.push_back(e);
-      if (delimiter == nullptr && e->Tag() == kSequenceDelimitationTag) delimiter = e;
+      if (delimiter == nullptr && e->Tag() == tag::SequenceDelimitationItem) delimiter = e;
     }
     items.ReleaseAll();
     if (delimiter != nullptr) items.Append(delimiter);
@@ -95,7 +95,7 @@ class TanDirRecSequence::Reader {
   std::vector<iDDE*> Leftovers() const {
     std::vector<iDDE*> left;
     for (int32_t i = 0; i < FCount; ++i)
-      if (!FTaken[static_cast<size_t>(i)] && FItems[static_cast<size_t>(i)]->Tag() == kItemTag)
+      if (!FTaken[static_cast<size_t>(i)] && FItems[static_cast<size_t>(i)]->Tag() == tag::Item)
         left.push_back(FItems[static_cast<size_t>(i)]);
     return left;
   }
@@ -194,11 +194,13 @@ class TanDirRecSequence::Reader {
     Links& links = FLinks[static_cast<size_t>(i)];
     if (links.known) return links;
     iDDE* item = FItems[static_cast<size_t>(i)];
-    if (TanDDESet<iDDE>* elements = item->Tag() == kItemTag ? item->ValueAs<TanDDEItemValue>() : nullptr) {
+    if (TanDDESet<iDDE>* elements = item->Tag() == tag::Item ? item->ValueAs<TanDDEItemValue>() : nullptr) {
       // An element set's search gives the first element whose tag is not below the tag sought,
       // when it is that tag: for ascending wanted tags one walk finds each such first element.
       TanDDESet<iDDE>& set = *elements;
-      static constexpr uint32_t kWanted[3] = {0x00041400u, 0x00041420u, 0x00041430u};
+      static constexpr uint32_t kWanted[3] = {tag::OffsetOfTheNextDirectoryRecord,
+                                              tag::OffsetOfReferencedLowerLevelDirectoryEntity,
+                                              tag::DirectoryRecordType};
       iDDE* found[3] = {nullptr, nullptr, nullptr};
       std::size_t k = 0;
       for (uint32_t j = 0; j < set.Count() && k < 3; ++j) {
@@ -210,7 +212,7 @@ class TanDirRecSequence::Reader {
       links.next = found[0] == nullptr ? 0 : found[0]->GetULong();
       links.lower = found[1] == nullptr ? 0 : found[1]->GetULong();
       if (found[2] != nullptr) links.type = found[2]->GetString();
-    } else if (item->Tag() == kItemTag) {
+    } else if (item->Tag() == tag::Item) {
       // An item kept as its encoded bytes, whose keys the packed reading let through only as
       // one UL value each and a code string: read in place as those element objects give them.
       TanPackedItem::TEncoded key;
@@ -221,9 +223,10 @@ class TanDirRecSequence::Reader {
         return e.length == 4 ? uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24 : 0u;
       };
       if (bytes != nullptr && TanPackedItem::IsRawItem(*item)) {
-        if (TanPackedItem::FindIn(bytes, end, 0x00041400u, key)) links.next = ulong(key);
-        if (TanPackedItem::FindIn(bytes, end, 0x00041420u, key)) links.lower = ulong(key);
-        if (TanPackedItem::FindIn(bytes, end, 0x00041430u, key))
+        if (TanPackedItem::FindIn(bytes, end, tag::OffsetOfTheNextDirectoryRecord, key)) links.next = ulong(key);
+        if (TanPackedItem::FindIn(bytes, end, tag::OffsetOfReferencedLowerLevelDirectoryEntity, key))
+          links.lower = ulong(key);
+        if (TanPackedItem::FindIn(bytes, end, tag::DirectoryRecordType, key))
           links.type = TanDirectoryRecord::Trim(
               std::string(reinterpret_cast<const char*>(key.at + key.headerSize), key.length));
       }
@@ -287,7 +290,7 @@ TanDirRecSequence::TanDirRecSequence(TanGeneralDirectoryInfo& tree, TanDicomFile
                                      TProgressHandler progress, uint32_t firstItemPosition)
     : FTree(tree), FProgress(std::move(progress)) {
   InstallFileSetSeriesWork();
-  const int32_t index = file.FDataSet.IndexOf(kSequenceTag);
+  const int32_t index = file.FDataSet.IndexOf(tag::DirectoryRecordSequence);
   // Another VR (OB, LO, UN of a defined length) holds bytes, not items; an undefined-length
   // UN was read as items and is a sequence.
   FIsRecordSequence = index < 0 || IsSequenceValue(file.FDataSet.At(static_cast<uint32_t>(index)));
@@ -298,7 +301,7 @@ TanDirRecSequence::TanDirRecSequence(TanGeneralDirectoryInfo& tree, TanDicomFile
   // Installed once the sequence exists: the tree calls it from its destructor.
   FTree.FReleaseItems = [this] { ReleaseItems(); };
   // The first record as (0004,1200) names it; the data set still holds that element here.
-  iDDE* first = file.FDataSet.Find(0x00041200u);
+  iDDE* first = file.FDataSet.Find(tag::OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity);
   const uint32_t firstRecord = first != nullptr ? first->GetULong() : 0;
   Reader reader(*this, Items());
   std::vector<iDDE*> leftovers;
@@ -367,7 +370,7 @@ void TanDirRecSequence::WriteTo(TanDicomFileObject& file) {
 namespace ORN_dicom {
 
 uint32_t TanDirRecSequence::FirstItemPosition(TanDicomFileObject& file) {
-  const int32_t index = file.FDataSet.IndexOf(kSequenceTag);
+  const int32_t index = file.FDataSet.IndexOf(tag::DirectoryRecordSequence);
   if (index < 0) return 0;
   uint64_t position = 132 + static_cast<uint64_t>(file.FMetaGroup.Length());
   for (int32_t i = 0; i < index; ++i) position += file.FDataSet.At(static_cast<uint32_t>(i))->Size();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
@@ -10,9 +11,6 @@ namespace ORN_dicom {
 
 namespace {
 
-constexpr uint32_t kFirstOffsetTag = 0x00041200u;
-constexpr uint32_t kLastOffsetTag = 0x00041202u;
-constexpr uint32_t kConsistencyTag = 0x00041212u;
 
 iDDE* MakeRootElement(uint32_t tag) {
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
@@ -41,7 +39,9 @@ void TanDirectoryInformation::TakeOrMake(TanDicomFileObject* file) {
     uint32_t tag;
     const char* vr;
     std::unique_ptr<iDDE>& element;
-  } slots[] = {{kFirstOffsetTag, "UL", FFirstOffset}, {kLastOffsetTag, "UL", FLastOffset}, {kConsistencyTag, "US", FConsistency}};
+  } slots[] = {{tag::OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity, "UL", FFirstOffset},
+               {tag::OffsetOfTheLastDirectoryRecordOfTheRootDirectoryEntity, "UL", FLastOffset},
+               {tag::FileSetConsistencyFlag, "US", FConsistency}};
   if (file != nullptr) file->FDataSet.FCursor = 0;
   for (Slot& slot : slots) {
     if (file != nullptr) {
@@ -57,7 +57,7 @@ void TanDirectoryInformation::TakeOrMake(TanDicomFileObject* file) {
 
 uint32_t TanDirectoryInformation::GetFirstRecordOffset(TanDicomFileObject& file) const {
   uint32_t offset = 132 + file.FMetaGroup.Length();
-  const int32_t end = file.FDataSet.IndexOf(0x00041220u);
+  const int32_t end = file.FDataSet.IndexOf(tag::DirectoryRecordSequence);
   const uint32_t count = end < 0 ? file.FDataSet.Count() : static_cast<uint32_t>(end);
   for (uint32_t i = 0; i < count; ++i) offset += file.FDataSet.At(i)->Size();
   return offset + FSequence.GetSequenceElement()->HeaderSize();

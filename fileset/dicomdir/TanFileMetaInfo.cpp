@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
@@ -31,9 +32,9 @@ TanFileMetaInfo::TanFileMetaInfo()
 TanFileMetaInfo::TanFileMetaInfo(TanDicomFileObject& file) {
   TanDDESet<iDDE>& meta = file.FMetaGroup;
   meta.FCursor = 0;
-  FValid = TextOf(meta, 0x00020002u) == kDirectoryStorageUID;
-  FImplementationClassUID = TextOf(meta, 0x00020012u);
-  FImplementationVersionName = TextOf(meta, 0x00020013u);
+  FValid = TextOf(meta, tag::MediaStorageSOPClassUID) == kDirectoryStorageUID;
+  FImplementationClassUID = TextOf(meta, tag::ImplementationClassUID);
+  FImplementationVersionName = TextOf(meta, tag::ImplementationVersionName);
 }
 
 std::string TanFileMetaInfo::MakeInstanceUID() const {

@@ -1,5 +1,6 @@
 #include "fileset/dicomdir/TanFileSetIdentification.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
@@ -12,7 +13,7 @@ TanFileSetIdentification::TanFileSetIdentification() {
 }
 
 TanFileSetIdentification::TanFileSetIdentification(TanDicomFileObject& file) {
-  const int32_t i = file.FDataSet.IndexOf(0x00041130u);
+  const int32_t i = file.FDataSet.IndexOf(tag::FileSetID);
   if (i >= 0) FFileSetID = file.FDataSet.Remove(static_cast<uint32_t>(i));
 }
 

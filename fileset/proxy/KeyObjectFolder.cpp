@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
@@ -151,20 +152,19 @@ std::string TextOf(const ORN_dicom::TanDicomFileObject& file, uint32_t tag) {
 // two series would share one. The bytes stay as they are when the number is right, or when the
 // file does not read (it is then refused when added).
 bool NumberSeriesInFileSet(ORN_dicom::TanDicomFileSet& fileSet, std::string& bytes) {
-  constexpr uint32_t kSeriesNumber = 0x00200011u;
   if (!fileSet.GetDicomDir()) return true;
   std::string renumbered;
   {
     ORN_dicom::TanDicomFileObject file;
     if (!file.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false).empty()) return true;
     ORN_dicom::TanStudyIE* study = nullptr;
-    const std::string studyUid = TextOf(file, 0x0020000Du);
+    const std::string studyUid = TextOf(file, tag::StudyInstanceUID);
     for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())
       for (ORN_dicom::TanStudyIE* each : patient->FStudies)
         if (!studyUid.empty() && Trimmed(each->GetStudyInstanceUID()) == studyUid) study = each;
-    ORN_dicom::iDDE* element = file.FDataSet.Find(kSeriesNumber);
+    ORN_dicom::iDDE* element = file.FDataSet.Find(tag::SeriesNumber);
     if (study == nullptr || element == nullptr) return true;
-    const int32_t listed = study->FindSeriesByUID(TextOf(file, 0x0020000Eu));
+    const int32_t listed = study->FindSeriesByUID(TextOf(file, tag::SeriesInstanceUID));
     std::string current = Trimmed(element->GetString());
     current.erase(0, current.find_first_not_of(' '));
     int32_t own = 0;
@@ -192,7 +192,7 @@ bool NumberSeriesInFileSet(ORN_dicom::TanDicomFileSet& fileSet, std::string& byt
 std::string InstanceUidOf(const std::string& path) {
   ORN_dicom::TanDicomFileObject file;
   if (!file.LoadHeaderFromFile(path, false).empty()) return std::string();
-  const ORN_dicom::iDDE* element = file.FDataSet.Find(0x00080018u);
+  const ORN_dicom::iDDE* element = file.FDataSet.Find(tag::SOPInstanceUID);
   return element ? Trimmed(element->GetString()) : std::string();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -65,7 +66,7 @@ std::string Trimmed(const std::string& text) {
 bool IsOfAnotherFileSet(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
   ORN_dicom::TanDicomFileObject file;
   if (!file.LoadHeaderFromFile(path, false).empty()) return false;
-  const ORN_dicom::iDDE* element = file.FDataSet.Find(0x0020000Du);
+  const ORN_dicom::iDDE* element = file.FDataSet.Find(tag::StudyInstanceUID);
   const std::string study = element ? Trimmed(element->GetString()) : std::string();
   if (study.empty() || !fileSet.GetDicomDir()) return false;
   for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())

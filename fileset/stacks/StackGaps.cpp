@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPrivateIE.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using Vector = std::array<double, 3>;
 
-constexpr uint32_t kImagePosition = 0x00200032u, kImageOrientation = 0x00200037u;
 // As the stacks' step test: a step shorter than this is no step, and positions within this
 // of the step's line continue it.
 constexpr double kShortestStep = 0.1, kStepTolerance = 0.3;
@@ -53,8 +53,8 @@ std::optional<Slice> SliceOf(const TanSeriesIE& series, const TanPrivateIE& stac
   const int32_t index = stack.GetStackImageIndex(entry);
   if (index < 0 || index >= series.FImages.Count()) return std::nullopt;
   const TanImageIE& image = *series.FImages.At(index);
-  const auto position = NumbersOf(image.GetText(kImagePosition), 3);
-  const auto orientation = NumbersOf(image.GetText(kImageOrientation), 6);
+  const auto position = NumbersOf(image.GetText(tag::ImagePositionPatient), 3);
+  const auto orientation = NumbersOf(image.GetText(tag::ImageOrientationPatient), 6);
   if (!position || !orientation) return std::nullopt;
   return Slice{{(*position)[0], (*position)[1], (*position)[2]}, *orientation, image.GetInstanceNumber()};
 }

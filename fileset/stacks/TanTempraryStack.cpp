@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/files/FolderContainment.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/element/iDDE.h"
@@ -158,7 +159,7 @@ bool ConditionHolds(const TanStackCondition& condition, TanDicomFileObject& file
 }
 
 std::string TanTempraryStack::ModalityOf(TanDicomFileObject& file) {
-  iDDE* e = file.FDataSet.Find(0x00080060u);
+  iDDE* e = file.FDataSet.Find(tag::Modality);
   return e == nullptr ? std::string() : e->GetString();
 }
 

@@ -1,6 +1,7 @@
 // The file-set wrapper as the engine's data-set provider.
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -18,8 +19,6 @@ using ORN_dicom::iDDE;
 
 namespace {
 
-constexpr uint32_t kSharedFunctionalGroups = 0x52009229u;
-constexpr uint32_t kPerFrameFunctionalGroups = 0x52009230u;
 
 bool NoNestedSequence(uint16_t group, uint16_t element) {
   return group == 0x0000 || group == 0xFFFF || element == 0xFFFF;
@@ -121,7 +120,7 @@ iDDE* TsgDFSWrapper<F, R>::FindFunctionalGroupMacro(const char* stackKey, uint16
   // Frame numbers of a stack count from 0; a single-frame image has none below 0 either.
   const int32_t frame = records.stack->GetStackFrameNumber(0);
   if (frame < 0) return nullptr;
-  const uint32_t position = groupsTag == kSharedFunctionalGroups ? 0u : static_cast<uint32_t>(frame);
+  const uint32_t position = groupsTag == tag::SharedFunctionalGroupsSequence ? 0u : static_cast<uint32_t>(frame);
   // A frame beyond the per-frame items leaves the operation, as the item list's own range
   // check would; the engine's callback object answers it as an unexpected failure.
   if (position >= items.Count()) throw std::out_of_range("vector");
@@ -136,11 +135,11 @@ bool TsgDFSWrapper<F, R>::FindInFunctionalGroup(const char* stackKey, uint16_t m
                                                 uint16_t nestedElement, const wchar_t* nestedCreator,
                                                 Find find) const {
   std::string characterSet;
-  iDDE* macro =
-      FindFunctionalGroupMacro(stackKey, macroGroup, macroElement, macroCreator, kSharedFunctionalGroups, characterSet);
+  iDDE* macro = FindFunctionalGroupMacro(stackKey, macroGroup, macroElement, macroCreator,
+                                         tag::SharedFunctionalGroupsSequence, characterSet);
   if (macro == nullptr)
-    macro = FindFunctionalGroupMacro(stackKey, macroGroup, macroElement, macroCreator, kPerFrameFunctionalGroups,
-                                     characterSet);
+    macro = FindFunctionalGroupMacro(stackKey, macroGroup, macroElement, macroCreator,
+                                     tag::PerFrameFunctionalGroupsSequence, characterSet);
   auto* items = ea::SequenceOf(macro);
   if (items == nullptr || ORN_dicom::TanItems(*items).IsEmpty()) return false;
   if (NoNestedSequence(nestedGroup, nestedElement)) return find(*macro, characterSet);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "components/fetchbay/HostStore.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -64,8 +65,8 @@ std::string Trimmed(std::string text) {
 bool ReadPatientAndStudy(const std::string& path, std::string& patientID, std::string& studyUID) {
   ORN_dicom::TanDicomFileObject file;
   if (!file.LoadHeaderFromFile(path, false).empty()) return false;
-  const ORN_dicom::iDDE* patient = file.FDataSet.Find(0x00100020u);
-  const ORN_dicom::iDDE* study = file.FDataSet.Find(0x0020000Du);
+  const ORN_dicom::iDDE* patient = file.FDataSet.Find(tag::PatientID);
+  const ORN_dicom::iDDE* study = file.FDataSet.Find(tag::StudyInstanceUID);
   patientID = patient ? Trimmed(patient->GetString()) : std::string();
   studyUID = study ? Trimmed(study->GetString()) : std::string();
   return !studyUID.empty();

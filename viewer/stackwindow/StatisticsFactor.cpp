@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
@@ -21,11 +22,6 @@ using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
 using ORN_dicom::UnpaddedTextOf;
 
-constexpr uint32_t kPatientWeight = 0x00101030u, kModality = 0x00080060u, kSeriesDate = 0x00080021u,
-                   kAcquisitionDate = 0x00080022u, kSeriesTime = 0x00080031u, kAcquisitionTime = 0x00080032u,
-                   kRadiopharmaceuticalStartTime = 0x00181072u, kRadionuclideTotalDose = 0x00181074u,
-                   kRadionuclideHalfLife = 0x00181075u, kRadiopharmaceuticalStartDateTime = 0x00181078u,
-                   kRadiopharmaceuticalInformation = 0x00540016u, kDecayCorrection = 0x00541102u;
 constexpr double kSecondsPerDay = 86400;
 
 double NumberOf(const std::string& text) {
@@ -107,9 +103,10 @@ std::optional<Moment> MomentOfDateTime(const std::string& text) {
 // NONE (each falling back on the other); none for ADMIN (values at the administration) and for
 // a data set that does not say.
 std::optional<Moment> ReferenceMoment(const TanDDESet<iDDE>& set) {
-  const std::string correction = UnpaddedTextOf(set, kDecayCorrection);
-  const auto series = MomentOf(UnpaddedTextOf(set, kSeriesDate), UnpaddedTextOf(set, kSeriesTime));
-  const auto acquisition = MomentOf(UnpaddedTextOf(set, kAcquisitionDate), UnpaddedTextOf(set, kAcquisitionTime));
+  const std::string correction = UnpaddedTextOf(set, tag::DecayCorrection);
+  const auto series = MomentOf(UnpaddedTextOf(set, tag::SeriesDate), UnpaddedTextOf(set, tag::SeriesTime));
+  const auto acquisition =
+      MomentOf(UnpaddedTextOf(set, tag::AcquisitionDate), UnpaddedTextOf(set, tag::AcquisitionTime));
   if (correction == "START") return series ? series : acquisition;
   if (correction == "NONE") return acquisition ? acquisition : series;
   return std::nullopt;
@@ -119,10 +116,10 @@ std::optional<Moment> ReferenceMoment(const TanDDESet<iDDE>& set) {
 // times or the half-life.
 double DecayedFraction(const TanDDESet<iDDE>& set, const TanDDESet<iDDE>& item) {
   const std::optional<Moment> reference = ReferenceMoment(set);
-  const double halfLife = NumberOf(UnpaddedTextOf(item, kRadionuclideHalfLife));
+  const double halfLife = NumberOf(UnpaddedTextOf(item, tag::RadionuclideHalfLife));
   if (!reference || !(halfLife > 0)) return 1;
-  std::optional<Moment> injection = MomentOfDateTime(UnpaddedTextOf(item, kRadiopharmaceuticalStartDateTime));
-  if (!injection) injection = MomentOf("", UnpaddedTextOf(item, kRadiopharmaceuticalStartTime));
+  std::optional<Moment> injection = MomentOfDateTime(UnpaddedTextOf(item, tag::RadiopharmaceuticalStartDateTime));
+  if (!injection) injection = MomentOf("", UnpaddedTextOf(item, tag::RadiopharmaceuticalStartTime));
   if (!injection) return 1;
   double elapsed = reference->Second - injection->Second;
   if (reference->Day && injection->Day) {
@@ -138,16 +135,16 @@ double DecayedFraction(const TanDDESet<iDDE>& set, const TanDDESet<iDDE>& item) 
 
 double ComputeStatisticsFactor(ORN_dicom::TanDicomFileObject& file) {
   TanDDESet<iDDE>& set = file.FDataSet;
-  const double weight = NumberOf(UnpaddedTextOf(set, kPatientWeight)) * 1000;
+  const double weight = NumberOf(UnpaddedTextOf(set, tag::PatientWeight)) * 1000;
   double dose = 0;
   double fraction = 1;
-  if (iDDE* sequence = set.Find(kRadiopharmaceuticalInformation)) {
+  if (iDDE* sequence = set.Find(tag::RadiopharmaceuticalInformationSequence)) {
     if (auto* items = sequence->ValueAs<ORN_dicom::TanDDESequenceValue>()) {
       ORN_dicom::TanItems view(*items);
       if (!view.IsEmpty()) {
         try {
           if (TanDDESet<iDDE>* item = view.Item(0)) {
-            dose = NumberOf(UnpaddedTextOf(*item, kRadionuclideTotalDose));
+            dose = NumberOf(UnpaddedTextOf(*item, tag::RadionuclideTotalDose));
             // The dose as injected gave values 31 % low (a plainly wrong result) for a series an
             // hour after an F-18 injection: SUVbw takes the dose decayed to the time the values
             // refer to, so it is decayed whenever the data set gives the times.
@@ -159,6 +156,6 @@ double ComputeStatisticsFactor(ORN_dicom::TanDicomFileObject& file) {
       }
     }
   }
-  if (UnpaddedTextOf(set, kModality) == "NM") dose *= 1000000;
+  if (UnpaddedTextOf(set, tag::Modality) == "NM") dose *= 1000000;
   return dose > 0 && weight > 0 ? dose * fraction / weight : 1.0;
 }

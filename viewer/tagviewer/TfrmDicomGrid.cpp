@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/text/CodePageDecode.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/iDDE.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kItemTag = 0xFFFEE000;
-constexpr uint32_t kPixelDataTag = 0x7FE00010;
-constexpr uint32_t kSpecificCharacterSetTag = 0x00080005;
 constexpr uint16_t kVRSequence = 0x5153;  // "SQ", first letter in the low byte
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr uint16_t kVirtualKeyC = 0x43;
@@ -139,7 +137,7 @@ void TfrmDicomGrid::ShowFile(ORN_dicom::TanDicomFileObject& fileObject) {
   gInfo->SetRowCount(gInfo->FixedRows() + 1);
 
   std::string characterSet = "ISO_IR 6";
-  if (ORN_dicom::iDDE* cs = fileObject.FDataSet.Find(kSpecificCharacterSetTag); cs && cs->GetLength() != 0) {
+  if (ORN_dicom::iDDE* cs = fileObject.FDataSet.Find(tag::SpecificCharacterSet); cs && cs->GetLength() != 0) {
     characterSet = TrimBlanks(cs->GetString());
   }
   int32_t codePage = 0;
@@ -187,11 +185,11 @@ void TfrmDicomGrid::WalkSet(const ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, in
     if (element.VR() == kVRSequence || sequence) {
       AddElementRow(element, element.GetString());
       if (sequence && depth < kMaxWalkDepth) WalkSet(*sequence, depth + 1);
-    } else if (element.Tag() == kItemTag) {
+    } else if (element.Tag() == tag::Item) {
       AddElementRow(element, element.GetString());
       const auto* item = element.ValueAs<ORN_dicom::TanDDEItemValue>();
       if (item && depth < kMaxWalkDepth) WalkSet(*item, depth + 1);
-    } else if (element.Tag() == kPixelDataTag) {
+    } else if (element.Tag() == tag::PixelData) {
       WalkPixelData(element);
     } else {
       AddElementRow(element, ValueText(element));

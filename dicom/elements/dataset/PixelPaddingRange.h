@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDESet.h"
 #include "dicom/elements/element/iDDE.h"
 
@@ -25,8 +26,8 @@ inline bool ReadPixelPaddingRange(TanDDESet<iDDE>& set, bool signedPixels, int32
     return true;
   };
   int32_t value = 0, limit = 0;
-  if (!stored(0x00280120u, value)) return false;
-  if (!stored(0x00280121u, limit)) limit = value;
+  if (!stored(tag::PixelPaddingValue, value)) return false;
+  if (!stored(tag::PixelPaddingRangeLimit, limit)) limit = value;
   low = std::min(value, limit);
   high = std::max(value, limit);
   return true;

@@ -1,5 +1,6 @@
 #include "dicom/elements/dataset/TanFrames.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/ElementClasses.h"
 
@@ -13,7 +14,7 @@ uint32_t TanFrames::EndFragmentIndex() const {
   const iDDE* last = FSet.Last();
   if (last == nullptr) return 1;
   const uint32_t n = FSet.Count();
-  return last->Tag() == kSequenceDelimitationTag ? n - 1 : n;
+  return last->Tag() == tag::SequenceDelimitationItem ? n - 1 : n;
 }
 
 uint64_t TanFrames::FragmentsSize() const {

@@ -1,5 +1,6 @@
 #include "dicom/elements/dataset/TanTags.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 
 namespace ORN_dicom {
@@ -13,11 +14,11 @@ bool Holds(const TanDDESet<iDDE>& set, uint32_t tag) {
 }  // namespace
 
 uint32_t TanTags::Count() const {
-  return FSet.Count() - (Holds(FSet, kItemDelimitationTag) ? 1 : 0);
+  return FSet.Count() - (Holds(FSet, tag::ItemDelimitationItem) ? 1 : 0);
 }
 
 uint32_t TanItems::Count() const {
-  return FSet.Count() - (Holds(FSet, kSequenceDelimitationTag) ? 1 : 0);
+  return FSet.Count() - (Holds(FSet, tag::SequenceDelimitationItem) ? 1 : 0);
 }
 
 TanDDEItemValue* TanItems::Item(uint32_t i) const {

@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 
 namespace ORN_dicom {
 
-constexpr uint32_t kItemTag = 0xFFFEE000u;
-constexpr uint32_t kItemDelimitationTag = 0xFFFEE00Du;
-constexpr uint32_t kSequenceDelimitationTag = 0xFFFEE0DDu;
 
 class TanTags {
  public:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanIOD.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/ElementClasses.h"
@@ -243,7 +244,7 @@ TEST_F(Nested, ItemsClearKeepsTheDelimiterAndReleasesTheItems) {
   items.Clear();
   EXPECT_EQ(items.Count(), 0u);
   EXPECT_EQ(sq->GetSequence()->Count(), 1u);
-  EXPECT_EQ(sq->GetSequence()->At(0)->Tag(), kSequenceDelimitationTag);
+  EXPECT_EQ(sq->GetSequence()->At(0)->Tag(), tag::SequenceDelimitationItem);
   EXPECT_EQ(item->FOnChange.Function, nullptr);
   // Without a delimiter every element is released.
   TanDDESequenceValue plain(vr::SQ);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/factory/iDDEFactory.h"
@@ -72,13 +73,13 @@ TEST(FactoryDouble, NestedSetsReadThroughTheInterfaceWriteBackTheSameBytes) {
   ASSERT_EQ(sq->Size(), bytes.size());
   TanItems items(*sq->GetSequence());
   ASSERT_EQ(items.Count(), 1u);
-  EXPECT_EQ(items.Item(0)->Find(0x00081150)->GetString(), "1.2");
-  EXPECT_EQ(items.Item(0)->Find(0x00280010)->GetUShort(), 512);
+  EXPECT_EQ(items.Item(0)->Find(tag::ReferencedSOPClassUID)->GetString(), "1.2");
+  EXPECT_EQ(items.Item(0)->Find(tag::Rows)->GetUShort(), 512);
   std::vector<unsigned char> out(sq->Size());
   sq->CopyTo(out.data());
   EXPECT_EQ(out, bytes);
   // Changing a nested value updates every defined length on the way up.
-  items.Item(0)->Find(0x00081150)->SetString("1.2.3.4");
+  items.Item(0)->Find(tag::ReferencedSOPClassUID)->SetString("1.2.3.4");
   EXPECT_EQ(sq->Length(), 34u);
   EXPECT_EQ(sq->GetSequence()->At(0)->Length(), 26u);
   std::unique_ptr<iDDE> item(factory->MakeItem(1));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/ElementClasses.h"
 
@@ -119,7 +120,7 @@ TEST(Frame, NewFramesAndFragments) {
   EXPECT_EQ(padded->GetData()[3], '\0');
   EXPECT_EQ(p.value.At(2)->VR(), vr::no);
   EXPECT_EQ(p.value.At(2)->Length(), 5u);  // never padded
-  EXPECT_EQ(p.value.Last()->Tag(), kSequenceDelimitationTag);
+  EXPECT_EQ(p.value.Last()->Tag(), tag::SequenceDelimitationItem);
   // A fragment added to an earlier frame moves the offsets of the later ones.
   {
     TanFrame f0(p.frames, 0);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanRecordFiller.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 
@@ -34,55 +35,55 @@ struct RecordKeys {
 // record takes (TanInstance). IMAGE and SR DOCUMENT records take keys of their own by code
 // (TanImageIE.cpp, TanSrDocumentIE.cpp).
 const RecordKeys kRecordKeys[] = {
-    {"OVERLAY", {{Take::OrText, 0x00200022u, "1"}}},  // Overlay Number
-    {"MODALITY LUT", {{Take::OrText, 0x00200026u, "1"}}},  // LUT Number
-    {"VOI LUT", {{Take::OrText, 0x00200026u, "1"}}},  // LUT Number
-    {"CURVE", {{Take::OrText, 0x00200024u, "1"}}},  // Curve Number
-    {"STORED PRINT", {{Take::OrText, 0x00200013u, "1"}}},  // Instance Number
+    {"OVERLAY", {{Take::OrText, tag::OverlayNumber, "1"}}},
+    {"MODALITY LUT", {{Take::OrText, tag::LUTNumber, "1"}}},
+    {"VOI LUT", {{Take::OrText, tag::LUTNumber, "1"}}},
+    {"CURVE", {{Take::OrText, tag::CurveNumber, "1"}}},
+    {"STORED PRINT", {{Take::OrText, tag::InstanceNumber, "1"}}},
     {"RT DOSE",
-     {{Take::OrText, 0x00200013u, "1"},  // Instance Number
-      {Take::OrEmpty, 0x3004000Au, nullptr}}},  // Dose Summation Type
+     {{Take::OrText, tag::InstanceNumber, "1"},
+      {Take::OrEmpty, tag::DoseSummationType, nullptr}}},
     {"RT STRUCTURE SET",
-     {{Take::OrText, 0x00200013u, "1"},  // Instance Number
-      {Take::OrText, 0x30060002u, "Unknown"},  // Structure Set Label
-      {Take::OrEmpty, 0x30060008u, nullptr},  // Structure Set Date
-      {Take::OrEmpty, 0x30060009u, nullptr}}},  // Structure Set Time
+     {{Take::OrText, tag::InstanceNumber, "1"},
+      {Take::OrText, tag::StructureSetLabel, "Unknown"},
+      {Take::OrEmpty, tag::StructureSetDate, nullptr},
+      {Take::OrEmpty, tag::StructureSetTime, nullptr}}},
     {"RT PLAN",
-     {{Take::OrText, 0x00200013u, "1"},  // Instance Number
-      {Take::OrText, 0x300A0002u, "Unknown"},  // RT Plan Label
-      {Take::OrEmpty, 0x30060008u, nullptr},  // Structure Set Date
-      {Take::OrEmpty, 0x30060009u, nullptr}}},  // Structure Set Time
+     {{Take::OrText, tag::InstanceNumber, "1"},
+      {Take::OrText, tag::RTPlanLabel, "Unknown"},
+      {Take::OrEmpty, tag::StructureSetDate, nullptr},
+      {Take::OrEmpty, tag::StructureSetTime, nullptr}}},
     {"RT TREAT RECORD",
-     {{Take::OrText, 0x00200013u, "1"},  // Instance Number
-      {Take::OrEmpty, 0x30080250u, nullptr},  // Treatment Date
-      {Take::OrEmpty, 0x30080251u, nullptr}}},  // Treatment Time
+     {{Take::OrText, tag::InstanceNumber, "1"},
+      {Take::OrEmpty, tag::TreatmentDate, nullptr},
+      {Take::OrEmpty, tag::TreatmentTime, nullptr}}},
     {"PRESENTATION",
-     {{Take::WhenNotEmpty, 0x00080005u, nullptr},  // Specific Character Set
-      {Take::OrEmptySequence, 0x00081115u, nullptr},  // Referenced Series Sequence
-      {Take::OrText, 0x00200013u, "1"},  // Instance Number
-      {Take::OrText, 0x00700080u, "Unknown"},  // Content Label
-      {Take::OrEmpty, 0x00700081u, nullptr},  // Content Description
-      {Take::OrEmpty, 0x00700082u, nullptr},  // Presentation Creation Date
-      {Take::OrEmpty, 0x00700083u, nullptr},  // Presentation Creation Time
-      {Take::OrEmpty, 0x00700084u, nullptr}}},  // Content Creator's Name
-    {"WAVEFORM", {{Take::OrText, 0x00200013u, "1"}}},  // Instance Number
+     {{Take::WhenNotEmpty, tag::SpecificCharacterSet, nullptr},
+      {Take::OrEmptySequence, tag::ReferencedSeriesSequence, nullptr},
+      {Take::OrText, tag::InstanceNumber, "1"},
+      {Take::OrText, tag::ContentLabel, "Unknown"},
+      {Take::OrEmpty, tag::ContentDescription, nullptr},
+      {Take::OrEmpty, tag::PresentationCreationDate, nullptr},
+      {Take::OrEmpty, tag::PresentationCreationTime, nullptr},
+      {Take::OrEmpty, tag::ContentCreatorName, nullptr}}},
+    {"WAVEFORM", {{Take::OrText, tag::InstanceNumber, "1"}}},
     {"KEY OBJECT DOC",
-     {{Take::OrText, 0x00200013u, "1"},  // Instance Number
-      {Take::OrEmptySequence, 0x0040A043u, nullptr}}},  // Concept Name Code Sequence
+     {{Take::OrText, tag::InstanceNumber, "1"},
+      {Take::OrEmptySequence, tag::ConceptNameCodeSequence, nullptr}}},
     {"SPECTROSCOPY",
-     {{Take::OrEmptySequence, 0x00089092u, nullptr},  // Referenced Image Evidence Sequence
-      {Take::OrEmpty, 0x00280010u, nullptr},  // Rows
-      {Take::OrEmpty, 0x00280011u, nullptr},  // Columns
-      {Take::OrEmpty, 0x00289001u, nullptr},  // Data Point Rows
-      {Take::OrEmpty, 0x00289002u, nullptr}}},  // Data Point Columns
-    {"RAW DATA", {{Take::OrText, 0x00200013u, "1"}}},  // Instance Number
+     {{Take::OrEmptySequence, tag::ReferencedImageEvidenceSequence, nullptr},
+      {Take::OrEmpty, tag::Rows, nullptr},
+      {Take::OrEmpty, tag::Columns, nullptr},
+      {Take::OrEmpty, tag::DataPointRows, nullptr},
+      {Take::OrEmpty, tag::DataPointColumns, nullptr}}},
+    {"RAW DATA", {{Take::OrText, tag::InstanceNumber, "1"}}},
     {"REGISTRATION", {}},
     {"FIDUCIAL", {}},
     {"ENCAP DOC",
-     {{Take::OrText, 0x00200013u, "1"},  // Instance Number
-      {Take::OrEmptySequence, 0x0040A043u, nullptr},  // Concept Name Code Sequence
-      {Take::OrEmpty, 0x00420010u, nullptr},  // Document Title
-      {Take::OrEmpty, 0x00420012u, nullptr}}},  // MIME Type of Encapsulated Document
+     {{Take::OrText, tag::InstanceNumber, "1"},
+      {Take::OrEmptySequence, tag::ConceptNameCodeSequence, nullptr},
+      {Take::OrEmpty, tag::DocumentTitle, nullptr},
+      {Take::OrEmpty, tag::MIMETypeOfEncapsulatedDocument, nullptr}}},
     {"VALUE MAP", {}},
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/memory/HeapAllocated.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanInstance.h"
 
 namespace ORN_dicom {
@@ -23,8 +24,8 @@ class TanImageIE : public nalloc::HeapAllocated<TanImageIE>, public TanInstance 
  public:
   explicit TanImageIE(TanDicomFileObject& file);
   explicit TanImageIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 
  private:
   // The creator element of the first block of the group whose creator text is the given one,
@@ -39,8 +40,8 @@ class TanOverlayIE : public nalloc::HeapAllocated<TanOverlayIE>, public TanInsta
  public:
   explicit TanOverlayIE(TanDicomFileObject& file) : TanInstance(file, "OVERLAY") {}
   explicit TanOverlayIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200022u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200022u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::OverlayNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::OverlayNumber, number); }
 };
 
 // "MODALITY LUT"
@@ -48,8 +49,8 @@ class TanModalityLutIE : public nalloc::HeapAllocated<TanModalityLutIE>, public 
  public:
   explicit TanModalityLutIE(TanDicomFileObject& file) : TanInstance(file, "MODALITY LUT") {}
   explicit TanModalityLutIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200026u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200026u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::LUTNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::LUTNumber, number); }
 };
 
 // "VOI LUT"
@@ -57,8 +58,8 @@ class TanVoiLutIE : public nalloc::HeapAllocated<TanVoiLutIE>, public TanInstanc
  public:
   explicit TanVoiLutIE(TanDicomFileObject& file) : TanInstance(file, "VOI LUT") {}
   explicit TanVoiLutIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200026u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200026u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::LUTNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::LUTNumber, number); }
 };
 
 // "CURVE"
@@ -66,8 +67,8 @@ class TanCurveIE : public nalloc::HeapAllocated<TanCurveIE>, public TanInstance 
  public:
   explicit TanCurveIE(TanDicomFileObject& file) : TanInstance(file, "CURVE") {}
   explicit TanCurveIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200024u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200024u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::CurveNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::CurveNumber, number); }
 };
 
 // "STORED PRINT"
@@ -75,8 +76,8 @@ class TanStoredPrintIE : public nalloc::HeapAllocated<TanStoredPrintIE>, public 
  public:
   explicit TanStoredPrintIE(TanDicomFileObject& file) : TanInstance(file, "STORED PRINT") {}
   explicit TanStoredPrintIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "RT DOSE"
@@ -84,8 +85,8 @@ class TanRtDoseIE : public nalloc::HeapAllocated<TanRtDoseIE>, public TanInstanc
  public:
   explicit TanRtDoseIE(TanDicomFileObject& file) : TanInstance(file, "RT DOSE") {}
   explicit TanRtDoseIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "RT STRUCTURE SET"
@@ -93,8 +94,8 @@ class TanRtStructureSetIE : public nalloc::HeapAllocated<TanRtStructureSetIE>, p
  public:
   explicit TanRtStructureSetIE(TanDicomFileObject& file) : TanInstance(file, "RT STRUCTURE SET") {}
   explicit TanRtStructureSetIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "RT PLAN"
@@ -102,8 +103,8 @@ class TanRtPlanIE : public nalloc::HeapAllocated<TanRtPlanIE>, public TanInstanc
  public:
   explicit TanRtPlanIE(TanDicomFileObject& file) : TanInstance(file, "RT PLAN") {}
   explicit TanRtPlanIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "RT TREAT RECORD"
@@ -111,8 +112,8 @@ class TanRtTreatmentRecordIE : public nalloc::HeapAllocated<TanRtTreatmentRecord
  public:
   explicit TanRtTreatmentRecordIE(TanDicomFileObject& file) : TanInstance(file, "RT TREAT RECORD") {}
   explicit TanRtTreatmentRecordIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "PRESENTATION"
@@ -120,8 +121,8 @@ class TanPresentationIE : public nalloc::HeapAllocated<TanPresentationIE>, publi
  public:
   explicit TanPresentationIE(TanDicomFileObject& file) : TanInstance(file, "PRESENTATION") {}
   explicit TanPresentationIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "WAVEFORM"
@@ -129,8 +130,8 @@ class TanWaveformIE : public nalloc::HeapAllocated<TanWaveformIE>, public TanIns
  public:
   explicit TanWaveformIE(TanDicomFileObject& file) : TanInstance(file, "WAVEFORM") {}
   explicit TanWaveformIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "SR DOCUMENT"
@@ -138,8 +139,8 @@ class TanSrDocumentIE : public nalloc::HeapAllocated<TanSrDocumentIE>, public Ta
  public:
   explicit TanSrDocumentIE(TanDicomFileObject& file);
   explicit TanSrDocumentIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 
   // Point in time of a DICOM DT text as days since 30 December 1899 with the time as a
   // fraction of a day; 0 for an empty text. Throws EConvertError for a field that is no
@@ -155,8 +156,8 @@ class TanKeyObjectDocIE : public nalloc::HeapAllocated<TanKeyObjectDocIE>, publi
  public:
   explicit TanKeyObjectDocIE(TanDicomFileObject& file) : TanInstance(file, "KEY OBJECT DOC") {}
   explicit TanKeyObjectDocIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "SPECTROSCOPY"
@@ -171,8 +172,8 @@ class TanRawDataIE : public nalloc::HeapAllocated<TanRawDataIE>, public TanInsta
  public:
   explicit TanRawDataIE(TanDicomFileObject& file) : TanInstance(file, "RAW DATA") {}
   explicit TanRawDataIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "REGISTRATION"
@@ -198,8 +199,8 @@ class TanEncapsulatedDocIE : public nalloc::HeapAllocated<TanEncapsulatedDocIE>,
  public:
   explicit TanEncapsulatedDocIE(TanDicomFileObject& file) : TanInstance(file, "ENCAP DOC") {}
   explicit TanEncapsulatedDocIE(iDDE* item) : TanInstance(item) {}
-  int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
-  void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
+  int32_t GetInstanceNumber() const override { return NumberOf(tag::InstanceNumber); }
+  void SetInstanceNumber(int32_t number) override { SetNumberOf(tag::InstanceNumber, number); }
 };
 
 // "VALUE MAP"

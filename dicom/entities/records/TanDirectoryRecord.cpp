@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
@@ -162,7 +163,6 @@ void TanDirectoryRecord::SetText(uint32_t tag, const std::string& text) {
 
 namespace {
 
-constexpr uint32_t kSpecificCharacterSet = 0x00080005u;
 
 // The value representations whose bytes the Specific Character Set decodes.
 bool IsTextOfCharacterSet(uint16_t code) {
@@ -192,7 +192,7 @@ ORN_string_utils::TanDicomAnsiToUnicode::TTextKind KindOf(uint16_t code) {
 }  // namespace
 
 void TanDirectoryRecord::SetTextOfCharacterSet(uint32_t tag, const std::string& text, const std::string& textSet) {
-  const std::string own = SetName(GetText(kSpecificCharacterSet));
+  const std::string own = SetName(GetText(tag::SpecificCharacterSet));
   const std::string theirs = SetName(textSet);
   const auto* textBytes = reinterpret_cast<const unsigned char*>(text.data());
   if (own == theirs || IsPlainAscii(textBytes, static_cast<uint32_t>(text.size()))) {
@@ -210,9 +210,9 @@ void TanDirectoryRecord::SetTextOfCharacterSet(uint32_t tag, const std::string& 
   if (ownAscii) {
     // Plain ASCII reads the same in the file's set: the record takes that set along.
     if (theirs.empty())
-      FItemSet->DeleteByTag(kSpecificCharacterSet);
+      FItemSet->DeleteByTag(tag::SpecificCharacterSet);
     else
-      SetText(kSpecificCharacterSet, Trim(textSet));
+      SetText(tag::SpecificCharacterSet, Trim(textSet));
     return;
   }
   // Texts of two sets: each decoded under its own set and written again in UTF-8.
@@ -227,7 +227,7 @@ void TanDirectoryRecord::SetTextOfCharacterSet(uint32_t tag, const std::string& 
     while (!utf8.empty() && utf8.back() == ' ') utf8.pop_back();
     e->SetString(utf8);
   }
-  SetText(kSpecificCharacterSet, "ISO_IR 192");
+  SetText(tag::SpecificCharacterSet, "ISO_IR 192");
 }
 
 void TanDirectoryRecord::SetULongKey(uint32_t tag, uint32_t value) {
@@ -244,9 +244,13 @@ void TanDirectoryRecord::SetULongKey(uint32_t tag, uint32_t value) {
   InsertElement(factory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, value));
 }
 
-void TanDirectoryRecord::SetRecordType(const std::string& type) { SetText(record_tags::kRecordType, type); }
-void TanDirectoryRecord::SetNextRecordOffset(uint32_t offset) { SetULongKey(record_tags::kNextRecordOffset, offset); }
-void TanDirectoryRecord::SetLowerLevelOffset(uint32_t offset) { SetULongKey(record_tags::kLowerLevelOffset, offset); }
+void TanDirectoryRecord::SetRecordType(const std::string& type) { SetText(tag::DirectoryRecordType, type); }
+void TanDirectoryRecord::SetNextRecordOffset(uint32_t offset) {
+  SetULongKey(tag::OffsetOfTheNextDirectoryRecord, offset);
+}
+void TanDirectoryRecord::SetLowerLevelOffset(uint32_t offset) {
+  SetULongKey(tag::OffsetOfReferencedLowerLevelDirectoryEntity, offset);
+}
 
 iDDE* TanDirectoryRecord::BuildFilteredSequence(iDDEFactory& factory, TanDDESet<iDDE>& source,
                                                 uint32_t sequenceTag, std::initializer_list<uint32_t> tags) {
@@ -299,9 +303,10 @@ void TanDirectoryRecord::CopySequence(iDDEFactory& factory, TanDicomFileObject& 
 }
 
 void TanDirectoryRecord::CopyCodeSequence(iDDEFactory& factory, TanDicomFileObject& file, uint32_t sequenceTag) {
-  CopySequence(factory, file, sequenceTag,
-               {0x00080100u, 0x00080102u, 0x00080103u, 0x00080104u, 0x00080105u, 0x00080106u, 0x00080107u,
-                0x0008010Du});
+  CopySequence(
+      factory, file, sequenceTag,
+      {tag::CodeValue, tag::CodingSchemeDesignator, tag::CodingSchemeVersion, tag::CodeMeaning, tag::MappingResource,
+       tag::ContextGroupVersion, tag::ContextGroupLocalVersion, tag::ContextGroupExtensionCreatorUID});
 }
 
 std::wstring TanDirectoryRecord::GetWideText(const std::string& characterSet, uint32_t tag) const {

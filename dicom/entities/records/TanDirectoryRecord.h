@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDESet.h"
 #include "dicom/elements/element/iDDE.h"
 
@@ -23,19 +24,6 @@ class TanPackedItem;
 // The closure a record set hands to each record it takes: calling it yields the record that
 // holds the set. Empty for every set except a study's series set.
 using TParentLink = std::function<TanDirectoryRecord*()>;
-
-// Record keys of the (0004,xxxx) group.
-namespace record_tags {
-constexpr uint32_t kNextRecordOffset = 0x00041400u;
-constexpr uint32_t kRecordInUseFlag = 0x00041410u;
-constexpr uint32_t kLowerLevelOffset = 0x00041420u;
-constexpr uint32_t kRecordType = 0x00041430u;
-constexpr uint32_t kPrivateRecordUID = 0x00041432u;
-constexpr uint32_t kReferencedFileID = 0x00041500u;
-constexpr uint32_t kReferencedSOPClassUID = 0x00041510u;
-constexpr uint32_t kReferencedSOPInstanceUID = 0x00041511u;
-constexpr uint32_t kReferencedTransferSyntaxUID = 0x00041512u;
-}  // namespace record_tags
 
 class TanDirectoryRecord {
  public:
@@ -77,24 +65,24 @@ class TanDirectoryRecord {
   void SetRecordType(const std::string& type);
   void SetNextRecordOffset(uint32_t offset);
   void SetLowerLevelOffset(uint32_t offset);
-  std::string GetRecordType() const { return GetText(record_tags::kRecordType); }
+  std::string GetRecordType() const { return GetText(tag::DirectoryRecordType); }
 
-  std::string GetReferencedFileID() const { return GetText(record_tags::kReferencedFileID); }
+  std::string GetReferencedFileID() const { return GetText(tag::ReferencedFileID); }
   // The Referenced File ID as a path of this platform ("/" between its components); "" for an
   // ID that could reach outside the file-set folder (ReferencedFileID.h).
   std::string GetReferencedFilePath() const;
-  std::string GetReferencedSOPClassUID() const { return GetText(record_tags::kReferencedSOPClassUID); }
-  std::string GetReferencedSOPInstanceUID() const { return GetText(record_tags::kReferencedSOPInstanceUID); }
+  std::string GetReferencedSOPClassUID() const { return GetText(tag::ReferencedSOPClassUIDInFile); }
+  std::string GetReferencedSOPInstanceUID() const { return GetText(tag::ReferencedSOPInstanceUIDInFile); }
   std::string GetReferencedTransferSyntaxUID() const {
-    return GetText(record_tags::kReferencedTransferSyntaxUID);
+    return GetText(tag::ReferencedTransferSyntaxUIDInFile);
   }
-  void SetReferencedFileID(const std::string& text) { SetText(record_tags::kReferencedFileID, text); }
-  void SetReferencedSOPClassUID(const std::string& text) { SetText(record_tags::kReferencedSOPClassUID, text); }
+  void SetReferencedFileID(const std::string& text) { SetText(tag::ReferencedFileID, text); }
+  void SetReferencedSOPClassUID(const std::string& text) { SetText(tag::ReferencedSOPClassUIDInFile, text); }
   void SetReferencedSOPInstanceUID(const std::string& text) {
-    SetText(record_tags::kReferencedSOPInstanceUID, text);
+    SetText(tag::ReferencedSOPInstanceUIDInFile, text);
   }
   void SetReferencedTransferSyntaxUID(const std::string& text) {
-    SetText(record_tags::kReferencedTransferSyntaxUID, text);
+    SetText(tag::ReferencedTransferSyntaxUIDInFile, text);
   }
 
   // Copies one sequence of the file's data set into the record, each item reduced to the

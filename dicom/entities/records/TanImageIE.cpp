@@ -1,3 +1,4 @@
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/InstanceRecords.h"
@@ -8,8 +9,6 @@ namespace ORN_dicom {
 
 namespace {
 
-constexpr uint32_t kSharedGroups = 0x52009229u;
-constexpr uint32_t kPerFrameGroups = 0x52009230u;
 
 uint32_t MakeTag(uint16_t group, uint16_t element) { return (static_cast<uint32_t>(group) << 16) | element; }
 
@@ -21,23 +20,25 @@ TanDDESequenceValue* SequenceOf(iDDE* e) { return e != nullptr ? e->ValueAs<TanD
 TanImageIE::TanImageIE(TanDicomFileObject& file) : TanInstance(file) {
   SetRecordType("IMAGE");
   TanRecordFiller fill(*this, file);
-  for (uint32_t tag : {0x00080008u, 0x00082120u, 0x00082122u, 0x00082124u, 0x00082128u, 0x0008212Au, 0x00089209u,
-                       0x00180010u})
+  for (uint32_t tag : {tag::ImageType, tag::StageName, tag::StageNumber, tag::NumberOfStages, tag::ViewNumber,
+                       tag::NumberOfViewsInStage, tag::AcquisitionContrast, tag::ContrastBolusAgent})
     fill.Copy(tag);
-  CopyCodeSequence(fill.Factory(), file, 0x00180012u);
-  fill.Copy(0x00185101u);
-  fill.Copy(0x00189008u);
-  CopyFrameType(fill, 0x00189226u, {0x00089007u, 0x00089209u});
-  CopyFrameType(fill, 0x00189329u, {0x00089007u});
-  CopySequence(fill.Factory(), file, 0x00189507u, {0x00180010u});
+  CopyCodeSequence(fill.Factory(), file, tag::ContrastBolusAgentSequence);
+  fill.Copy(tag::ViewPosition);
+  fill.Copy(tag::EchoPulseSequence);
+  CopyFrameType(fill, tag::MRImageFrameTypeSequence, {tag::FrameType, tag::AcquisitionContrast});
+  CopyFrameType(fill, tag::CTImageFrameTypeSequence, {tag::FrameType});
+  CopySequence(fill.Factory(), file, tag::XRay3DAcquisitionSequence, {tag::ContrastBolusAgent});
   CopyPrivateBlock(fill, 0x0019, 0x60, "Tessary-CR Release 2");
-  fill.CopyOrText(0x00200013u, "1");
-  for (uint32_t tag : {0x00200020u, 0x00200032u, 0x00200037u, 0x00200062u}) fill.Copy(tag);
-  fill.CopyOrText(0x00280008u, "1");
-  fill.Copy(0x00720056u);
+  fill.CopyOrText(tag::InstanceNumber, "1");
+  for (uint32_t tag :
+       {tag::PatientOrientation, tag::ImagePositionPatient, tag::ImageOrientationPatient, tag::ImageLaterality})
+    fill.Copy(tag);
+  fill.CopyOrText(tag::NumberOfFrames, "1");
+  fill.Copy(tag::SelectorAttributePrivateCreator);
   CopyPrivateBlock(fill, 0x2001, 0x0B, "Tessary Imaging DD 001");
   CopyPrivateBlock(fill, 0x5501, 0x1C, "2.16.840.1.999999.4.10.1:TSRY_30");
-  if (fill.Find(0x7FE00010u) == nullptr) throw std::invalid_argument("Cannot find Pixel Data (7FE0,0010).");
+  if (fill.Find(tag::PixelData) == nullptr) throw std::invalid_argument("Cannot find Pixel Data (7FE0,0010).");
 }
 
 void TanImageIE::CopyPrivateBlock(TanRecordFiller& fill, uint16_t group, uint8_t low, const char* creator) {
@@ -84,25 +85,25 @@ void TanImageIE::CopyFrameType(TanRecordFiller& fill, uint32_t sequenceTag, std:
   };
 
   bool shared = false;
-  if (TanDDESequenceValue* groups = SequenceOf(data.Find(kSharedGroups))) {
+  if (TanDDESequenceValue* groups = SequenceOf(data.Find(tag::SharedFunctionalGroupsSequence))) {
     TanItems items(*groups);
     TanDDEItemValue* first = items.IsEmpty() ? nullptr : items.Item(0);
     iDDE* s = first != nullptr && !TanTags(*first).IsEmpty() ? first->Find(sequenceTag) : nullptr;
     if (TanDDESequenceValue* source = SequenceOf(s)) {
       shared = true;
       iDDE* filtered = BuildFilteredSequence(factory, *source, sequenceTag, tags);
-      TanDDESequenceValue* target = recordSequence(kSharedGroups);
+      TanDDESequenceValue* target = recordSequence(tag::SharedFunctionalGroupsSequence);
       insertInto(target != nullptr ? recordItem(*target, 0) : nullptr, filtered);
     }
   }
   if (!shared) {
-    if (TanDDESequenceValue* frames = SequenceOf(data.Find(kPerFrameGroups))) {
+    if (TanDDESequenceValue* frames = SequenceOf(data.Find(tag::PerFrameFunctionalGroupsSequence))) {
       TanItems items(*frames);
       for (uint32_t i = 0; i < items.Count(); ++i) {
         TanDDEItemValue* frame = items.Item(i);
         TanDDESequenceValue* source = frame != nullptr ? SequenceOf(frame->Find(sequenceTag)) : nullptr;
         iDDE* filtered = source != nullptr ? BuildFilteredSequence(factory, *source, sequenceTag, tags) : nullptr;
-        TanDDESequenceValue* target = recordSequence(kPerFrameGroups);
+        TanDDESequenceValue* target = recordSequence(tag::PerFrameFunctionalGroupsSequence);
         TanDDEItemValue* item = target != nullptr ? recordItem(*target, i) : nullptr;
         if (filtered == nullptr) break;
         insertInto(item, filtered);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/entities/records/TanRecordFiller.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -30,9 +31,10 @@ void TakeReferencedFileKeys(TanDirectoryRecord& record, TanDicomFileObject& file
     uint32_t recordTag;
     const char* message;
   } const keys[] = {
-      {0x00020002u, record_tags::kReferencedSOPClassUID, "Cannot find SOP Class UID (0002,0002)."},
-      {0x00020003u, record_tags::kReferencedSOPInstanceUID, "Cannot find SOP Instance UID (0002,0003)."},
-      {0x00020010u, record_tags::kReferencedTransferSyntaxUID, "Cannot find Transfer Syntax UID (0002,0010)."},
+      {tag::MediaStorageSOPClassUID, tag::ReferencedSOPClassUIDInFile, "Cannot find SOP Class UID (0002,0002)."},
+      {tag::MediaStorageSOPInstanceUID, tag::ReferencedSOPInstanceUIDInFile,
+       "Cannot find SOP Instance UID (0002,0003)."},
+      {tag::TransferSyntaxUID, tag::ReferencedTransferSyntaxUIDInFile, "Cannot find Transfer Syntax UID (0002,0010)."},
   };
   for (const Key& k : keys) {
     iDDE* e = meta.FindFromCursor(k.tag);
@@ -44,8 +46,8 @@ void TakeReferencedFileKeys(TanDirectoryRecord& record, TanDicomFileObject& file
 TanInstatnceBasis::~TanInstatnceBasis() = default;
 
 int32_t TanInstatnceBasis::GetNumberOfFrames() const {
-  if (!HasElement(0x00280008u)) return 1;
-  return ORN_utility::TanStr2Int(GetText(0x00280008u)).ToInt();
+  if (!HasElement(tag::NumberOfFrames)) return 1;
+  return ORN_utility::TanStr2Int(GetText(tag::NumberOfFrames)).ToInt();
 }
 
 void TanInstatnceBasis::ForEachChild(const std::function<void(TanDirectoryRecord&)>& visit) const {
@@ -54,16 +56,17 @@ void TanInstatnceBasis::ForEachChild(const std::function<void(TanDirectoryRecord
 
 TanInstance::TanInstance(TanDicomFileObject& file) : TanInstatnceBasis(file) {
   TanRecordFiller fill(*this, file);
-  for (uint32_t tag : {0x00080012u, 0x00080013u, 0x00080023u, 0x00080033u}) fill.CopyOrEmpty(tag);
+  for (uint32_t tag : {tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime})
+    fill.CopyOrEmpty(tag);
 }
 
 int32_t TanInstance::GetInstanceNumber() const {
-  const std::string text = GetText(0x00200013u);
+  const std::string text = GetText(tag::InstanceNumber);
   if (text.empty()) return -1;
   return ORN_utility::TanStr2Int(text).ToInt();
 }
 
-void TanInstance::SetInstanceNumber(int32_t number) { SetText(0x00200013u, std::to_string(number)); }
+void TanInstance::SetInstanceNumber(int32_t number) { SetText(tag::InstanceNumber, std::to_string(number)); }
 
 int32_t TanInstance::NumberOf(uint32_t tag) const {
   if (!HasElement(tag)) return -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/TanIESet.h"
 #include "dicom/entities/records/TanPrivateIE.h"
@@ -30,7 +31,7 @@ class TanInstatnceBasis : public TanDirectoryRecord {
 
   // (0028,0008) through TanStr2Int; 1 when absent.
   int32_t GetNumberOfFrames() const;
-  std::string GetImageType() const { return GetText(0x00080008u); }
+  std::string GetImageType() const { return GetText(tag::ImageType); }
 
   // The child at a position; std::out_of_range "vector" outside.
   TanPrivateIE* GetPrivateRecord(int32_t i) const { return FPrivateRecords.At(i); }
@@ -53,11 +54,11 @@ class TanInstance : public TanInstatnceBasis {
   // Writes the number into (0020,0013), made when absent.
   virtual void SetInstanceNumber(int32_t number);
 
-  std::string GetInstanceCreationDate() const { return GetText(0x00080012u); }
-  std::string GetInstanceCreationTime() const { return GetText(0x00080013u); }
-  std::string GetContentDate() const { return GetText(0x00080023u); }
-  std::string GetContentTime() const { return GetText(0x00080033u); }
-  std::string GetImageLaterality() const { return GetText(0x00200062u); }
+  std::string GetInstanceCreationDate() const { return GetText(tag::InstanceCreationDate); }
+  std::string GetInstanceCreationTime() const { return GetText(tag::InstanceCreationTime); }
+  std::string GetContentDate() const { return GetText(tag::ContentDate); }
+  std::string GetContentTime() const { return GetText(tag::ContentTime); }
+  std::string GetImageLaterality() const { return GetText(tag::ImageLaterality); }
 
  protected:
   // The number of a record with its own numbering attribute: -1 when the attribute is

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/header/VRCodes.h"
@@ -12,8 +13,6 @@ namespace ORN_dicom {
 
 namespace {
 
-constexpr uint32_t kItemTag = 0xFFFEE000u;
-constexpr uint32_t kPixelDataTag = 0x7FE00010u;
 
 
 // The size of one value of a VR whose values have a fixed size, 1 for a text or byte VR; 0 for
@@ -69,7 +68,7 @@ std::unique_ptr<TanPackedItem> TanPackedItem::Pack(const TanDDESet<iDDE>& set) {
     const iDDE* e = set.At(i);
     const uint32_t tag = e->Tag();
     // A value of elements (a sequence, whatever its VR) would come back as bytes.
-    if ((i > 0 && tag <= previous) || e->Group() == 0xFFFEu || tag == kPixelDataTag || e->VR() == vr::SQ ||
+    if ((i > 0 && tag <= previous) || e->Group() == 0xFFFEu || tag == tag::PixelData || e->VR() == vr::SQ ||
         e->ValueAs<TanDDESet<iDDE>>() != nullptr || !e->IsValid() || e->Length() == kUndefinedLength ||
         e->Length() != e->GetLength())
       return nullptr;
@@ -111,7 +110,7 @@ bool TanPackedItem::IsPlainEncoding(const unsigned char* bytes, uint32_t length)
     const uint32_t tag = LittleEndianTag(p);
     const uint16_t code = LittleEndianWord(p + 4);
     const uint32_t unit = PlainValueUnit(code);
-    if (unit == 0 || (p != bytes && tag <= previous) || (tag >> 16) == 0xFFFEu || tag == kPixelDataTag) return false;
+    if (unit == 0 || (p != bytes && tag <= previous) || (tag >> 16) == 0xFFFEu || tag == tag::PixelData) return false;
     const bool longForm = HasLongExplicitHeader(code);
     const uint32_t headerSize = longForm ? 12 : 8;
     if (static_cast<uint32_t>(end - p) < headerSize || (longForm && LittleEndianWord(p + 6) != 0)) return false;
@@ -136,7 +135,7 @@ iDDE* TanPackedItem::MakeItemElement(const unsigned char* bytes, uint32_t length
 bool TanPackedItem::IsRawItem(iDDE& element) {
   // Only the raw item element these functions make: an item read as elements, or one of
   // another VR, is not.
-  return element.Tag() == kItemTag && element.VR() == vr::OB && element.ValueAs<TanDDESet<iDDE>>() == nullptr &&
+  return element.Tag() == tag::Item && element.VR() == vr::OB && element.ValueAs<TanDDESet<iDDE>>() == nullptr &&
          element.Length() == element.GetLength() && IsPlainEncoding(element.GetData(), element.GetLength());
 }
 

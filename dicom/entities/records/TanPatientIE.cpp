@@ -1,5 +1,6 @@
 #include "dicom/entities/records/TanPatientIE.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanRecordFiller.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 
@@ -8,8 +9,8 @@ namespace ORN_dicom {
 TanPatientIE::TanPatientIE(TanDicomFileObject& file) {
   SetRecordType("PATIENT");
   TanRecordFiller fill(*this, file);
-  fill.CopyWhenNotEmpty(0x00080005u);
-  for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u}) fill.CopyOrEmpty(tag);
+  fill.CopyWhenNotEmpty(tag::SpecificCharacterSet);
+  for (uint32_t tag : {tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex}) fill.CopyOrEmpty(tag);
 }
 
 TanPatientIE::TanPatientIE(iDDE* item) : TanDirectoryRecord(item) {}
@@ -17,7 +18,7 @@ TanPatientIE::TanPatientIE(iDDE* item) : TanDirectoryRecord(item) {}
 TanPatientIE::~TanPatientIE() = default;
 
 std::string TanPatientIE::GetSpecificCharacterSet() const {
-  const std::string text = GetText(0x00080005u);
+  const std::string text = GetText(tag::SpecificCharacterSet);
   return text.empty() ? "ISO_IR 6" : text;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/memory/HeapAllocated.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/StudyLevelRecords.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/TanIESet.h"
@@ -24,18 +25,18 @@ class TanPatientIE : public nalloc::HeapAllocated<TanPatientIE>, public TanDirec
   explicit TanPatientIE(iDDE* item);
   ~TanPatientIE() override;
 
-  std::string GetPatientName() const { return GetText(0x00100010u); }
+  std::string GetPatientName() const { return GetText(tag::PatientName); }
   // Replaces the name unchanged (made when a foreign record lacks it).
-  void SetPatientName(const std::string& name) { SetText(0x00100010u, name); }
-  std::string GetPatientID() const { return GetText(0x00100020u); }
+  void SetPatientName(const std::string& name) { SetText(tag::PatientName, name); }
+  std::string GetPatientID() const { return GetText(tag::PatientID); }
   // The Patient ID as stored, not trimmed.
-  std::string GetStoredPatientID() const { return GetStoredText(0x00100020u); }
-  std::string GetPatientBirthDate() const { return GetText(0x00100030u); }
-  std::string GetPatientSex() const { return GetText(0x00100040u); }
+  std::string GetStoredPatientID() const { return GetStoredText(tag::PatientID); }
+  std::string GetPatientBirthDate() const { return GetText(tag::PatientBirthDate); }
+  std::string GetPatientSex() const { return GetText(tag::PatientSex); }
   // "ISO_IR 6" when absent or blank.
   std::string GetSpecificCharacterSet() const;
-  std::wstring GetPatientNameW() const { return GetWideText(GetSpecificCharacterSet(), 0x00100010u); }
-  std::wstring GetPatientIDW() const { return GetWideText(GetSpecificCharacterSet(), 0x00100020u); }
+  std::wstring GetPatientNameW() const { return GetWideText(GetSpecificCharacterSet(), tag::PatientName); }
+  std::wstring GetPatientIDW() const { return GetWideText(GetSpecificCharacterSet(), tag::PatientID); }
 
   // Whether the Patient ID is a stand-in the program made for files that had none: marked so
   // while the tree adds files (none of the patient's files carries it as its own), or one of the

@@ -54,7 +54,7 @@ iDDE* TanPrivateIE::Ensure(uint32_t tag) {
   return e;
 }
 
-void TanPrivateIE::SetPrivateRecordUID(const std::string& uid) { SetText(record_tags::kPrivateRecordUID, Trim(uid)); }
+void TanPrivateIE::SetPrivateRecordUID(const std::string& uid) { SetText(tag::PrivateRecordUID, Trim(uid)); }
 
 void TanPrivateIE::SetStackKey(const std::string& key) { SetText(stack_tags::kStackKey, Trim(key)); }
 
@@ -141,10 +141,10 @@ bool TanPrivateIE::ClearPresentationRefs() {
   return true;
 }
 
-iDDE* TanPrivateIE::GetIconImageSequence() const { return GetDataSet().Find(stack_tags::kIconImageSequence); }
+iDDE* TanPrivateIE::GetIconImageSequence() const { return GetDataSet().Find(tag::IconImageSequence); }
 
 void TanPrivateIE::SetIconImageSequence(iDDE* icon) {
-  GetDataSet().DeleteByTag(stack_tags::kIconImageSequence);
+  GetDataSet().DeleteByTag(tag::IconImageSequence);
   if (icon == nullptr) return;
   if (icon->Size() <= icon->HeaderSize()) {
     delete icon;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/memory/HeapAllocated.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/TanIESet.h"
 
@@ -16,11 +17,10 @@ namespace ORN_dicom {
 class TanDicomFileObject;
 
 namespace stack_tags {
-constexpr uint32_t kStackKey = 0x00720066u;
-constexpr uint32_t kImageIndexes = 0x0072007Au;
-constexpr uint32_t kFrameNumbers = 0x0072007Cu;
-constexpr uint32_t kPresentationRefs = 0x00720212u;
-constexpr uint32_t kIconImageSequence = 0x00880200u;
+constexpr uint32_t kStackKey = tag::SelectorLOValue;
+constexpr uint32_t kImageIndexes = tag::SelectorUSValue;
+constexpr uint32_t kFrameNumbers = tag::SelectorSLValue;
+constexpr uint32_t kPresentationRefs = tag::DisplaySetScrollingGroup;
 }  // namespace stack_tags
 
 class TanPrivateIE : public nalloc::HeapAllocated<TanPrivateIE>, public TanDirectoryRecord {

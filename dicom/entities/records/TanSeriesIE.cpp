@@ -1,5 +1,6 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/entities/records/TanRecordFiller.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -10,16 +11,18 @@ namespace ORN_dicom {
 TanSeriesIE::TanSeriesIE(TanDicomFileObject& file) : FStackBuilder(*this, GetParentLinkSlot()) {
   SetRecordType("SERIES");
   TanRecordFiller fill(*this, file);
-  fill.CopyWhenNotEmpty(0x00080005u);
-  fill.CopyOrEmpty(0x00080021u);
-  fill.CopyOrEmpty(0x00080031u);
-  fill.Required(0x00080060u, "Cannot find Modality (0008,0060).");
-  for (uint32_t tag : {0x00080080u, 0x0008103Eu, 0x00180015u, 0x00181030u}) fill.CopyOrEmpty(tag);
-  for (uint32_t tag : {0x00185100u, 0x00189423u, 0x00189424u}) fill.Copy(tag);
-  fill.Required(0x0020000Eu, "Cannot find Series Instance UID (0020,000E).");
-  fill.CopyOrEmpty(0x00200011u);
-  fill.Copy(0x00200060u);
-  CopyCodeSequence(fill.Factory(), file, 0x00400260u);
+  fill.CopyWhenNotEmpty(tag::SpecificCharacterSet);
+  fill.CopyOrEmpty(tag::SeriesDate);
+  fill.CopyOrEmpty(tag::SeriesTime);
+  fill.Required(tag::Modality, "Cannot find Modality (0008,0060).");
+  for (uint32_t tag : {tag::InstitutionName, tag::SeriesDescription, tag::BodyPartExamined, tag::ProtocolName})
+    fill.CopyOrEmpty(tag);
+  for (uint32_t tag : {tag::PatientPosition, tag::AcquisitionProtocolName, tag::AcquisitionProtocolDescription})
+    fill.Copy(tag);
+  fill.Required(tag::SeriesInstanceUID, "Cannot find Series Instance UID (0020,000E).");
+  fill.CopyOrEmpty(tag::SeriesNumber);
+  fill.Copy(tag::Laterality);
+  CopyCodeSequence(fill.Factory(), file, tag::PerformedProtocolCodeSequence);
 }
 
 TanSeriesIE::TanSeriesIE(iDDE* item) : TanDirectoryRecord(item), FStackBuilder(*this, GetParentLinkSlot()) {}
@@ -27,12 +30,12 @@ TanSeriesIE::TanSeriesIE(iDDE* item) : TanDirectoryRecord(item), FStackBuilder(*
 TanSeriesIE::~TanSeriesIE() { FStackBuilder.ClearStacks(); }
 
 int32_t TanSeriesIE::GetSeriesNumber() const {
-  const std::string text = GetText(0x00200011u);
+  const std::string text = GetText(tag::SeriesNumber);
   return text.empty() ? 0 : ORN_utility::TanStr2Int(text).ToInt();
 }
 
 std::string TanSeriesIE::GetSpecificCharacterSet() const {
-  const std::string text = GetText(0x00080005u);
+  const std::string text = GetText(tag::SpecificCharacterSet);
   return text.empty() ? "ISO_IR 6" : text;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/memory/HeapAllocated.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/TanIESet.h"
@@ -28,23 +29,23 @@ class TanSeriesIE : public nalloc::HeapAllocated<TanSeriesIE>, public TanDirecto
   // The stacks go first, then the sets from the last to the first.
   ~TanSeriesIE() override;
 
-  std::string GetModality() const { return GetText(0x00080060u); }
-  std::string GetSeriesInstanceUID() const { return GetText(0x0020000Eu); }
+  std::string GetModality() const { return GetText(tag::Modality); }
+  std::string GetSeriesInstanceUID() const { return GetText(tag::SeriesInstanceUID); }
   // 0 when absent or blank.
   int32_t GetSeriesNumber() const;
-  std::string GetSeriesDate() const { return GetText(0x00080021u); }
-  void SetSeriesDate(const std::string& date) { SetText(0x00080021u, date); }
-  std::string GetSeriesTime() const { return GetText(0x00080031u); }
-  void SetSeriesTime(const std::string& time) { SetText(0x00080031u, time); }
-  std::string GetSeriesDescription() const { return GetText(0x0008103Eu); }
-  std::string GetInstitutionName() const { return GetText(0x00080080u); }
-  std::string GetLaterality() const { return GetText(0x00200060u); }
-  std::string GetBodyPartExamined() const { return GetText(0x00180015u); }
-  std::string GetProtocolName() const { return GetText(0x00181030u); }
+  std::string GetSeriesDate() const { return GetText(tag::SeriesDate); }
+  void SetSeriesDate(const std::string& date) { SetText(tag::SeriesDate, date); }
+  std::string GetSeriesTime() const { return GetText(tag::SeriesTime); }
+  void SetSeriesTime(const std::string& time) { SetText(tag::SeriesTime, time); }
+  std::string GetSeriesDescription() const { return GetText(tag::SeriesDescription); }
+  std::string GetInstitutionName() const { return GetText(tag::InstitutionName); }
+  std::string GetLaterality() const { return GetText(tag::Laterality); }
+  std::string GetBodyPartExamined() const { return GetText(tag::BodyPartExamined); }
+  std::string GetProtocolName() const { return GetText(tag::ProtocolName); }
   // "ISO_IR 6" when absent or blank.
   std::string GetSpecificCharacterSet() const;
-  std::wstring GetProtocolNameW() const { return GetWideText(GetSpecificCharacterSet(), 0x00181030u); }
-  std::wstring GetSeriesDescriptionW() const { return GetWideText(GetSpecificCharacterSet(), 0x0008103Eu); }
+  std::wstring GetProtocolNameW() const { return GetWideText(GetSpecificCharacterSet(), tag::ProtocolName); }
+  std::wstring GetSeriesDescriptionW() const { return GetWideText(GetSpecificCharacterSet(), tag::SeriesDescription); }
 
   int32_t GetImageCount() const { return FImages.Count(); }
   // Every instance kind but IMAGE (STEREOMETRIC included, the stacks not).

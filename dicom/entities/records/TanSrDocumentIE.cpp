@@ -1,6 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/InstanceRecords.h"
@@ -11,9 +12,6 @@ namespace ORN_dicom {
 
 namespace {
 
-constexpr uint32_t kVerificationFlag = 0x0040A493u;
-constexpr uint32_t kVerifyingObserverSequence = 0x0040A073u;
-constexpr uint32_t kVerificationDateTime = 0x0040A030u;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -90,23 +88,23 @@ double TanSrDocumentIE::PointInTime(const std::string& text) {
 TanSrDocumentIE::TanSrDocumentIE(TanDicomFileObject& file) : TanInstance(file) {
   SetRecordType("SR DOCUMENT");
   TanRecordFiller fill(*this, file);
-  fill.CopyOrText(0x00200013u, "1");
-  fill.CopyOrEmptySequence(0x0040A043u);
-  fill.CopyOrText(0x0040A491u, "PARTIAL");
-  fill.CopyOrText(kVerificationFlag, "UNVERIFIED");
+  fill.CopyOrText(tag::InstanceNumber, "1");
+  fill.CopyOrEmptySequence(tag::ConceptNameCodeSequence);
+  fill.CopyOrText(tag::CompletionFlag, "PARTIAL");
+  fill.CopyOrText(tag::VerificationFlag, "UNVERIFIED");
   AddVerificationDateTime(fill);
 }
 
 void TanSrDocumentIE::AddVerificationDateTime(TanRecordFiller& fill) {
-  if (GetText(kVerificationFlag) != "VERIFIED") return;
+  if (GetText(tag::VerificationFlag) != "VERIFIED") return;
   iDDE* kept = nullptr;
   double keptPoint = 0;
-  if (iDDE* observers = fill.Find(kVerifyingObserverSequence)) {
+  if (iDDE* observers = fill.Find(tag::VerifyingObserverSequence)) {
     if (auto* items = observers->ValueAs<TanDDESequenceValue>()) {
       TanItems view(*items);
       for (uint32_t i = 0; i < view.Count(); ++i) {
         TanDDEItemValue* item = view.Item(i);
-        iDDE* dt = item != nullptr ? item->Find(kVerificationDateTime) : nullptr;
+        iDDE* dt = item != nullptr ? item->Find(tag::VerificationDateTime) : nullptr;
         if (dt == nullptr) continue;
         const double point = PointInTime(Trim(dt->GetString()));
         if (point > keptPoint) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/SeriesWork.h"
 #include "dicom/entities/records/TanRecordFiller.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -12,13 +13,15 @@ namespace ORN_dicom {
 TanStudyIE::TanStudyIE(TanDicomFileObject& file) : FSeries([this]() -> TanDirectoryRecord* { return this; }) {
   SetRecordType("STUDY");
   TanRecordFiller fill(*this, file);
-  fill.CopyWhenNotEmpty(0x00080005u);
-  for (uint32_t tag : {0x00080020u, 0x00080030u, 0x00080050u, 0x00080090u, 0x00081030u}) fill.CopyOrEmpty(tag);
-  CopyCodeSequence(fill.Factory(), file, 0x00081032u);
-  fill.Required(0x0020000Du, "Cannot find Study Instance UID (0020,000D).");
-  fill.CopyOrEmpty(0x00200010u);
-  fill.Copy(0x00324000u);
-  CopyCodeSequence(fill.Factory(), file, 0x0040A372u);
+  fill.CopyWhenNotEmpty(tag::SpecificCharacterSet);
+  for (uint32_t tag :
+       {tag::StudyDate, tag::StudyTime, tag::AccessionNumber, tag::ReferringPhysicianName, tag::StudyDescription})
+    fill.CopyOrEmpty(tag);
+  CopyCodeSequence(fill.Factory(), file, tag::ProcedureCodeSequence);
+  fill.Required(tag::StudyInstanceUID, "Cannot find Study Instance UID (0020,000D).");
+  fill.CopyOrEmpty(tag::StudyID);
+  fill.Copy(tag::StudyComments);
+  CopyCodeSequence(fill.Factory(), file, tag::PerformedProcedureCodeSequence);
 }
 
 TanStudyIE::TanStudyIE(iDDE* item)
@@ -27,7 +30,7 @@ TanStudyIE::TanStudyIE(iDDE* item)
 TanStudyIE::~TanStudyIE() = default;
 
 std::string TanStudyIE::GetSpecificCharacterSet() const {
-  const std::string text = GetText(0x00080005u);
+  const std::string text = GetText(tag::SpecificCharacterSet);
   return text.empty() ? "ISO_IR 6" : text;
 }
 

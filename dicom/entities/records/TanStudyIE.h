@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/memory/HeapAllocated.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/StudyLevelRecords.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/TanIESet.h"
@@ -29,20 +30,20 @@ class TanStudyIE : public nalloc::HeapAllocated<TanStudyIE>, public TanDirectory
   explicit TanStudyIE(iDDE* item);
   ~TanStudyIE() override;
 
-  std::string GetStudyDate() const { return GetText(0x00080020u); }
-  void SetStudyDate(const std::string& date) { SetText(0x00080020u, date); }
-  std::string GetStudyTime() const { return GetText(0x00080030u); }
-  void SetStudyTime(const std::string& time) { SetText(0x00080030u, time); }
-  std::string GetStudyDescription() const { return GetText(0x00081030u); }
-  std::string GetStudyInstanceUID() const { return GetText(0x0020000Du); }
-  std::string GetStudyID() const { return GetText(0x00200010u); }
-  std::string GetAccessionNumber() const { return GetText(0x00080050u); }
-  std::string GetReferringPhysicianName() const { return GetText(0x00080090u); }
+  std::string GetStudyDate() const { return GetText(tag::StudyDate); }
+  void SetStudyDate(const std::string& date) { SetText(tag::StudyDate, date); }
+  std::string GetStudyTime() const { return GetText(tag::StudyTime); }
+  void SetStudyTime(const std::string& time) { SetText(tag::StudyTime, time); }
+  std::string GetStudyDescription() const { return GetText(tag::StudyDescription); }
+  std::string GetStudyInstanceUID() const { return GetText(tag::StudyInstanceUID); }
+  std::string GetStudyID() const { return GetText(tag::StudyID); }
+  std::string GetAccessionNumber() const { return GetText(tag::AccessionNumber); }
+  std::string GetReferringPhysicianName() const { return GetText(tag::ReferringPhysicianName); }
   // "ISO_IR 6" when absent or blank.
   std::string GetSpecificCharacterSet() const;
-  std::wstring GetStudyDescriptionW() const { return GetWideText(GetSpecificCharacterSet(), 0x00081030u); }
-  std::wstring GetStudyIDW() const { return GetWideText(GetSpecificCharacterSet(), 0x00200010u); }
-  std::wstring GetAccessionNumberW() const { return GetWideText(GetSpecificCharacterSet(), 0x00080050u); }
+  std::wstring GetStudyDescriptionW() const { return GetWideText(GetSpecificCharacterSet(), tag::StudyDescription); }
+  std::wstring GetStudyIDW() const { return GetWideText(GetSpecificCharacterSet(), tag::StudyID); }
+  std::wstring GetAccessionNumberW() const { return GetWideText(GetSpecificCharacterSet(), tag::AccessionNumber); }
 
   int32_t GetImageCount() const;
   int32_t GetStackCount() const;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/registry/RecordKeys.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -118,12 +119,11 @@ const std::unordered_map<std::string_view, TanIEKind>& Index() {
   return index;
 }
 
-constexpr uint32_t kMediaStorageSOPClassUID = 0x00020002;
 
 }  // namespace
 
 TanReestrSOPClassUID::TanReestrSOPClassUID(const TanDicomFileObject& file) {
-  if (iDDE* e = file.FMetaGroup.Find(kMediaStorageSOPClassUID)) sopClassUID = e->GetString();
+  if (iDDE* e = file.FMetaGroup.Find(tag::MediaStorageSOPClassUID)) sopClassUID = e->GetString();
   Classify(TrimText(sopClassUID));
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/registry/RecordKeys.h"
 #include "dicom/entities/registry/TanStrinUID.h"
@@ -15,10 +16,10 @@ TanInstanceKey TanInstanceKey::Of(const TanDirectoryRecord& record, bool hasNumb
   key.uid = record.GetReferencedSOPInstanceUID();
   if (hasNumber) {
     key.number = number;
-    key.date = record.GetText(0x00080023u);
-    if (key.date.empty()) key.date = record.GetText(0x00080012u);
-    key.time = record.GetText(0x00080033u);
-    if (key.time.empty()) key.time = record.GetText(0x00080013u);
+    key.date = record.GetText(tag::ContentDate);
+    if (key.date.empty()) key.date = record.GetText(tag::InstanceCreationDate);
+    key.time = record.GetText(tag::ContentTime);
+    if (key.time.empty()) key.time = record.GetText(tag::InstanceCreationTime);
     key.parsedTime = TryParseDicomTime(key.time);
   }
   return key;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/registry/RecordKeys.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -25,7 +26,7 @@ std::string ComparableName(std::string name) {
 }  // namespace
 
 TPatientIdentity PatientIdentityOf(TanDicomFileObject& file) {
-  return {FileText(file, 0x00100010u), FileText(file, 0x00100040u), FileText(file, 0x00100030u)};
+  return {FileText(file, tag::PatientName), FileText(file, tag::PatientSex), FileText(file, tag::PatientBirthDate)};
 }
 
 bool PatientsDisagree(const TPatientIdentity& a, const TPatientIdentity& b) {

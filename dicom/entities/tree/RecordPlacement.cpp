@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -98,8 +99,8 @@ bool DisagreesWith(const TanPatientIE& stored, TanDicomFileObject& file) {
 
 TanPatientIE* TanGeneralDirectoryInfo::FindOrAddPatient(TanIESet<TanPatientIE>& patients, TanDicomFileObject& file,
                                                         int32_t& index) {
-  const std::string name = FileText(file, 0x00100010u);
-  const std::string id = FileText(file, 0x00100020u);
+  const std::string name = FileText(file, tag::PatientName);
+  const std::string id = FileText(file, tag::PatientID);
   for (int32_t i = 0; i < patients.Count(); ++i) {
     TanPatientIE* stored = patients.At(i);
     if (stored->GetPatientID() != id) continue;
@@ -108,15 +109,15 @@ TanPatientIE* TanGeneralDirectoryInfo::FindOrAddPatient(TanIESet<TanPatientIE>& 
       else FConflictingPatientIDs.insert(id);
     }
     // The name goes with the character set of the file it comes from.
-    const std::string nameSet = FileText(file, 0x00080005u);
-    TakeOver(stored, 0x00100010u, stored->GetPatientName().size(), name, [stored, nameSet](const std::string& text) {
-      stored->SetTextOfCharacterSet(0x00100010u, text, nameSet);
-    });
+    const std::string nameSet = FileText(file, tag::SpecificCharacterSet);
+    TakeOver(
+        stored, tag::PatientName, stored->GetPatientName().size(), name,
+        [stored, nameSet](const std::string& text) { stored->SetTextOfCharacterSet(tag::PatientName, text, nameSet); });
     index = i;
     return stored;
   }
   ntl::auto_ptr<TanPatientIE> record(new TanPatientIE(file));
-  TakenFrom(record.get(), {0x00100010u});
+  TakenFrom(record.get(), {tag::PatientName});
   const std::string newName = record->GetPatientName();
   int32_t position = 0;
   while (position < patients.Count() && patients.At(position)->GetPatientName().compare(newName) <= 0) ++position;
@@ -127,16 +128,16 @@ TanPatientIE* TanGeneralDirectoryInfo::FindOrAddPatient(TanIESet<TanPatientIE>& 
 
 TanStudyIE* TanGeneralDirectoryInfo::FindOrAddStudy(TanIESet<TanStudyIE>& studies, TanDicomFileObject& file,
                                                     int32_t& index) {
-  const std::string uid = FileText(file, 0x0020000Du);
-  const std::string date = FileText(file, 0x00080020u);
-  const std::string time = FileText(file, 0x00080030u);
+  const std::string uid = FileText(file, tag::StudyInstanceUID);
+  const std::string date = FileText(file, tag::StudyDate);
+  const std::string time = FileText(file, tag::StudyTime);
   const auto match = [&]() -> TanStudyIE* {
     for (int32_t i = 0; i < studies.Count(); ++i) {
       TanStudyIE* stored = studies.At(i);
       if (stored->GetStudyInstanceUID() != uid) continue;
-      TakeOver(stored, 0x00080020u, stored->GetStudyDate().size(), date,
+      TakeOver(stored, tag::StudyDate, stored->GetStudyDate().size(), date,
                [stored](const std::string& text) { stored->SetStudyDate(text); });
-      TakeOver(stored, 0x00080030u, stored->GetStudyTime().size(), time,
+      TakeOver(stored, tag::StudyTime, stored->GetStudyTime().size(), time,
                [stored](const std::string& text) { stored->SetStudyTime(text); });
       index = i;
       return stored;
@@ -151,7 +152,7 @@ TanStudyIE* TanGeneralDirectoryInfo::FindOrAddStudy(TanIESet<TanStudyIE>& studie
   if (uid.empty()) {
     if (TanStudyIE* found = match()) return found;
   }
-  TakenFrom(record.get(), {0x00080020u, 0x00080030u});
+  TakenFrom(record.get(), {tag::StudyDate, tag::StudyTime});
   const TimeKey newTime(time);
   int32_t position = 0;
   while (position < studies.Count() && !StudyGoesBefore(date, newTime, StoredOf(*studies.At(position)))) ++position;
@@ -162,16 +163,16 @@ TanStudyIE* TanGeneralDirectoryInfo::FindOrAddStudy(TanIESet<TanStudyIE>& studie
 
 TanSeriesIE* TanGeneralDirectoryInfo::FindOrAddSeries(TanIESet<TanSeriesIE>& series, TanDicomFileObject& file,
                                                       int32_t& index) {
-  const std::string uid = FileText(file, 0x0020000Eu);
-  const std::string date = FileText(file, 0x00080021u);
-  const std::string time = FileText(file, 0x00080031u);
+  const std::string uid = FileText(file, tag::SeriesInstanceUID);
+  const std::string date = FileText(file, tag::SeriesDate);
+  const std::string time = FileText(file, tag::SeriesTime);
   const auto match = [&]() -> TanSeriesIE* {
     for (int32_t i = 0; i < series.Count(); ++i) {
       TanSeriesIE* stored = series.At(i);
       if (TrimText(stored->GetSeriesInstanceUID()) != uid) continue;
-      TakeOver(stored, 0x00080021u, stored->GetSeriesDate().size(), date,
+      TakeOver(stored, tag::SeriesDate, stored->GetSeriesDate().size(), date,
                [stored](const std::string& text) { stored->SetSeriesDate(text); });
-      TakeOver(stored, 0x00080031u, stored->GetSeriesTime().size(), time,
+      TakeOver(stored, tag::SeriesTime, stored->GetSeriesTime().size(), time,
                [stored](const std::string& text) { stored->SetSeriesTime(text); });
       index = i;
       return stored;
@@ -179,7 +180,7 @@ TanSeriesIE* TanGeneralDirectoryInfo::FindOrAddSeries(TanIESet<TanSeriesIE>& ser
     return nullptr;
   };
   // Without a UID or a Modality the record is built first: its constructor refuses the file.
-  const bool known = !uid.empty() && file.FDataSet.Find(0x00080060u) != nullptr;
+  const bool known = !uid.empty() && file.FDataSet.Find(tag::Modality) != nullptr;
   if (known) {
     if (TanSeriesIE* found = match()) return found;
   }
@@ -187,7 +188,7 @@ TanSeriesIE* TanGeneralDirectoryInfo::FindOrAddSeries(TanIESet<TanSeriesIE>& ser
   if (!known) {
     if (TanSeriesIE* found = match()) return found;
   }
-  TakenFrom(record.get(), {0x00080021u, 0x00080031u});
+  TakenFrom(record.get(), {tag::SeriesDate, tag::SeriesTime});
 
   const int32_t count = series.Count();
   int32_t position = count;

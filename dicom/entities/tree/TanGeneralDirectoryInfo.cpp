@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
@@ -17,9 +18,6 @@
 namespace ORN_dicom {
 namespace {
 
-constexpr uint32_t kMediaStorageSOPClassUID = 0x00020002u;
-constexpr uint32_t kPatientID = 0x00100020u;
-constexpr uint32_t kNumberOfFrames = 0x00280008u;
 constexpr char kDicomDirClass[] = "1.2.840.10008.1.3.10";
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -27,7 +25,7 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 // Replaces the Patient ID text, or makes the element in the file's own transfer syntax and
 // inserts it in tag order.
 void PutPatientID(TanDicomFileObject& file, const std::string& id) {
-  if (iDDE* e = file.FDataSet.Find(kPatientID)) {
+  if (iDDE* e = file.FDataSet.Find(tag::PatientID)) {
     e->SetString(id);
     return;
   }
@@ -195,7 +193,7 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
   FAddingPath = TrimText(path);
 
   std::string mediaClass;
-  if (iDDE* e = file.FMetaGroup.Find(kMediaStorageSOPClassUID)) mediaClass = e->GetString();
+  if (iDDE* e = file.FMetaGroup.Find(tag::MediaStorageSOPClassUID)) mediaClass = e->GetString();
   if (TrimText(mediaClass) == kDicomDirClass) return "The file " + Quoted(path) + " is Dicom Directory File.";
   if (!HasDataSet(file)) return "A content of the file " + Quoted(path) + " is empty.";
 
@@ -283,7 +281,7 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
 bool TanGeneralDirectoryInfo::EnsurePatientID(TanDicomFileObject& file, std::string& error, std::string* assignedID) {
   try {
     // The Patient ID as the PATIENT record would take it from the file.
-    if (iDDE* e = file.FDataSet.Find(kPatientID); e != nullptr && !TrimText(e->GetString()).empty()) return true;
+    if (iDDE* e = file.FDataSet.Find(tag::PatientID); e != nullptr && !TrimText(e->GetString()).empty()) return true;
     const TanStudyIE study(file);
     std::string id = TrimText(study.GetAccessionNumber());
     if (id.empty()) id = TrimText(study.GetStudyInstanceUID());
@@ -351,7 +349,7 @@ bool TanGeneralDirectoryInfo::HasDataSet(TanDicomFileObject& file) {
 std::string TanGeneralDirectoryInfo::KeepWholeFrames(TanDicomFileObject& file, const std::string& path) {
   const int64_t present = file.WholeFramesPresent();
   if (present < 0) return std::string();  // no frame size to count by: the decoder judges
-  iDDE* declared = file.FDataSet.Find(kNumberOfFrames);
+  iDDE* declared = file.FDataSet.Find(tag::NumberOfFrames);
   const int32_t frames = declared == nullptr ? 1 : ORN_utility::TanStr2Int(declared->GetString()).ToInt();
   if (present == 0 || frames <= 0)
     return "The pixel data of the file " + Quoted(path) + " holds no whole frame (Number of Frames " +

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/header/DictionaryVR.h"
 #include "dicom/io/factory/ElementConversion.h"
@@ -163,13 +164,14 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromMemory(const void* element) {
     if (Remaining(p) < 8) return nullptr;
     const uint32_t tag = TagAt(p, kBigEndian);
     iDDE* e = nullptr;
-    if (tag == kItemTag) e = MakeItemFromHeader(p);
-    else if (tag == kItemEndTag || tag == kSequenceEndTag) e = MakeDelimitationDDEFromHeader(p);
-    else if (tag == kPixelDataTag) e = MakePixelDataFromHeader(p);
+    if (tag == tag::Item) e = MakeItemFromHeader(p);
+    else if (tag == tag::ItemDelimitationItem || tag == tag::SequenceDelimitationItem)
+      e = MakeDelimitationDDEFromHeader(p);
+    else if (tag == tag::PixelData) e = MakePixelDataFromHeader(p);
     const uint16_t code = TanLEV<uint16_t>::Decode(p + 4);
     // Pixel data of undefined length that its maker refused is not made again by its VR: its
     // fragments would be read as items of data elements, a data set made of image bytes.
-    if (e == nullptr && tag == kPixelDataTag && HasLongExplicitHeader(code) && Remaining(p) >= 12 &&
+    if (e == nullptr && tag == tag::PixelData && HasLongExplicitHeader(code) && Remaining(p) >= 12 &&
         LengthOf<E>(p, true) == kUndefinedLength)
       return nullptr;
     if (e == nullptr) e = FromRecord(code, p);
@@ -186,9 +188,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromStream(std::istream& in) {
     unsigned char h[6];
     const uint32_t tag = PeekStreamTag(in, kBigEndian);
     if (in.fail()) return nullptr;
-    if (tag == kItemTag) return ReadItem(in);
-    if (tag == kItemEndTag || tag == kSequenceEndTag) return ReadDelimitationDDE(in);
-    if (tag == kPixelDataTag) return ReadPixelData(in);
+    if (tag == tag::Item) return ReadItem(in);
+    if (tag == tag::ItemDelimitationItem || tag == tag::SequenceDelimitationItem) return ReadDelimitationDDE(in);
+    if (tag == tag::PixelData) return ReadPixelData(in);
     if (!PeekBytes(in, h, 6)) return nullptr;
     return FromStream(TanLEV<uint16_t>::Decode(h + 4), in);
   } catch (...) {
@@ -224,10 +226,11 @@ iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromRecord(const unsigned char* 
   auto* sq = new typename Classes<E>::Sequence(p);
   if (sq == nullptr) return nullptr;
   FImplicit.InheritBounds(*this);
-  const bool ok = ReadSetFromMemory(*sq->GetSequence(), p + 12, sq->Length(), kSequenceEndTag, false, Remaining(p) - 12,
-                                    [this](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                      if (tag == kItemTag) return FImplicit.MakeItemFromHeader(at);
-                                      if (tag == kSequenceEndTag) return FImplicit.MakeDelimitationDDEFromHeader(at);
+  const bool ok = ReadSetFromMemory(*sq->GetSequence(), p + 12, sq->Length(), tag::SequenceDelimitationItem, false,
+                                    Remaining(p) - 12, [this](uint32_t tag, const unsigned char* at) -> iDDE* {
+                                      if (tag == tag::Item) return FImplicit.MakeItemFromHeader(at);
+                                      if (tag == tag::SequenceDelimitationItem)
+                                        return FImplicit.MakeDelimitationDDEFromHeader(at);
                                       return nullptr;
                                     });
   return KeptIfRead(sq, ok);
@@ -247,8 +250,9 @@ iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromStream(std::istream& in) {
   const bool ok = ReadSequenceFromStream(FLastMessage, *sq->GetSequence(), in, sq->Length(), false, sq->TagText(),
                                          [this](uint32_t tag, std::istream& s) -> iDDE* {
                                            iDDE* e = nullptr;
-                                           if (tag == kItemTag) e = FImplicit.ReadItem(s);
-                                           else if (tag == kSequenceEndTag) e = FImplicit.ReadDelimitationDDE(s);
+                                           if (tag == tag::Item) e = FImplicit.ReadItem(s);
+                                           else if (tag == tag::SequenceDelimitationItem)
+                                             e = FImplicit.ReadDelimitationDDE(s);
                                            if (e == nullptr && FImplicit.GetLastMessage() != nullptr)
                                              FLastMessage = FImplicit.FLastMessage;
                                            return e;
@@ -319,10 +323,11 @@ iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromRecord(const unsigned char* p) {
     auto* e = new dde::LongPixelData(p);
     if (e == nullptr) return nullptr;
     TanDDESet<iDDE>& set = *e->GetEncapsulatedPixelData();
-    const bool ok = ReadSetFromMemory(set, p + 12, kUndefinedLength, kSequenceEndTag, false, Remaining(p) - 12,
-                                      [this, &set](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                        if (tag == kSequenceEndTag) return MakeDelimitationDDEFromHeader(at);
-                                        if (tag != kItemTag) return nullptr;
+    const bool ok = ReadSetFromMemory(set, p + 12, kUndefinedLength, tag::SequenceDelimitationItem, false,
+                                      Remaining(p) - 12, [this, &set](uint32_t tag, const unsigned char* at) -> iDDE* {
+                                        if (tag == tag::SequenceDelimitationItem)
+                                          return MakeDelimitationDDEFromHeader(at);
+                                        if (tag != tag::Item) return nullptr;
                                         const uint32_t n = TanLEV<uint32_t>::Decode(at + 4);
                                         if (n == kUndefinedLength || Remaining(at) - 8 < n) return nullptr;
                                         if (set.IsEmpty()) return new dde::ImplicitLongs(at);
@@ -345,14 +350,14 @@ iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromStream(std::istream& in, bool fi
     if (e == nullptr) return nullptr;
     TanDDESet<iDDE>& set = *e->GetEncapsulatedPixelData();
     uint32_t last = 0;
-    while (last != kSequenceEndTag && in.good()) {
+    while (last != tag::SequenceDelimitationItem && in.good()) {
       unsigned char h[8];
       iDDE* f = nullptr;
       if (PeekBytes(in, h, 8)) {
         last = MakeTag(h);
         const uint32_t n = TanLEV<uint32_t>::Decode(h + 4);
-        if (last == kSequenceEndTag) f = ReadDelimitationDDE(in);
-        else if (last == kItemTag && n != kUndefinedLength && StreamHolds(in, uint64_t{n} + 8))
+        if (last == tag::SequenceDelimitationItem) f = ReadDelimitationDDE(in);
+        else if (last == tag::Item && n != kUndefinedLength && StreamHolds(in, uint64_t{n} + 8))
           f = set.IsEmpty() ? ValidOrNull(new dde::ImplicitLongs(in)) : ValidOrNull(new dde::ImplicitBytes(in));
       }
       if (f == nullptr && firstItemOptional && set.IsEmpty()) return e;
@@ -362,7 +367,7 @@ iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromStream(std::istream& in, bool fi
         return nullptr;
       }
     }
-    if (last != kSequenceEndTag && !(firstItemOptional && set.IsEmpty())) {
+    if (last != tag::SequenceDelimitationItem && !(firstItemOptional && set.IsEmpty())) {
       delete e;
       return nullptr;
     }
@@ -431,11 +436,11 @@ template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeDDEList(uint16_t g, uint16_t e, uint16_t code, int32_t count, va_list& args) {
   using K = Classes<E>;
   const uint32_t tag = uint32_t{g} << 16 | e;
-  if (tag == kItemTag) return MakeItem(count == 0 ? 0 : static_cast<uint8_t>(va_arg(args, int)));
+  if (tag == tag::Item) return MakeItem(count == 0 ? 0 : static_cast<uint8_t>(va_arg(args, int)));
   // Pixel data made from values is OW: the dictionary's "OB or OW" gave OB, and 16-bit samples
   // were then written unswapped in big endian (wrong pixels). Its values are taken from the
   // list here, so it is not made again by a VR.
-  if (tag == kPixelDataTag) {
+  if (tag == tag::PixelData) {
     if (count == 0) return MakePixelDataFromBuffer(vr::OW, 0, nullptr);
     const uint32_t length = va_arg(args, uint32_t);
     const void* data = va_arg(args, const void*);
@@ -499,9 +504,10 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromDDE(iDDE* source) {
   iDDE* made = nullptr;
   try {
     const uint32_t tag = source->Tag();
-    if (tag == kItemTag) made = MakeItemFromDDE(source);
-    else if (tag == kItemEndTag || tag == kSequenceEndTag) made = MakeDelimitationDDE(source->Group(), source->Element());
-    else if (tag == kPixelDataTag) made = CopyPixelData(source);
+    if (tag == tag::Item) made = MakeItemFromDDE(source);
+    else if (tag == tag::ItemDelimitationItem || tag == tag::SequenceDelimitationItem)
+      made = MakeDelimitationDDE(source->Group(), source->Element());
+    else if (tag == tag::PixelData) made = CopyPixelData(source);
     else made = ConvertValue(source);
   } catch (...) {
     delete made;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/factory/ElementMaking.h"
 #include "dicom/io/factory/NestedReading.h"
 #include "dicom/io/factory/TanDDEFactoryBasis.h"
@@ -18,11 +19,11 @@ iDDE* TanDDEFactoryBasis::ItemFromMemory(F& f, const unsigned char* p, bool bigE
   if (!depth.Ok() || Remaining(p) < 8) return nullptr;
   auto* item = new Item(p);
   if (item == nullptr) return nullptr;
-  const bool ok = ReadSetFromMemory(*item->GetItem(), p + 8, item->Length(), kItemEndTag, bigEndian, Remaining(p) - 8,
-                                    [this, &f](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                      if (tag == kItemTag) return nullptr;
-                                      if (tag == kItemEndTag) return f.MakeDelimitationDDEFromHeader(at);
-                                      const RaisedFlag inItem(FPixelDataInItem, tag == kPixelDataTag);
+  const bool ok = ReadSetFromMemory(*item->GetItem(), p + 8, item->Length(), tag::ItemDelimitationItem, bigEndian,
+                                    Remaining(p) - 8, [this, &f](uint32_t tag, const unsigned char* at) -> iDDE* {
+                                      if (tag == tag::Item) return nullptr;
+                                      if (tag == tag::ItemDelimitationItem) return f.MakeDelimitationDDEFromHeader(at);
+                                      const RaisedFlag inItem(FPixelDataInItem, tag == tag::PixelData);
                                       return f.MakeDDEFromMemory(at);
                                     });
   return KeptIfRead(item, ok);
@@ -35,13 +36,14 @@ iDDE* TanDDEFactoryBasis::SequenceFromMemory(F& f, const unsigned char* p, uint3
   if (!depth.Ok() || Remaining(p) < headerSize) return nullptr;
   auto* sq = new Sequence(p);
   if (sq == nullptr) return nullptr;
-  const RaisedFlag inIcon(FInIconSequence, sq->Tag() == 0x00880200u);
-  const bool ok = ReadSetFromMemory(*sq->GetSequence(), p + headerSize, sq->Length(), kSequenceEndTag, bigEndian,
-                                    Remaining(p) - headerSize, [&f](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                      if (tag == kItemTag) return f.MakeItemFromHeader(at);
-                                      if (tag == kSequenceEndTag) return f.MakeDelimitationDDEFromHeader(at);
-                                      return nullptr;
-                                    });
+  const RaisedFlag inIcon(FInIconSequence, sq->Tag() == tag::IconImageSequence);
+  const bool ok =
+      ReadSetFromMemory(*sq->GetSequence(), p + headerSize, sq->Length(), tag::SequenceDelimitationItem, bigEndian,
+                        Remaining(p) - headerSize, [&f](uint32_t tag, const unsigned char* at) -> iDDE* {
+                          if (tag == tag::Item) return f.MakeItemFromHeader(at);
+                          if (tag == tag::SequenceDelimitationItem) return f.MakeDelimitationDDEFromHeader(at);
+                          return nullptr;
+                        });
   return KeptIfRead(sq, ok);
 }
 
@@ -59,8 +61,8 @@ iDDE* TanDDEFactoryBasis::ItemFromStream(F& f, std::istream& in, bool bigEndian)
   }
   const bool ok = ReadItemFromStream(FLastMessage, *item->GetItem(), in, item->Length(), bigEndian,
                                      [this, &f](uint32_t tag, std::istream& s) -> iDDE* {
-                                       if (tag == kItemEndTag) return f.ReadDelimitationDDE(s);
-                                       const RaisedFlag inItem(FPixelDataInItem, tag == kPixelDataTag);
+                                       if (tag == tag::ItemDelimitationItem) return f.ReadDelimitationDDE(s);
+                                       const RaisedFlag inItem(FPixelDataInItem, tag == tag::PixelData);
                                        return f.MakeDDEFromStream(s);
                                      });
   return KeptIfRead(item, ok);
@@ -76,11 +78,11 @@ iDDE* TanDDEFactoryBasis::SequenceFromStream(F& f, std::istream& in, bool bigEnd
   auto* sq = new Sequence(in);
   if (sq == nullptr) return nullptr;
   if (!sq->IsHeaderValid()) return sq;
-  const RaisedFlag inIcon(FInIconSequence, sq->Tag() == 0x00880200u);
+  const RaisedFlag inIcon(FInIconSequence, sq->Tag() == tag::IconImageSequence);
   const bool ok = ReadSequenceFromStream(FLastMessage, *sq->GetSequence(), in, sq->Length(), bigEndian,
                                          sq->TagText(), [&f](uint32_t tag, std::istream& s) -> iDDE* {
-                                           if (tag == kItemTag) return f.ReadItem(s);
-                                           if (tag == kSequenceEndTag) return f.ReadDelimitationDDE(s);
+                                           if (tag == tag::Item) return f.ReadItem(s);
+                                           if (tag == tag::SequenceDelimitationItem) return f.ReadDelimitationDDE(s);
                                            return nullptr;
                                          });
   return KeptIfRead(sq, ok);
@@ -96,8 +98,8 @@ iDDE* TanDDEFactoryBasis::SequenceFromDDE(iDDE* s, TanDDESet<iDDE>* from, bool u
   bool ok = true;
   for (uint32_t i = 0; ok && i < from->Count(); ++i) {
     iDDE* c = from->At(i);
-    if (c->Tag() == kSequenceEndTag) continue;
-    iDDE* made = c->Tag() == kItemTag ? convertItem(c) : nullptr;
+    if (c->Tag() == tag::SequenceDelimitationItem) continue;
+    iDDE* made = c->Tag() == tag::Item ? convertItem(c) : nullptr;
     if (made == nullptr) ok = false;
     else children.push_back(made);
   }
@@ -123,13 +125,13 @@ iDDE* TanDDEFactoryBasis::ItemFromDDE(TanDDESet<iDDE>* from, ConvertChild conver
     const uint32_t tag = c->Tag();
     if (c->Element() == 0 && c->Group() > 0x0002) continue;  // group lengths are dropped inside items
     if (c->Group() % 2 == 0 && c->VR() == vr::UN) continue;
-    if (tag == kItemEndTag) continue;
-    if (tag == kItemTag) {
+    if (tag == tag::ItemDelimitationItem) continue;
+    if (tag == tag::Item) {
       ok = false;
       break;
     }
     iDDE* made = nullptr;
-    if (tag != kPixelDataTag) {
+    if (tag != tag::PixelData) {
       made = convertChild(c);
     } else {
       const RaisedFlag inItem(FPixelDataInItem);

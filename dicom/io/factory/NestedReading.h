@@ -7,6 +7,7 @@
 #include <istream>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDESet.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/ByteOrder.h"
@@ -15,10 +16,6 @@
 
 namespace ORN_dicom::nested {
 
-constexpr uint32_t kItemTag = 0xFFFEE000u;
-constexpr uint32_t kItemEndTag = 0xFFFEE00Du;
-constexpr uint32_t kSequenceEndTag = 0xFFFEE0DDu;
-constexpr uint32_t kPixelDataTag = 0x7FE00010u;
 
 // The element whose contents were read when ok; else null, the element deleted.
 template <class E>
@@ -87,7 +84,7 @@ bool ReadSequenceFromStream(std::string& message, TanDDESet<iDDE>& set, std::ist
   QuietWhileRead quiet(set);
   uint64_t read = 0;
   uint32_t last = 0, index = 0;
-  while (read < length && last != kSequenceEndTag && !in.fail()) {
+  while (read < length && last != tag::SequenceDelimitationItem && !in.fail()) {
     ++index;
     last = PeekStreamTag(in, bigEndian);
     iDDE* child = in.fail() ? nullptr : makeChild(last, in);
@@ -100,7 +97,7 @@ bool ReadSequenceFromStream(std::string& message, TanDDESet<iDDE>& set, std::ist
     read += set.Last()->Size();
     message.clear();
   }
-  return !in.fail() && (read == length || last == kSequenceEndTag);
+  return !in.fail() && (read == length || last == tag::SequenceDelimitationItem);
 }
 
 // An item's elements from a stream; a failed stream fails the item, as for a sequence.
@@ -110,7 +107,7 @@ bool ReadItemFromStream(std::string& message, TanDDESet<iDDE>& set, std::istream
   QuietWhileRead quiet(set);
   uint64_t read = 0;
   uint32_t last = 0;
-  while (read < length && last != kItemEndTag && !in.fail()) {
+  while (read < length && last != tag::ItemDelimitationItem && !in.fail()) {
     last = PeekStreamTag(in, bigEndian);
     iDDE* child = in.fail() ? nullptr : makeChild(last, in);
     if (child == nullptr || !child->IsValid() || !set.Append(child)) {
@@ -121,7 +118,7 @@ bool ReadItemFromStream(std::string& message, TanDDESet<iDDE>& set, std::istream
     read += set.Last()->Size();
     message.clear();
   }
-  return !in.fail() && (read == length || last == kItemEndTag);
+  return !in.fail() && (read == length || last == tag::ItemDelimitationItem);
 }
 
 }  // namespace ORN_dicom::nested

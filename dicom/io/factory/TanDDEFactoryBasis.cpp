@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/elements/values/TanCharArray.h"
@@ -79,12 +80,12 @@ iDDE* TanDDEFactoryBasis::FindAttribute(uint32_t tag) {
 }
 
 uint16_t TanDDEFactoryBasis::GetSamplesPerPixel() {
-  iDDE* e = FindAttribute(0x00280002u);
+  iDDE* e = FindAttribute(tag::SamplesPerPixel);
   return e != nullptr ? e->GetUShort() : 0;
 }
 
 uint16_t TanDDEFactoryBasis::GetPixelRepresentation() {
-  iDDE* e = FindAttribute(0x00280103u);
+  iDDE* e = FindAttribute(tag::PixelRepresentation);
   return e != nullptr ? e->GetUShort() : 0;
 }
 
@@ -109,10 +110,10 @@ int32_t PaddingNumber(iDDE* e, bool isSigned) {
 }  // namespace
 
 bool TanDDEFactoryBasis::IsLossyCompressed() {
-  iDDE* e = FCurrentSet != nullptr ? FCurrentSet->Find(0x00282110u) : nullptr;
+  iDDE* e = FCurrentSet != nullptr ? FCurrentSet->Find(tag::LossyImageCompression) : nullptr;
   if (e == nullptr && FFindDDE) {
     iDDE* found = nullptr;
-    e = FFindDDE(0x00282110u, &found, 0);
+    e = FFindDDE(tag::LossyImageCompression, &found, 0);
   }
   if (e != nullptr) return Trimmed(e->GetString()) == "01";
   TransferSyntaxKind kind = TransferSyntaxKind::Unsupported;
@@ -121,11 +122,11 @@ bool TanDDEFactoryBasis::IsLossyCompressed() {
 }
 
 bool TanDDEFactoryBasis::GetPixelPaddingRange(int32_t& value, int32_t& limit) {
-  iDDE* padding = FindAttribute(0x00280120u);
+  iDDE* padding = FindAttribute(tag::PixelPaddingValue);
   if (padding == nullptr || padding->GetCount() == 0) return false;
   const bool isSigned = GetPixelRepresentation() != 0;
   value = limit = PaddingNumber(padding, isSigned);
-  iDDE* range = FindAttribute(0x00280121u);
+  iDDE* range = FindAttribute(tag::PixelPaddingRangeLimit);
   if (range != nullptr && range->GetCount() > 0) limit = PaddingNumber(range, isSigned);
   return true;
 }
@@ -146,11 +147,11 @@ void TanDDEFactoryBasis::PixelAttributesOf(TanDDESet<iDDE>& set, int32_t& column
                                            int32_t& planar, int32_t& frames) {
   set.FCursor = 0;
   if (photometric.empty()) {
-    if (iDDE* e = set.FindFromCursor(0x00280004u)) photometric = Trimmed(e->GetString());
+    if (iDDE* e = set.FindFromCursor(tag::PhotometricInterpretation)) photometric = Trimmed(e->GetString());
   }
   if (planar >= 0) {
     const auto given = static_cast<uint16_t>(planar);
-    if (iDDE* e = set.FindFromCursor(0x00280006u)) {
+    if (iDDE* e = set.FindFromCursor(tag::PlanarConfiguration)) {
       planar = e->GetUShort();
       e->SetUShort(given);
     } else {
@@ -162,12 +163,12 @@ void TanDDEFactoryBasis::PixelAttributesOf(TanDDESet<iDDE>& set, int32_t& column
     }
   }
   if (frames >= 0) {
-    iDDE* e = set.FindFromCursor(0x00280008u);
+    iDDE* e = set.FindFromCursor(tag::NumberOfFrames);
     frames = e != nullptr ? DecimalInteger(Trimmed(e->GetString())) : 1;
   }
-  const std::pair<uint32_t, int32_t*> numbers[] = {{0x00280010u, &rows}, {0x00280011u, &columns},
-                                                   {0x00280100u, &bitsAllocated}, {0x00280101u, &bitsStored},
-                                                   {0x00280102u, &highBit}};
+  const std::pair<uint32_t, int32_t*> numbers[] = {{tag::Rows, &rows}, {tag::Columns, &columns},
+                                                   {tag::BitsAllocated, &bitsAllocated}, {tag::BitsStored, &bitsStored},
+                                                   {tag::HighBit, &highBit}};
   for (const auto& [tag, out] : numbers) {
     if (*out < 0) continue;
     if (iDDE* e = set.FindFromCursor(tag)) *out = e->GetUShort();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
@@ -12,9 +13,6 @@
 namespace ORN_dicom {
 
 namespace {
-constexpr uint32_t kGroupLengthTag = 0x00020000u;
-constexpr uint32_t kTransferSyntaxTag = 0x00020010u;
-constexpr uint32_t kPhotometricTag = 0x00280004u;
 
 uint32_t UShortOf(const TanIOD& set, uint32_t tag) {
   iDDE* e = set.Find(tag);
@@ -28,13 +26,13 @@ uint32_t UShortOf(const TanIOD& set, uint32_t tag) {
 // is refused with a text; a padding byte or a partial frame of trailing bytes is tolerated,
 // as other readers tolerate it. Without the attributes there is nothing to check against.
 std::string NativePixelDataContradiction(const TanIOD& set) {
-  iDDE* pixels = set.Find(0x7FE00010u);
+  iDDE* pixels = set.Find(tag::PixelData);
   if (pixels == nullptr || pixels->Length() == 0xFFFFFFFFu) return "";
-  const uint64_t rows = UShortOf(set, 0x00280010u), columns = UShortOf(set, 0x00280011u);
-  const uint64_t samples = UShortOf(set, 0x00280002u), bits = UShortOf(set, 0x00280100u);
+  const uint64_t rows = UShortOf(set, tag::Rows), columns = UShortOf(set, tag::Columns);
+  const uint64_t samples = UShortOf(set, tag::SamplesPerPixel), bits = UShortOf(set, tag::BitsAllocated);
   if (rows == 0 || columns == 0 || samples == 0 || bits == 0) return "";
   uint64_t frames = 1;
-  if (iDDE* n = set.Find(0x00280008u)) {
+  if (iDDE* n = set.Find(tag::NumberOfFrames)) {
     try {
       const long long v = std::stoll(n->GetString());
       if (v > 0) frames = static_cast<uint64_t>(v);
@@ -42,7 +40,7 @@ std::string NativePixelDataContradiction(const TanIOD& set) {
     }
   }
   // 4:2:2 colour stores two luminance samples with one pair of chrominance samples.
-  iDDE* photometric = set.Find(kPhotometricTag);
+  iDDE* photometric = set.Find(tag::PhotometricInterpretation);
   const bool subsampled = samples == 3 && photometric != nullptr && photometric->GetString().find("_422") != std::string::npos;
   const uint64_t frameBits = rows * columns * (subsampled ? 2 : samples) * bits;
   const uint64_t expected = (frames * frameBits + 7) / 8;
@@ -59,8 +57,8 @@ std::string NativePixelDataContradiction(const TanIOD& set) {
 // standard allows (1, 8, 16, 32, 64); a converter sizing its output from another would write
 // nonsense.
 std::string BitsAllocatedError(const TanIOD& set) {
-  if (set.Find(0x7FE00010u) == nullptr) return "";
-  iDDE* e = set.Find(0x00280100u);
+  if (set.Find(tag::PixelData) == nullptr) return "";
+  iDDE* e = set.Find(tag::BitsAllocated);
   if (e == nullptr || e->Length() < 2) return "";
   const uint32_t bits = e->GetUShort();
   if (bits == 1 || bits == 8 || bits == 16 || bits == 32 || bits == 64) return "";
@@ -78,7 +76,7 @@ TransferSyntaxKind TanDicomFileObject::ResolveKindFor(const TanIOD& set, Transfe
   if (!HasPixelDataIn(set)) return IsEncapsulatedKind(kind) ? TransferSyntaxKind::ExplicitLittle : kind;
   if (kind != TransferSyntaxKind::Lossless) return kind;
   // Lossless without a syntax of its own: lossless JPEG for grey images, RLE for the rest.
-  iDDE* photometric = set.Find(kPhotometricTag);
+  iDDE* photometric = set.Find(tag::PhotometricInterpretation);
   return photometric != nullptr && photometric->GetString().find("MONOCHROME") != std::string::npos
              ? TransferSyntaxKind::LosslessJpeg
              : TransferSyntaxKind::Rle;
@@ -121,8 +119,8 @@ void TanDicomFileObject::TakeConverted(TanIOD& converted, TransferSyntaxKind kin
     // The index's offsets describe the file as it was encoded before.
     TanPrivatePixelDataInfo index(*this);
     if (!index.FFrames.IsEmpty()) {
-      FMetaGroup.DeleteByTag(0x00020100u);
-      FMetaGroup.DeleteByTag(0x00020102u);
+      FMetaGroup.DeleteByTag(tag::PrivateInformationCreatorUID);
+      FMetaGroup.DeleteByTag(tag::PrivateInformation);
     }
     SetMetaTransferSyntax(kind);
     SetMetaGroupLength();
@@ -141,7 +139,7 @@ void TanDicomFileObject::SetMetaTransferSyntax(TransferSyntaxKind kind) {
   // Lossy JPEG has three syntaxes: the data set's own is kept.
   if (kind == TransferSyntaxKind::LossyJpeg && !FDataSet.GetTransferSyntaxUID().empty())
     uid = FDataSet.GetTransferSyntaxUID();
-  if (iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag)) {
+  if (iDDE* ts = FMetaGroup.Find(tag::TransferSyntaxUID)) {
     ts->SetString(uid);
     return;
   }
@@ -154,13 +152,13 @@ void TanDicomFileObject::SetMetaTransferSyntax(TransferSyntaxKind kind) {
 }
 
 void TanDicomFileObject::SetMetaGroupLength() {
-  if (iDDE* length = FMetaGroup.Find(kGroupLengthTag)) {
+  if (iDDE* length = FMetaGroup.Find(tag::FileMetaInformationGroupLength)) {
     // A group length read with another VR or size cannot take the value: it is made anew.
     if (length->VRText() == "UL" && length->GetLength() == 4) {
       length->SetULong(FMetaGroup.GetLength() - 12);
       return;
     }
-    FMetaGroup.DeleteByTag(kGroupLengthTag);
+    FMetaGroup.DeleteByTag(tag::FileMetaInformationGroupLength);
   }
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   iDDE* made = factory->MakeDDE(0x0002, 0x0000, 1, FMetaGroup.GetLength());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanFrames.h"
@@ -16,8 +17,6 @@
 namespace ORN_dicom {
 
 namespace {
-constexpr uint32_t kPixelDataTag = 0x7FE00010u;
-constexpr uint32_t kNumberOfFramesTag = 0x00280008u;
 constexpr const char* kImplementationClassUID = "2.25.40263187551.0.20041017";
 
 void PutU16(TanByteWriter& w, uint16_t v) {
@@ -38,7 +37,7 @@ uint32_t IndexLength(uint32_t n) {
 }  // namespace
 
 bool TanDicomFileObject::HasPixelDataIn(const TanIOD& set) {
-  return !set.IsEmpty() && set.IndexOf(kPixelDataTag) >= 2;
+  return !set.IsEmpty() && set.IndexOf(tag::PixelData) >= 2;
 }
 
 bool TanDicomFileObject::HasPixelData() const {
@@ -53,7 +52,7 @@ int64_t TanDicomFileObject::WholeFramesPresent() {
   if (HasSourceTail()) {
     if (!FTail.fragments.empty()) return static_cast<int64_t>(FTail.fragments.size());
   } else {
-    iDDE* pixelData = FDataSet.Find(kPixelDataTag);
+    iDDE* pixelData = FDataSet.Find(tag::PixelData);
     if (pixelData == nullptr) return -1;
     if (pixelData->Length() == 0xFFFFFFFFu) {
       auto* encapsulated = pixelData->ValueAs<TanEPDValue>();
@@ -64,17 +63,17 @@ int64_t TanDicomFileObject::WholeFramesPresent() {
   }
   // Native YBR_FULL_422 and YBR_PARTIAL_422 hold two luminance and two chrominance samples per
   // two pixels of a row (Y Y Cb Cr): four samples for each pair of columns, not six.
-  iDDE* photometric = FDataSet.Find(0x00280004u);
+  iDDE* photometric = FDataSet.Find(tag::PhotometricInterpretation);
   const std::string interpretation = photometric == nullptr ? std::string() : photometric->GetString();
-  const bool subsampled = number(0x00280002u, 1) == 3 && (interpretation.rfind("YBR_FULL_422", 0) == 0 ||
+  const bool subsampled = number(tag::SamplesPerPixel, 1) == 3 && (interpretation.rfind("YBR_FULL_422", 0) == 0 ||
                                                           interpretation.rfind("YBR_PARTIAL_422", 0) == 0);
-  const uint64_t rowSamples = subsampled ? (number(0x00280011u, 0) + 1) / 2 * 4
-                                         : number(0x00280011u, 0) * number(0x00280002u, 1);
-  const uint64_t frameBits = number(0x00280010u, 0) * rowSamples * number(0x00280100u, 0);
+  const uint64_t rowSamples = subsampled ? (number(tag::Columns, 0) + 1) / 2 * 4
+                                         : number(tag::Columns, 0) * number(tag::SamplesPerPixel, 1);
+  const uint64_t frameBits = number(tag::Rows, 0) * rowSamples * number(tag::BitsAllocated, 0);
   if (frameBits == 0) return -1;
   const uint64_t length = HasSourceTail()              ? FTail.valueLength
                           : FPassedOverPixelLength > 0 ? FPassedOverPixelLength
-                                                       : FDataSet.Find(kPixelDataTag)->Length();
+                                                       : FDataSet.Find(tag::PixelData)->Length();
   return static_cast<int64_t>(length * 8 / frameBits);
 }
 
@@ -100,7 +99,7 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
     ~Restore() { set.FCursor = cursor; }
   } restore{FDataSet, cursor};
   uint32_t frames = 1;
-  if (iDDE* n = FDataSet.FindFromCursor(kNumberOfFramesTag)) {
+  if (iDDE* n = FDataSet.FindFromCursor(tag::NumberOfFrames)) {
     const int32_t v = ORN_utility::TanStr2Int(n->GetString()).ToInt();
     // A negative count is refused like 0: taken as unsigned it would give a huge frame count,
     // a wrong index length and frame lengths of nothing.
@@ -115,7 +114,7 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
       if (!FTail.fragments.empty()) return IndexStreamedFragments(valueOffset, frames);
       return IndexNativeFrames(FTail.valueLength, valueOffset, frames);
     }
-    const int32_t p = FDataSet.IndexOf(kPixelDataTag);
+    const int32_t p = FDataSet.IndexOf(tag::PixelData);
     if (p < 0) return false;
     uint64_t valueOffset = 0;
     for (int32_t i = 0; i < p; ++i) valueOffset += FDataSet.At(static_cast<uint32_t>(i))->Size();
@@ -144,7 +143,9 @@ bool TanDicomFileObject::PutIndexElements(uint32_t length, uint64_t extent, iDDE
     uint64_t meta = 0;
     for (uint32_t i = 0; i < FMetaGroup.Count(); ++i) {
       const uint32_t tag = FMetaGroup.At(i)->Tag();
-      if (tag != 0x00020000u && tag != 0x00020100u && tag != 0x00020102u) meta += FMetaGroup.At(i)->Size();
+      if (tag != tag::FileMetaInformationGroupLength && tag != tag::PrivateInformationCreatorUID &&
+          tag != tag::PrivateInformation)
+        meta += FMetaGroup.At(i)->Size();
     }
     for (iDDE* e : made) meta += e->Size();
     ok = TanPreamble::kSize + meta + extent <= 0xFFFFFFFFull;

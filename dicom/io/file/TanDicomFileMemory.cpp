@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
@@ -14,7 +15,6 @@
 namespace ORN_dicom {
 
 namespace {
-constexpr uint32_t kTransferSyntaxTag = 0x00020010u;
 constexpr uint32_t kPiece = 1024 * 1024;
 constexpr uint32_t kIoPending = 997;
 constexpr uint64_t kHeaderGuess = 102400;
@@ -144,7 +144,7 @@ std::string TanDicomFileObject::MapFile(const std::string& fileName, bool virtua
 }
 
 std::string TanDicomFileObject::TakeKindFromMeta(const std::string& fileName, std::string& uid) {
-  iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag);
+  iDDE* ts = FMetaGroup.Find(tag::TransferSyntaxUID);
   if (ts == nullptr) return "Transfer Syntax UID is not presented for the file \"" + fileName + "\" .";
   uid = ts->GetString();
   FKind = KindFromTransferSyntax(uid);

@@ -3,6 +3,7 @@
 #include <istream>
 
 #include "base/memory/TanIMalloc.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/files/FileReadBuffer.h"
@@ -10,8 +11,6 @@
 namespace ORN_dicom {
 
 namespace {
-constexpr uint32_t kTransferSyntaxTag = 0x00020010u;
-constexpr uint32_t kModalityTag = 0x00080060u;
 constexpr uint32_t kMetaFirstTag = 0x00020000u;
 }  // namespace
 
@@ -36,13 +35,13 @@ TransferSyntaxKind TanDicomFileObject::KindFromTransferSyntax(const std::string&
 
 TransferSyntaxKind TanDicomFileObject::GetTransferSyntaxKind() {
   if (FKind == TransferSyntaxKind::Unsupported) {
-    if (iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag)) FKind = KindFromTransferSyntax(ts->GetString());
+    if (iDDE* ts = FMetaGroup.Find(tag::TransferSyntaxUID)) FKind = KindFromTransferSyntax(ts->GetString());
   }
   return FKind;
 }
 
 std::string TanDicomFileObject::GetModality() const {
-  iDDE* e = FDataSet.Find(kModalityTag);
+  iDDE* e = FDataSet.Find(tag::Modality);
   return e != nullptr ? e->GetString() : std::string();
 }
 
@@ -102,7 +101,7 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
     if (!meta->ReadFromStreamUntilTag(FMetaGroup, in, count, 0x0002, 0xFFFF, skip))
       return std::string("Unable to read a header (") + meta->GetLastMessage() + ").";
   }
-  iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag);
+  iDDE* ts = FMetaGroup.Find(tag::TransferSyntaxUID);
   if (ts == nullptr) return "Transfer Syntax UID is not presented.";
   const std::string uid = ts->GetString();
   FKind = KindFromTransferSyntax(uid);
@@ -148,7 +147,7 @@ std::string TanDicomFileObject::ReadMemory(const void* buffer, uint32_t count, b
   uint32_t offset = 0;
   std::string result = ReadPreambleAndMetaFromMemory(buffer, count, skip, offset);
   if (!result.empty()) return result;
-  iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag);
+  iDDE* ts = FMetaGroup.Find(tag::TransferSyntaxUID);
   if (ts == nullptr) return "Transfer Syntax UID is not presented.";
   const std::string uid = ts->GetString();
   FKind = KindFromTransferSyntax(uid);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "platform/files/FileReadBuffer.h"
@@ -98,7 +99,7 @@ bool TableGivesStreamedFrames(std::istream& in, uint64_t tableAt, uint32_t table
 }
 
 int32_t NumberOfFrames(const TanIOD& set) {
-  const int32_t i = set.IndexOf(0x00280008u);
+  const int32_t i = set.IndexOf(tag::NumberOfFrames);
   if (i < 0) return 1;
   try {
     return static_cast<int32_t>(std::stol(set.At(static_cast<uint32_t>(i))->GetString()));

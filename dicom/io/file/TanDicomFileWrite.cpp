@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanMappedWindowBuffer.h"
@@ -89,8 +90,8 @@ uint32_t TanDicomFileObject::GetEncodedSize() const {
 void TanDicomFileObject::BuildDefaultMetaGroup() {
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   static const unsigned char kVersion[2] = {0x00, 0x01};
-  const std::string sopClass = TextOf(FDataSet, 0x00080016u);
-  const std::string sopInstance = TextOf(FDataSet, 0x00080018u);
+  const std::string sopClass = TextOf(FDataSet, tag::SOPClassUID);
+  const std::string sopInstance = TextOf(FDataSet, tag::SOPInstanceUID);
   const std::string uid = FDataSet.GetTransferSyntaxUID();
   auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0001, 1, uint32_t{2}, static_cast<const void*>(kVersion)), false);

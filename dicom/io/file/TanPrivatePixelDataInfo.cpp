@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/factory/TanDDEFactoryBasis.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -9,7 +10,7 @@
 namespace ORN_dicom {
 
 namespace {
-constexpr uint32_t kIndexTag = 0x00020102u;
+constexpr uint32_t kIndexTag = tag::PrivateInformation;
 
 // Little-endian numbers from the reader; false when the value ends first.
 template <class T>

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/header/DictionaryVR.h"
 #include "dicom/io/factory/ElementConversion.h"
@@ -93,11 +94,11 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromMemory(const void* element) {
     if (Remaining(p) < 8) return nullptr;
     const uint32_t tag = MakeTag(p);
     iDDE* e = nullptr;
-    if (tag == kItemTag) e = MakeItemFromHeader(p);
-    else if (tag == kPixelDataTag) e = MakePixelDataFromHeader(p);
+    if (tag == tag::Item) e = MakeItemFromHeader(p);
+    else if (tag == tag::PixelData) e = MakePixelDataFromHeader(p);
     // Pixel data its own reader refused is not read again by its VR: its fragments would be
     // taken for another element.
-    if (e == nullptr && tag != kPixelDataTag)
+    if (e == nullptr && tag != tag::PixelData)
       e = FromRecord(DictionaryVR(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag)), p);
     return e;
   } catch (...) {
@@ -111,8 +112,8 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromStream(std::istream& in) {
   try {
     const uint32_t tag = PeekStreamTag(in);
     if (in.fail()) return nullptr;
-    if (tag == kItemTag) e = ReadItem(in);
-    else if (tag == kPixelDataTag) e = ReadPixelData(in);
+    if (tag == tag::Item) e = ReadItem(in);
+    else if (tag == tag::PixelData) e = ReadPixelData(in);
     else e = FromStream(DictionaryVR(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag)), in);
   } catch (...) {
     delete e;
@@ -283,8 +284,8 @@ iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, 
   const uint32_t tag = uint32_t{g} << 16 | e;
   // An item or pixel data that cannot be made is not made again by the dictionary's VR: its
   // values are already taken from the list, and reading them again read past the caller's.
-  if (tag == kItemTag) return MakeItem(count == 0 ? 0 : static_cast<uint8_t>(va_arg(args, int)));
-  if (tag == kPixelDataTag) {
+  if (tag == tag::Item) return MakeItem(count == 0 ? 0 : static_cast<uint8_t>(va_arg(args, int)));
+  if (tag == tag::PixelData) {
     if (count == 0) return MakePixelData(vr::OW, 0);
     const uint32_t length = va_arg(args, uint32_t);
     const void* data = va_arg(args, const void*);
@@ -354,8 +355,8 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromDDE(iDDE* source) {
   iDDE* made = nullptr;
   try {
     const uint32_t tag = source->Tag();
-    if (tag == kItemTag) made = MakeItemFromDDE(source);
-    else if (tag == kPixelDataTag) made = CopyPixelData(source);
+    if (tag == tag::Item) made = MakeItemFromDDE(source);
+    else if (tag == tag::PixelData) made = CopyPixelData(source);
     else {
       made = ConvertValue(source);
     }

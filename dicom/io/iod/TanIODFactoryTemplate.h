@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDESet.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanIOD.h"
@@ -115,20 +116,22 @@ class TanIODFactoryTemplate : public iIODFactory {
   // Without such an item every variable is left as it is.
   void GetIconPixelAttributes(int32_t& columns, int32_t& rows, int32_t& bitsStored, int32_t& bitsAllocated,
                               int32_t& highBit, int32_t& samplesPerPixel) {
-    iDDE* sequence = FSourceSet != nullptr ? FSourceSet->Find(0x00880200u) : nullptr;
+    iDDE* sequence = FSourceSet != nullptr ? FSourceSet->Find(tag::IconImageSequence) : nullptr;
     TanDDESequenceValue* items = sequence != nullptr ? sequence->GetSequence() : nullptr;
     if (items == nullptr || TanItems(*items).IsEmpty()) return;
     TanDDEItemValue* item = TanItems(*items).Item(0);
     if (item == nullptr) return;
     item->FCursor = 0;
     if (samplesPerPixel >= 0) {
-      iDDE* photometric = item->Find(0x00280004u);
+      iDDE* photometric = item->Find(tag::PhotometricInterpretation);
       samplesPerPixel =
           photometric != nullptr && photometric->GetString().find("MONOCHROME") != std::string::npos ? 1 : 3;
     }
-    const std::pair<uint32_t, int32_t*> numbers[] = {{0x00280010u, &rows}, {0x00280011u, &columns},
-                                                     {0x00280100u, &bitsAllocated}, {0x00280101u, &bitsStored},
-                                                     {0x00280102u, &highBit}};
+    const std::pair<uint32_t, int32_t*> numbers[] = {{tag::Rows, &rows},
+                                                     {tag::Columns, &columns},
+                                                     {tag::BitsAllocated, &bitsAllocated},
+                                                     {tag::BitsStored, &bitsStored},
+                                                     {tag::HighBit, &highBit}};
     for (const auto& [tag, out] : numbers) {
       if (*out < 0) continue;
       if (iDDE* e = item->FindFromCursor(tag)) *out = e->GetUShort();
@@ -218,7 +221,6 @@ class TanIODFactoryTemplate : public iIODFactory {
   uint8_t FParameter;
 
  private:
-  static constexpr uint32_t kPixelDataTag = 0x7FE00010u;
   static constexpr const char* kEndsInHeader = "The data ends inside the header of an element.";
 
   static std::string NonNull(const char* text) { return text != nullptr ? text : ""; }
@@ -350,8 +352,9 @@ class TanIODFactoryTemplate : public iIODFactory {
         }
       }
       uint64_t passedOver = 0;  // value bytes stepped over
-      iDDE* e = FPassOverPixelValue && stop == nullptr && tag == kPixelDataTag ? PassOverPixelValue(in, end, passedOver)
-                                                                              : nullptr;
+      iDDE* e = FPassOverPixelValue && stop == nullptr && tag == tag::PixelData
+                    ? PassOverPixelValue(in, end, passedOver)
+                    : nullptr;
       if (e == nullptr) e = FFactory.MakeDDEFromStream(in);
       const char* message = FFactory.GetLastMessage();
       if (e == nullptr) {

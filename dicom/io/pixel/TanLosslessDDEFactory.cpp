@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
@@ -248,8 +249,8 @@ iDDE* TanLosslessDDEFactory::CopyNativePixelData(iDDE* source) {
   // misdescribes the source's pixels.
   auto fail = [&]() -> iDDE* {
     iDDE* found = nullptr;
-    if (FCurrentSet != nullptr) found = FCurrentSet->Find(0x00280006u);
-    else if (FFindDDE) found = FFindDDE(0x00280006u, &found, 1);
+    if (FCurrentSet != nullptr) found = FCurrentSet->Find(tag::PlanarConfiguration);
+    else if (FFindDDE) found = FFindDDE(tag::PlanarConfiguration, &found, 1);
     if (found != nullptr) found->SetUShort(static_cast<uint16_t>(planar));
     return nullptr;
   };

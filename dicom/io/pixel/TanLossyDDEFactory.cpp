@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
@@ -19,15 +20,21 @@ namespace ORN_dicom {
 
 namespace {
 
-constexpr uint32_t kPlanar = 0x00280006u, kRescaleIntercept = 0x00281052u, kRescaleSlope = 0x00281053u,
-                   kModalityLUT = 0x00283000u, kRedDescriptor = 0x00281101u;
-
 // The attributes that describe the pixels before the conversion and go with it.
-constexpr uint32_t kDropped[] = {0x00280120u, 0x00280121u, 0x00283000u, 0x00281101u, 0x00281102u,
-                                 0x00281103u, 0x00281201u, 0x00281202u, 0x00281203u, 0x00281199u};
+constexpr uint32_t kDropped[] = {tag::PixelPaddingValue,
+                                 tag::PixelPaddingRangeLimit,
+                                 tag::ModalityLUTSequence,
+                                 tag::RedPaletteColorLookupTableDescriptor,
+                                 tag::GreenPaletteColorLookupTableDescriptor,
+                                 tag::BluePaletteColorLookupTableDescriptor,
+                                 tag::RedPaletteColorLookupTableData,
+                                 tag::GreenPaletteColorLookupTableData,
+                                 tag::BluePaletteColorLookupTableData,
+                                 tag::PaletteColorLookupTableUID};
 // Smallest and largest pixel values: they name stored values, which a remapping changes (kept,
 // they gave readers a range the new stored values do not have).
-constexpr uint32_t kStoredRange[] = {0x00280106u, 0x00280107u, 0x00280108u, 0x00280109u};
+constexpr uint32_t kStoredRange[] = {tag::SmallestImagePixelValue, tag::LargestImagePixelValue,
+                                     tag::SmallestPixelValueInSeries, tag::LargestPixelValueInSeries};
 
 double NumberOf(iDDE* e, double absent) {
   if (e == nullptr) return absent;
@@ -184,18 +191,18 @@ bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint
   // and scaling the windows instead changed the real values: a CT number read a fraction of itself.
   std::vector<uint16_t> lut;
   LUTDescriptor descriptor;
-  if (iDDE* sequence = TargetFind(kModalityLUT)) {
+  if (iDDE* sequence = TargetFind(tag::ModalityLUTSequence)) {
     TanDDESet<iDDE>* items = sequence->GetSequence();
     iDDE* item = items != nullptr && items->Count() > 0 ? items->At(0) : nullptr;
     TanDDESet<iDDE>* lutSet = item != nullptr ? item->GetItem() : nullptr;
-    if (lutSet == nullptr || !ReadLUTDescriptor(lutSet->Find(0x00283002u), image.Representation, descriptor) ||
-        !ReadTable(lutSet->Find(0x00283006u), descriptor.Entries, lut)) {
+    if (lutSet == nullptr || !ReadLUTDescriptor(lutSet->Find(tag::LUTDescriptor), image.Representation, descriptor) ||
+        !ReadTable(lutSet->Find(tag::LUTData), descriptor.Entries, lut)) {
       return false;
     }
   } else {
     try {
-      image.Slope = NumberOf(TargetFind(kRescaleSlope), 1.0);
-      image.Intercept = NumberOf(TargetFind(kRescaleIntercept), 0.0);
+      image.Slope = NumberOf(TargetFind(tag::RescaleSlope), 1.0);
+      image.Intercept = NumberOf(TargetFind(tag::RescaleIntercept), 0.0);
     } catch (const std::exception&) {
       return false;
     }
@@ -280,9 +287,10 @@ bool TanLossyDDEFactory::CompressColour(Image& image, std::vector<std::vector<ui
   std::vector<uint16_t> red, green, blue;
   if (palette) {
     LUTDescriptor d;
-    if (!ReadLUTDescriptor(TargetFind(kRedDescriptor), image.Representation, d) ||
-        !ReadTable(TargetFind(0x00281201u), d.Entries, red) || !ReadTable(TargetFind(0x00281202u), d.Entries, green) ||
-        !ReadTable(TargetFind(0x00281203u), d.Entries, blue)) {
+    if (!ReadLUTDescriptor(TargetFind(tag::RedPaletteColorLookupTableDescriptor), image.Representation, d) ||
+        !ReadTable(TargetFind(tag::RedPaletteColorLookupTableData), d.Entries, red) ||
+        !ReadTable(TargetFind(tag::GreenPaletteColorLookupTableData), d.Entries, green) ||
+        !ReadTable(TargetFind(tag::BluePaletteColorLookupTableData), d.Entries, blue)) {
       return false;
     }
     // Entries of 16 bits keep their high byte in the 8-bit result.
@@ -342,7 +350,7 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
   } catch (const std::exception&) {
     return nullptr;
   }
-  if (iDDE* p = TargetFind(kPlanar)) image.Planar = p->GetUShort();
+  if (iDDE* p = TargetFind(tag::PlanarConfiguration)) image.Planar = p->GetUShort();
   if (image.Frames <= 0) return nullptr;
   if (image.Columns <= 0 || image.Rows <= 0 || image.BitsAllocated <= 0) return nullptr;
   if (image.Samples == 0) image.Samples = 1;
@@ -383,7 +391,7 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
     // rescale attributes belong to a few IODs only, and added to others they made the file
     // invalid (a multi-frame secondary capture then lacks the Rescale Type they call for).
     const bool identity = image.Slope == 1.0 && image.Intercept == 0.0;
-    if (!identity || TargetFind(kRescaleSlope) != nullptr || TargetFind(kRescaleIntercept) != nullptr)
+    if (!identity || TargetFind(tag::RescaleSlope) != nullptr || TargetFind(tag::RescaleIntercept) != nullptr)
       ok = ok && add(MakeDDE(0x0028, 0x1052, 1, identity ? "0" : InterceptText(image.Intercept).c_str())) &&
            add(MakeDDE(0x0028, 0x1053, 1, identity ? "1" : SlopeText(image.Slope).c_str()));
   } else {
@@ -399,8 +407,8 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
 
   for (uint32_t tag : kDropped) TargetRemove(tag);
   if (colour) {
-    TargetRemove(kRescaleIntercept);
-    TargetRemove(kRescaleSlope);
+    TargetRemove(tag::RescaleIntercept);
+    TargetRemove(tag::RescaleSlope);
   }
   if (image.ValuesChanged || colour)
     for (uint32_t tag : kStoredRange) TargetRemove(tag);

@@ -4,6 +4,7 @@
 #include <string>
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
@@ -14,9 +15,6 @@
 namespace ORN_dicom {
 
 namespace {
-constexpr uint32_t kPhotometricTag = 0x00280004u, kSamplesTag = 0x00280002u, kPlanarTag = 0x00280006u,
-                   kRatioTag = 0x00282112u;
-
 bool IsGrey(const std::string& p) { return p == "MONOCHROME1" || p == "MONOCHROME2" || p == "PALETTE COLOR"; }
 }  // namespace
 
@@ -165,16 +163,16 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
     }
     if (lossy) {
       if (samples > 1) {
-        if (iDDE* e = TargetAttribute(kPhotometricTag)) e->SetString("RGB");
-        if (iDDE* e = TargetAttribute(kSamplesTag)) e->SetUShort(3);
-        if (iDDE* e = TargetAttribute(kPlanarTag)) e->SetUShort(0);
+        if (iDDE* e = TargetAttribute(tag::PhotometricInterpretation)) e->SetString("RGB");
+        if (iDDE* e = TargetAttribute(tag::SamplesPerPixel)) e->SetUShort(3);
+        if (iDDE* e = TargetAttribute(tag::PlanarConfiguration)) e->SetUShort(0);
       }
-      RemoveTargetAttribute(kRatioTag);
+      RemoveTargetAttribute(tag::LossyImageCompressionRatio);
     } else if (samples == 3) {
       if (photometric.find("YBR") != std::string::npos)
-        if (iDDE* e = TargetAttribute(kPhotometricTag)) e->SetString("RGB");
+        if (iDDE* e = TargetAttribute(tag::PhotometricInterpretation)) e->SetString("RGB");
       if (planar != 0)
-        if (iDDE* e = TargetAttribute(kPlanarTag)) e->SetUShort(0);
+        if (iDDE* e = TargetAttribute(tag::PlanarConfiguration)) e->SetUShort(0);
     }
   } catch (...) {
     return Fail(made);

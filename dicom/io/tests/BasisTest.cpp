@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/io/explicit/TanExplicitDDEFactory.h"
 #include "dicom/io/factory/TanDDEFactoryBasis.h"
@@ -94,27 +95,27 @@ TEST_F(PixelHelpers, PlanarConfigurationFramesAndNumbers) {
   b->GetPixelAttributes(columns, rows, high, stored, allocated, photometric, planar, frames);
   EXPECT_EQ(photometric, "RGB");
   EXPECT_EQ(planar, 0);
-  ASSERT_NE(set.Find(0x00280006u), nullptr);  // made for RGB
-  EXPECT_EQ(set.Find(0x00280006u)->GetUShort(), 0);
+  ASSERT_NE(set.Find(tag::PlanarConfiguration), nullptr);  // made for RGB
+  EXPECT_EQ(set.Find(tag::PlanarConfiguration)->GetUShort(), 0);
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(rows, 4);
   EXPECT_EQ(columns, 5);
   EXPECT_EQ(high, -1);
-  set.Find(0x00280006u)->SetUShort(1);
+  set.Find(tag::PlanarConfiguration)->SetUShort(1);
   Add((*f)->MakeDDE(0x0028, 0x0008, 1, "12 "));
   planar = 0;
   b->GetPixelAttributes(columns, rows, high, stored, allocated, photometric, planar, frames);
   EXPECT_EQ(planar, 1);
-  EXPECT_EQ(set.Find(0x00280006u)->GetUShort(), 0);
+  EXPECT_EQ(set.Find(tag::PlanarConfiguration)->GetUShort(), 0);
   EXPECT_EQ(frames, 12);
   // Only a whole decimal integer is a frame count.
   for (const char* text : {"12abc", "1.5", "0x10", "99999999999", "-", ""}) {
-    set.Find(0x00280008u)->SetString(text);
+    set.Find(tag::NumberOfFrames)->SetString(text);
     EXPECT_THROW(b->GetPixelAttributes(columns, rows, high, stored, allocated, photometric, planar, frames),
                  EConvertError)
         << text;
   }
-  set.Find(0x00280008u)->SetString("-3");
+  set.Find(tag::NumberOfFrames)->SetString("-3");
   b->GetPixelAttributes(columns, rows, high, stored, allocated, photometric, planar, frames);
   EXPECT_EQ(frames, -3);
 }
@@ -126,7 +127,7 @@ TEST_F(PixelHelpers, PaddingLossyAndSamples) {
   ASSERT_TRUE(b->GetPixelPaddingRange(value, limit));
   EXPECT_EQ(value, -1);
   EXPECT_EQ(limit, -1);
-  set.Find(0x00280103u)->SetUShort(0);
+  set.Find(tag::PixelRepresentation)->SetUShort(0);
   ASSERT_TRUE(b->GetPixelPaddingRange(value, limit));
   EXPECT_EQ(value, 65535);
   EXPECT_FALSE(b->IsLossyCompressed());
@@ -180,7 +181,7 @@ TEST_F(IODClosures, TargetAttributesAlwaysReadThePhotometricInterpretation) {
     EXPECT_EQ(rows, 4);
     EXPECT_EQ(none, -1);
     EXPECT_EQ(frames, 1);
-    iDDE* made = target.Find(0x00280006u);
+    iDDE* made = target.Find(tag::PlanarConfiguration);
     EXPECT_EQ(made != nullptr, c.planarMade) << c.stored << " / " << c.given;
     if (made != nullptr) {
       EXPECT_EQ(made->GetUShort(), 0);

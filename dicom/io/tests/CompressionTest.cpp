@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/header/VRCodes.h"
@@ -35,7 +36,7 @@ using test_support::Convert;
 using test_support::DciodvfyErrors;
 
 std::vector<uint8_t> PixelsOf(TanDDESet<iDDE>& set) {
-  iDDE* e = set.Find(0x7FE00010u);
+  iDDE* e = set.Find(tag::PixelData);
   const uint8_t* p = e != nullptr ? e->GetData() : nullptr;
   return p == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(p, p + e->GetLength());
 }
@@ -141,7 +142,7 @@ TEST_F(Compression, DataSetsConvertedByTheIODFactories) {
   EXPECT_STREQ(big->GetLastMessage(), "");
   ASSERT_EQ(target->Count(), 2u);
   EXPECT_EQ(target->At(0)->Tag(), 0x00020000u);
-  EXPECT_EQ(target->At(1)->Tag(), 0x00080016u);
+  EXPECT_EQ(target->At(1)->Tag(), tag::SOPClassUID);
   EXPECT_EQ(source.Count(), 4u);
   TanIOD empty, none;
   EXPECT_TRUE(big->ConvertIOD(none, empty, false));
@@ -239,9 +240,9 @@ TEST_F(Compression, SubsampledYbrFrameIsRefusedByTheRgbCompressors) {
     std::unique_ptr<TanIOD> target(factory->MakeIOD());
     EXPECT_EQ(factory->ConvertIOD(*target, source, false), c.converted);
     if (!c.converted) continue;
-    EXPECT_EQ(target->Find(0x00280004u)->GetString().substr(0, 3), "RGB");
-    EXPECT_EQ(target->Find(0x00280006u)->GetUShort(), c.planar);
-    EXPECT_EQ(target->Find(0x7FE00010u)->Length(), 0xFFFFFFFFu);
+    EXPECT_EQ(target->Find(tag::PhotometricInterpretation)->GetString().substr(0, 3), "RGB");
+    EXPECT_EQ(target->Find(tag::PlanarConfiguration)->GetUShort(), c.planar);
+    EXPECT_EQ(target->Find(tag::PixelData)->Length(), 0xFFFFFFFFu);
   }
   // The same with a real 4:2:2 file.
   if (!fs::exists(kPydicom / "SC_ybr_full_422_uncompressed.dcm")) return;
@@ -263,7 +264,7 @@ TEST_F(Compression, RefusedPixelDataRecordsNoMessage) {
   TanDDESet<iDDE> target;
   test_support::BindFactory(rle, source, target, TransferSyntaxKind::ExplicitLittle);
   rle.FLastMessage.clear();
-  EXPECT_EQ(rle.MakeDDEFromDDEPtr(source.Find(0x7FE00010u)), nullptr);
+  EXPECT_EQ(rle.MakeDDEFromDDEPtr(source.Find(tag::PixelData)), nullptr);
   EXPECT_EQ(rle.FLastMessage, "");
   TanIODFactory factory(TransferSyntaxKind::Rle, 50);
   std::unique_ptr<TanIOD> made(factory->MakeIOD());

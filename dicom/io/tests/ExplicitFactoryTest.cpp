@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/explicit/TanExplicitDDEFactory.h"
@@ -171,7 +172,7 @@ TEST_F(ExplicitFactory, BigEndianKeepsStoredBytesAndDecodesThem) {
   for (bool stream : {false, true}) {
     Owned e = Read(be, b, stream);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Tag(), 0x00280010u);
+    EXPECT_EQ(e->Tag(), tag::Rows);
     EXPECT_EQ(e->GetUShort(), 258);
     ASSERT_EQ(e->Size(), 10u);
     std::vector<unsigned char> out(e->Size());
@@ -260,7 +261,7 @@ TEST_F(ExplicitFactory, MakingElementsFromCallersValues) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->Length(), 0xFFFFFFFFu);
   ASSERT_EQ(item->GetItem()->Count(), 1u);
-  EXPECT_EQ(item->GetItem()->At(0)->Tag(), 0xFFFEE00Du);
+  EXPECT_EQ(item->GetItem()->At(0)->Tag(), tag::ItemDelimitationItem);
   EXPECT_EQ(Owned(le.MakeDDE(0xFFFE, 0xE000, 0))->Length(), 0u);
 }
 

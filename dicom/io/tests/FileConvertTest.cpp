@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
@@ -28,7 +29,7 @@ std::string Text(const TanIOD& set, uint32_t tag) {
 }
 
 std::string PixelBytes(const TanIOD& set) {
-  iDDE* e = set.Find(0x7FE00010u);
+  iDDE* e = set.Find(tag::PixelData);
   if (e == nullptr || e->GetData() == nullptr) return "";
   return std::string(reinterpret_cast<const char*>(e->GetData()), e->GetLength());
 }
@@ -194,7 +195,7 @@ TEST_F(FileConvert, KindFourFollowsThePhotometricInterpretation) {
   }
   TanDicomFileObject noPhotometric;
   MakeImage(noPhotometric, "MONOCHROME2");
-  noPhotometric.FDataSet.DeleteByTag(0x00280004u);
+  noPhotometric.FDataSet.DeleteByTag(tag::PhotometricInterpretation);
   EXPECT_EQ(noPhotometric.ResolveTargetKind(TransferSyntaxKind::Lossless), TransferSyntaxKind::Rle);
 
   // Pixel data among the first two elements counts as none.
@@ -243,13 +244,13 @@ TEST_F(FileConvert, EmptyMetaGroupGetsTheDefaultOne) {
   // Without SOP UIDs the two meta elements are there, without value.
   TanDicomFileObject bare;
   MakeImage(bare, "RGB");
-  bare.FDataSet.DeleteByTag(0x00080016u);
-  bare.FDataSet.DeleteByTag(0x00080018u);
+  bare.FDataSet.DeleteByTag(tag::SOPClassUID);
+  bare.FDataSet.DeleteByTag(tag::SOPInstanceUID);
   ASSERT_TRUE(bare.ChangeTransferSyntax(TransferSyntaxKind::Lossless, 90)) << bare.FLastError;
   EXPECT_EQ(Text(bare.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.5");
-  ASSERT_NE(bare.FMetaGroup.Find(0x00020002u), nullptr);
-  EXPECT_EQ(bare.FMetaGroup.Find(0x00020002u)->GetLength(), 0u);
-  EXPECT_EQ(bare.FMetaGroup.Find(0x00020003u)->GetLength(), 0u);
+  ASSERT_NE(bare.FMetaGroup.Find(tag::MediaStorageSOPClassUID), nullptr);
+  EXPECT_EQ(bare.FMetaGroup.Find(tag::MediaStorageSOPClassUID)->GetLength(), 0u);
+  EXPECT_EQ(bare.FMetaGroup.Find(tag::MediaStorageSOPInstanceUID)->GetLength(), 0u);
 }
 
 TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
@@ -259,8 +260,8 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo());
   const std::string implementation = Text(indexed.FMetaGroup, 0x00020012u);
   ASSERT_TRUE(indexed.ChangeTransferSyntax(TransferSyntaxKind::Rle, 90)) << indexed.FLastError;
-  EXPECT_EQ(indexed.FMetaGroup.Find(0x00020100u), nullptr);
-  EXPECT_EQ(indexed.FMetaGroup.Find(0x00020102u), nullptr);
+  EXPECT_EQ(indexed.FMetaGroup.Find(tag::PrivateInformationCreatorUID), nullptr);
+  EXPECT_EQ(indexed.FMetaGroup.Find(tag::PrivateInformation), nullptr);
   EXPECT_EQ(Text(indexed.FMetaGroup, 0x00020012u), implementation);
   EXPECT_EQ(indexed.FMetaGroup.At(0)->GetULong(), indexed.FMetaGroup.Length() - 12);
   ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo());  // built again for the new encoding
@@ -276,7 +277,7 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   foreign.FMetaGroup.Insert(factory->MakeDDE(0x0002, 0x0102, 1, uint32_t{4}, static_cast<const void*>("abcd")));
   ASSERT_TRUE(foreign.ChangeTransferSyntax(TransferSyntaxKind::ImplicitLittle, 90)) << foreign.FLastError;
   EXPECT_EQ(Text(foreign.FMetaGroup, 0x00020100u), "1.2.3");
-  ASSERT_NE(foreign.FMetaGroup.Find(0x00020102u), nullptr);
+  ASSERT_NE(foreign.FMetaGroup.Find(tag::PrivateInformation), nullptr);
   ASSERT_EQ(foreign.FMetaGroup.At(0)->Tag(), 0x00020000u);
   EXPECT_EQ(foreign.FMetaGroup.At(0)->GetULong(), foreign.FMetaGroup.Length() - 12);
   EXPECT_EQ(Text(foreign.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2");
@@ -284,7 +285,7 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   // A meta group without (0002,0010) gains one.
   TanDicomFileObject noSyntax;
   ASSERT_TRUE(Load(noSyntax, "CT_small.dcm"));
-  noSyntax.FMetaGroup.DeleteByTag(0x00020010u);
+  noSyntax.FMetaGroup.DeleteByTag(tag::TransferSyntaxUID);
   ASSERT_TRUE(noSyntax.ChangeTransferSyntax(TransferSyntaxKind::ExplicitBig, 90)) << noSyntax.FLastError;
   EXPECT_EQ(Text(noSyntax.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.2");
   EXPECT_EQ(noSyntax.FMetaGroup.At(0)->GetULong(), noSyntax.FMetaGroup.Length() - 12);
@@ -339,7 +340,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   TanDicomFileObject badSlope, explicitBadSlope;
   for (TanDicomFileObject* f : {&badSlope, &explicitBadSlope}) {
     ASSERT_TRUE(Load(*f, "MR_small_RLE.dcm"));
-    f->FDataSet.DeleteByTag(0x00281053u);
+    f->FDataSet.DeleteByTag(tag::RescaleSlope);
     f->FDataSet.Insert(implicit->MakeDDE(0x0028, 0x1053, 1, "1e"));
   }
   EXPECT_FALSE(badSlope.ChangeTransferSyntax(TransferSyntaxKind::LossyJpeg, 90));
@@ -378,10 +379,10 @@ TEST_F(FileConvert, PixelDataContradictingTheAttributesIsRefused) {
       SCOPED_TRACE(std::string(c.name) + " to kind " + std::to_string(KindNumber(kind)));
       TanDicomFileObject f;
       MakeImage(f, std::string(c.photometric) == "MONOCHROME2" ? "MONOCHROME2" : "RGB");
-      if (iDDE* p = f.FDataSet.Find(0x00280004u)) p->SetString(c.photometric);
+      if (iDDE* p = f.FDataSet.Find(tag::PhotometricInterpretation)) p->SetString(c.photometric);
       if (c.frames != nullptr) f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, c.frames));
       const std::string pixels(c.pixelBytes, '\x11');
-      f.FDataSet.DeleteByTag(0x7FE00010u);
+      f.FDataSet.DeleteByTag(tag::PixelData);
       f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, c.pixelBytes, static_cast<const void*>(pixels.data())));
       const std::string before = State(f);
       const bool converted = f.ChangeTransferSyntax(kind, 90);
@@ -473,9 +474,9 @@ TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
     SCOPED_TRACE(std::string(c.file) + " " + c.error);
     TanDicomFileObject f;
     if (!Load(f, c.file)) GTEST_SKIP() << "pydicom's test files are not installed";
-    if (c.rows != 0) f.FDataSet.Find(0x00280010u)->SetUShort(c.rows);
-    if (c.columns != 0) f.FDataSet.Find(0x00280011u)->SetUShort(c.columns);
-    if (c.bits != 0) f.FDataSet.Find(0x00280100u)->SetUShort(c.bits);
+    if (c.rows != 0) f.FDataSet.Find(tag::Rows)->SetUShort(c.rows);
+    if (c.columns != 0) f.FDataSet.Find(tag::Columns)->SetUShort(c.columns);
+    if (c.bits != 0) f.FDataSet.Find(tag::BitsAllocated)->SetUShort(c.bits);
     const std::string before = State(f);
     EXPECT_FALSE(f.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90));
     EXPECT_EQ(f.FLastError.rfind(c.error, 0), 0u) << f.FLastError;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -265,7 +266,7 @@ TEST_F(FileObject, LargeValuesWithRunsOfZerosReadExactly) {
       out.write(reinterpret_cast<const char*>(file.b.data()), file.size());
     }
     ASSERT_EQ(f.LoadFromFile(path.string(), false), "") << c.name;
-    iDDE* pixels = f.FDataSet.Find(0x7FE00010u);
+    iDDE* pixels = f.FDataSet.Find(tag::PixelData);
     ASSERT_NE(pixels, nullptr) << c.name;
     ASSERT_EQ(pixels->GetLength(), kSize) << c.name;
     EXPECT_EQ(std::memcmp(pixels->GetData(), value.data(), kSize), 0) << c.name;
@@ -299,7 +300,7 @@ TEST_F(FileObject, SparseFileDeclaringHugePixelDataReadsWithLittleMemory) {
 
   const uint64_t before = ResidentKiB();
   ASSERT_EQ(f.LoadFromFile(path.string(), false), "");
-  iDDE* pixels = f.FDataSet.Find(0x7FE00010u);
+  iDDE* pixels = f.FDataSet.Find(tag::PixelData);
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(pixels->GetLength(), kDeclared);
   EXPECT_EQ(pixels->GetData()[0], 0);
@@ -308,9 +309,9 @@ TEST_F(FileObject, SparseFileDeclaringHugePixelDataReadsWithLittleMemory) {
   EXPECT_LT(grown, 64u * 1024) << "KiB resident after the read";
   f.Clear();
   ASSERT_EQ(f.LoadHeaderFromFile(path.string(), false), "");
-  EXPECT_EQ(f.FDataSet.Find(0x7FE00010u), nullptr);
-  ASSERT_NE(f.FDataSet.Find(0x00100010u), nullptr);
-  EXPECT_EQ(f.FDataSet.Find(0x00100010u)->GetString(), "Sparse^File");
+  EXPECT_EQ(f.FDataSet.Find(tag::PixelData), nullptr);
+  ASSERT_NE(f.FDataSet.Find(tag::PatientName), nullptr);
+  EXPECT_EQ(f.FDataSet.Find(tag::PatientName)->GetString(), "Sparse^File");
   std::filesystem::remove(path);
 }
 

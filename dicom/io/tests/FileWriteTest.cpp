@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanFrames.h"
@@ -158,12 +159,12 @@ TEST_F(FileWrite, DefaultMetaGroupFromBufferAndMappedWriters) {
       // The group length counts the bytes from the end of (0002,0000) to the data set.
       EXPECT_EQ(U32(b, 140), f.FMetaGroup.Length() - 12);
       EXPECT_EQ(f.FMetaGroup.At(0)->Tag(), 0x00020000u);
-      EXPECT_EQ(f.FMetaGroup.Find(0x00020010)->GetString(), "1.2.840.10008.1.2.1");
-      EXPECT_EQ(f.FMetaGroup.Find(0x00020012)->GetString(), "2.25.40263187551.0.20041017");
-      EXPECT_EQ(f.FMetaGroup.Find(0x00020013)->GetString(), "ORN_V3");
-      EXPECT_EQ(f.FMetaGroup.Find(0x00020016)->GetString(), "No AETitle");
-      EXPECT_EQ(f.FMetaGroup.Find(0x00020002)->GetLength(), uids ? 26u : 0u);
-      EXPECT_EQ(f.FMetaGroup.Find(0x00020003)->GetLength(), uids ? 10u : 0u);
+      EXPECT_EQ(f.FMetaGroup.Find(tag::TransferSyntaxUID)->GetString(), "1.2.840.10008.1.2.1");
+      EXPECT_EQ(f.FMetaGroup.Find(tag::ImplementationClassUID)->GetString(), "2.25.40263187551.0.20041017");
+      EXPECT_EQ(f.FMetaGroup.Find(tag::ImplementationVersionName)->GetString(), "ORN_V3");
+      EXPECT_EQ(f.FMetaGroup.Find(tag::SourceApplicationEntityTitle)->GetString(), "No AETitle");
+      EXPECT_EQ(f.FMetaGroup.Find(tag::MediaStorageSOPClassUID)->GetLength(), uids ? 26u : 0u);
+      EXPECT_EQ(f.FMetaGroup.Find(tag::MediaStorageSOPInstanceUID)->GetLength(), uids ? 10u : 0u);
 
       TanDicomFileObject back;
       ASSERT_EQ(back.LoadFromFile(out.string(), false), "");
@@ -332,7 +333,7 @@ TEST_F(FileWrite, BufferWriterWritesPiecesOfOneMebibyte) {
   // Grow the pixel data so that the file is 3 MiB and one byte long... or as near as even
   // values allow: 3 MiB + 2 gives four pieces, the last of two bytes.
   const uint32_t rest = f.GetEncodedSize() - 8;
-  f.FDataSet.DeleteByTag(0x7FE00010);
+  f.FDataSet.DeleteByTag(tag::PixelData);
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   const uint32_t pixels = 3 * 1024 * 1024 + 2 - (rest - 0);
   std::vector<unsigned char> zeros(pixels);
@@ -358,7 +359,7 @@ TEST_F(FileWrite, MappedWriterFillsTheFileWindowByWindow) {
   ASSERT_TRUE(f.WriteAsynchronous((dir / "meta.dcm").string()));  // gives f a meta group
   fs::remove(dir / "meta.dcm");
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  f.FDataSet.DeleteByTag(0x7FE00010);
+  f.FDataSet.DeleteByTag(tag::PixelData);
   // An OB value that ends four bytes before the first border, so that the header of the
   // element after it lies across the border.
   const uint32_t before = f.GetEncodedSize();
@@ -511,7 +512,7 @@ TEST_F(FileWrite, SaveAsCreatesMissingFoldersFromTheRoot) {
 // ---- the private pixel-data index ----
 
 void ExpectFragmentsAt(const TanDicomFileObject& f, const std::string& bytes, const TanPrivatePixelDataInfo& index) {
-  iDDE* pixels = f.FDataSet.Find(0x7FE00010);
+  iDDE* pixels = f.FDataSet.Find(tag::PixelData);
   ASSERT_NE(pixels, nullptr);
   if (auto* epd = pixels->ValueAs<TanEPDValue>()) {
     for (uint32_t i = 0; i < index.FFrameSet.GetCount(); ++i) {
@@ -558,9 +559,9 @@ TEST_F(FileWrite, IndexOfNativeAndEncapsulatedFilesPointsAtTheirBytes) {
       indexElements += tag == 0x00020000 || tag == 0x00020100 || tag == 0x00020102;
     }
     EXPECT_EQ(indexElements, 3);
-    EXPECT_EQ(f.FMetaGroup.Find(0x00020100)->GetString(), "2.25.40263187551.0.20041017");
+    EXPECT_EQ(f.FMetaGroup.Find(tag::PrivateInformationCreatorUID)->GetString(), "2.25.40263187551.0.20041017");
     if (c.valueLength != 0) {
-      EXPECT_EQ(f.FMetaGroup.Find(0x00020102)->GetLength(), c.valueLength);
+      EXPECT_EQ(f.FMetaGroup.Find(tag::PrivateInformation)->GetLength(), c.valueLength);
     }
 
     const fs::path out = dir / "indexed.dcm";
@@ -593,7 +594,7 @@ TEST_F(FileWrite, IndexRefusals) {
     f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{2}, static_cast<const void*>("ab")));
     for (uint16_t after : {0x0020, 0x0030})
       f.FDataSet.Insert(factory->MakeDDE(0x7FE0, after, 1, uint32_t{2}, static_cast<const void*>("cd")));
-    ASSERT_EQ(f.FDataSet.IndexOf(0x7FE00010u), before);
+    ASSERT_EQ(f.FDataSet.IndexOf(tag::PixelData), before);
     EXPECT_FALSE(f.HasPixelData());
     EXPECT_FALSE(f.BuildPrivatePixelDataInfo());
     EXPECT_EQ(f.FLastError, "Cannot build Private Pixel Data Info because Pixel Data Tag does not exist.");
@@ -672,7 +673,7 @@ TEST_F(FileWrite, EncapsulatedIndexFollowsTheFramesOfTheOffsetTable) {
     SCOPED_TRACE(c.name);
     TanDicomFileObject f;
     MakeEncapsulatedDataSet(f, c.fragments, c.table, c.frames);
-    TanEPDValue& value = *f.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
+    TanEPDValue& value = *f.FDataSet.Find(tag::PixelData)->GetEncapsulatedPixelData();
     const bool built = f.BuildPrivatePixelDataInfo();
     EXPECT_EQ(OffsetTable(value), c.table);
     if (c.counts.empty()) {
@@ -684,7 +685,7 @@ TEST_F(FileWrite, EncapsulatedIndexFollowsTheFramesOfTheOffsetTable) {
     ASSERT_TRUE(built) << f.FLastError;
     uint32_t indexed = 0;
     for (uint32_t n : c.counts) indexed += n;
-    EXPECT_EQ(f.FMetaGroup.Find(0x00020102u)->GetLength(), 32 + 10 * indexed);
+    EXPECT_EQ(f.FMetaGroup.Find(tag::PrivateInformation)->GetLength(), 32 + 10 * indexed);
 
     const fs::path out = dir / "indexed.dcm";
     ASSERT_TRUE(f.SaveToFile(out.string())) << f.FLastError;
@@ -740,7 +741,7 @@ TEST_F(FileWrite, IndexRefusesWhatItsFieldsCannotHold) {
   EXPECT_FALSE(frames.BuildPrivatePixelDataInfo());
   EXPECT_EQ(frames.FLastError, "Cannot build Private Pixel Data Info.");
   EXPECT_TRUE(frames.FMetaGroup.IsEmpty());
-  frames.FDataSet.DeleteByTag(0x00280008u);
+  frames.FDataSet.DeleteByTag(tag::NumberOfFrames);
   frames.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, "65535"));
   EXPECT_TRUE(frames.BuildPrivatePixelDataInfo()) << frames.FLastError;
 
@@ -772,7 +773,7 @@ TEST_F(FileWrite, NativeIndexBytesAndMalformedIndexesReadEmpty) {
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, "3 "));
   ASSERT_TRUE(f.BuildPrivatePixelDataInfo());
-  iDDE* value = f.FMetaGroup.Find(0x00020102);
+  iDDE* value = f.FMetaGroup.Find(tag::PrivateInformation);
   ASSERT_EQ(value->GetLength(), 62u);
   const std::string bytes(reinterpret_cast<const char*>(value->GetData()), 62);
   const uint32_t base = 132 + f.FMetaGroup.Length() + f.FDataSet.Length() - 12;
@@ -848,8 +849,8 @@ TEST_F(FileWrite, HeaderLoadRetriesUpToTheIndexedPixelData) {
     ASSERT_TRUE(f.WriteMapped(out.string()));
     TanDicomFileObject head;
     ASSERT_EQ(head.LoadHeaderFromFileViaMemory(out.string(), false), "");
-    EXPECT_EQ(head.FDataSet.Find(0x0040A160)->GetLength(), 150000u);
-    EXPECT_EQ(head.FDataSet.Find(0x7FE00010), nullptr);
+    EXPECT_EQ(head.FDataSet.Find(tag::TextValue)->GetLength(), 150000u);
+    EXPECT_EQ(head.FDataSet.Find(tag::PixelData), nullptr);
     TanDicomFileObject whole;
     ASSERT_EQ(whole.LoadFromFileViaMemory(out.string(), false), "");
     EXPECT_EQ(DataSignature(whole), DataSignature(f));
@@ -1029,7 +1030,7 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
   TanDicomFileObject f;
   ASSERT_EQ(f.LoadForRewrite(source.string(), false), "");
   ASSERT_TRUE(f.HasSourceTail());
-  EXPECT_EQ(f.FDataSet.Find(0x7FE00010u), nullptr);
+  EXPECT_EQ(f.FDataSet.Find(tag::PixelData), nullptr);
   ASSERT_TRUE(f.BuildPrivatePixelDataInfo()) << f.FLastError;
   std::ostringstream stream;
   ASSERT_TRUE(f.SaveToStream(stream)) << f.FLastError;
@@ -1086,7 +1087,7 @@ TEST_F(FileWrite, OnlyLargeNativePixelDataStaysInTheFile) {
   TanDicomFileObject f;
   ASSERT_EQ(f.LoadForRewrite(small.string(), false), "");
   EXPECT_FALSE(f.HasSourceTail());
-  EXPECT_NE(f.FDataSet.Find(0x7FE00010u), nullptr);
+  EXPECT_NE(f.FDataSet.Find(tag::PixelData), nullptr);
 
   const fs::path cut = dir / "cut.dcm";
   const uint64_t value = WriteDeclaredImage(cut, 4, 4, TanDicomFileObject::kStreamedValue);
@@ -1157,8 +1158,8 @@ TEST_F(FileWrite, SparseImageOfFourGigabytesIsRewrittenInBoundedMemory) {
   // and only a few blocks on the disk.
   TanDicomFileObject back;
   ASSERT_EQ(back.LoadHeaderFromFile(image.string(), false), "");
-  ASSERT_NE(back.FDataSet.Find(0x00100020u), nullptr);
-  EXPECT_EQ(back.FDataSet.Find(0x00100020u)->GetString(), "ID-46340");
+  ASSERT_NE(back.FDataSet.Find(tag::PatientID), nullptr);
+  EXPECT_EQ(back.FDataSet.Find(tag::PatientID)->GetString(), "ID-46340");
   TanPrivatePixelDataInfo index(back);
   ASSERT_EQ(index.FFrameSet.GetCount(), 1u);
   const auto& frame = index.FFrameSet.FFrames[0];
@@ -1246,7 +1247,7 @@ TEST_F(FileWrite, LargeEncapsulatedPixelDataOfARewriteIsCopiedFromTheFile) {
     TanDicomFileObject f;
     ASSERT_EQ(f.LoadForRewrite(source.string(), false), "");
     ASSERT_TRUE(f.HasSourceTail());
-    EXPECT_EQ(f.FDataSet.Find(0x7FE00010u), nullptr);
+    EXPECT_EQ(f.FDataSet.Find(tag::PixelData), nullptr);
     ASSERT_TRUE(f.BuildPrivatePixelDataInfo()) << f.FLastError;
     std::ostringstream stream;
     ASSERT_TRUE(f.SaveToStream(stream)) << f.FLastError;
@@ -1323,7 +1324,7 @@ TEST_F(FileWrite, EncapsulatedPixelDataStaysInTheFileOnlyWhenItsHeadersGiveTheFr
     TanDicomFileObject f;
     EXPECT_EQ(f.LoadForRewrite(source.string(), false), expected);
     EXPECT_FALSE(f.HasSourceTail());
-    EXPECT_EQ(f.FDataSet.Find(0x7FE00010u) != nullptr, whole.FDataSet.Find(0x7FE00010u) != nullptr);
+    EXPECT_EQ(f.FDataSet.Find(tag::PixelData) != nullptr, whole.FDataSet.Find(tag::PixelData) != nullptr);
   }
 }
 
@@ -1342,8 +1343,8 @@ TEST_F(FileWrite, SparseEncapsulatedImageOfFourGigabytesIsRewrittenInBoundedMemo
 
   TanDicomFileObject back;
   ASSERT_EQ(back.LoadHeaderFromFile(image.string(), false), "");
-  ASSERT_NE(back.FDataSet.Find(0x00100020u), nullptr);
-  EXPECT_EQ(back.FDataSet.Find(0x00100020u)->GetString(), "ID-ENCAPS");
+  ASSERT_NE(back.FDataSet.Find(tag::PatientID), nullptr);
+  EXPECT_EQ(back.FDataSet.Find(tag::PatientID)->GetString(), "ID-ENCAPS");
   TanPrivatePixelDataInfo index(back);
   ASSERT_EQ(index.FFrameSet.GetCount(), 2u);
   const auto& first = index.FFrameSet.FFrames[0];

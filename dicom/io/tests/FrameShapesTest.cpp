@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
@@ -27,13 +28,13 @@ using Bytes8 = std::vector<uint8_t>;
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 Bytes8 PixelsOf(TanDicomFileObject& file) {
-  iDDE* e = file.FDataSet.Find(0x7FE00010u);
+  iDDE* e = file.FDataSet.Find(tag::PixelData);
   const uint8_t* p = e != nullptr ? e->GetData() : nullptr;
   return p == nullptr ? Bytes8{} : Bytes8(p, p + e->GetLength());
 }
 
 int32_t FramesOf(TanDicomFileObject& file) {
-  iDDE* e = file.FDataSet.Find(0x00280008u);
+  iDDE* e = file.FDataSet.Find(tag::NumberOfFrames);
   return e != nullptr ? std::atoi(e->GetString().c_str()) : 0;
 }
 
@@ -76,7 +77,7 @@ TEST_F(FrameShapes, ConvertedToThePixelsDcmtkDecodes) {
     TanDicomFileObject file, reference;
     ASSERT_EQ(file.LoadFromFile((Dir / (name + ".dcm")).string(), false), "");
     ASSERT_EQ(reference.LoadFromFile((Dir / (std::string(c.codec) + "_reference.dcm")).string(), false), "");
-    TanEPDValue* value = file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
+    TanEPDValue* value = file.FDataSet.Find(tag::PixelData)->GetEncapsulatedPixelData();
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->FFrames.HasOffsetTable() ? value->FFrames.Count() : 0u, c.tableEntries);
     ASSERT_TRUE(file.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) << file.FLastError;
@@ -96,7 +97,7 @@ TEST_F(FrameShapes, OnlyTheFrameThatCannotBeFoundFails) {
     // Four frames declared, three stored: the file reads, its first three frames are found.
     ASSERT_EQ(file.LoadFromFile((Dir / (std::string(codec) + "_missing_frame.dcm")).string(), false), "");
     TanFrameSplitter splitter;
-    EXPECT_FALSE(splitter.Split(*file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData(), 4,
+    EXPECT_FALSE(splitter.Split(*file.FDataSet.Find(tag::PixelData)->GetEncapsulatedPixelData(), 4,
                                 file.GetTransferSyntaxKind()));
     EXPECT_EQ(splitter.Count(), 3u);
     EXPECT_EQ(splitter.ErrorText(), "Frame 4 cannot be found in the encapsulated pixel data.");
@@ -122,7 +123,7 @@ void ExpectIndexedFramesAreTheDecodersFrames(TanDicomFileObject& file, const fs:
   TanPrivatePixelDataInfo index(back);
   ASSERT_EQ(index.FFrames.GetCount(), frames);
   TanFrameSplitter splitter;
-  ASSERT_TRUE(splitter.Split(*back.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData(),
+  ASSERT_TRUE(splitter.Split(*back.FDataSet.Find(tag::PixelData)->GetEncapsulatedPixelData(),
                              static_cast<int32_t>(frames), back.GetTransferSyntaxKind()));
   for (uint32_t i = 0; i < frames; ++i) {
     iPRIVATE_PIXEL_DATA_INFO_FRAME& frame = index.FFrames.Frame(i);
@@ -154,7 +155,7 @@ TEST_F(FrameShapes, EmptyOffsetTableIndexedWhereTheFramesAre) {
     SCOPED_TRACE(c.file);
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadFromFile((Dir / (std::string(c.file) + ".dcm")).string(), false), "");
-    TanEPDValue* value = file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
+    TanEPDValue* value = file.FDataSet.Find(tag::PixelData)->GetEncapsulatedPixelData();
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->FFrames.HasOffsetTable(), c.fragmentsPerFrame == 1);
     ASSERT_TRUE(file.BuildPrivatePixelDataInfo()) << file.FLastError;

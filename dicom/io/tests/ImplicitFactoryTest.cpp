@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/implicit/TanImplicitDDEFactory.h"
@@ -76,7 +77,7 @@ TEST_F(ImplicitFactory, SequencesOfDefinedAndUndefinedLength) {
     Owned sq = stream ? FromStream(undefinedSq) : FromMemory(undefinedSq);
     ASSERT_NE(sq, nullptr);
     ASSERT_EQ(sq->GetSequence()->Count(), 3u);
-    EXPECT_EQ(sq->GetSequence()->At(2)->Tag(), 0xFFFEE0DDu);
+    EXPECT_EQ(sq->GetSequence()->At(2)->Tag(), tag::SequenceDelimitationItem);
     EXPECT_EQ(sq->GetSequence()->At(1)->GetItem()->Count(), 3u);  // two elements and the delimiter
     EXPECT_EQ(sq->Size(), undefinedSq.size());
   }
@@ -237,7 +238,7 @@ TEST_F(ImplicitFactory, MakingElementsFromValues) {
   EXPECT_EQ(withVR->VR(), vr::US);
   Owned undefinedSq(f.MakeSequence(0x0008, 0x1140, 1));
   EXPECT_EQ(undefinedSq->Length(), kUndefinedLength);
-  EXPECT_EQ(undefinedSq->GetSequence()->At(0)->Tag(), 0xFFFEE0DDu);
+  EXPECT_EQ(undefinedSq->GetSequence()->At(0)->Tag(), tag::SequenceDelimitationItem);
 }
 
 TEST_F(ImplicitFactory, ConvertsBigEndianElementsToLittleEndian) {
@@ -330,7 +331,7 @@ TEST_F(ImplicitFactory, ConvertedSequencesTakeTheLengthTheirContentNeeds) {
     TanDDESet<iDDE>& items = *made->GetSequence();
     ASSERT_EQ(items.Count(), c.sequenceUndefined ? 2u : 1u);
     if (c.sequenceUndefined) {
-      EXPECT_EQ(items.At(1)->Tag(), 0xFFFEE0DDu);
+      EXPECT_EQ(items.At(1)->Tag(), tag::SequenceDelimitationItem);
     }
     iDDE* madeItem = items.At(0);
     EXPECT_EQ(madeItem->Length() == 0xFFFFFFFFu, c.itemUndefined);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
@@ -88,10 +89,11 @@ double NumberOf(TanDDESet<iDDE>& set, uint32_t tag, double absent) {
 
 // Real values of the stored grey samples of a native set: slope × stored + intercept.
 std::vector<double> RealValues(TanDDESet<iDDE>& set) {
-  iDDE* e = set.Find(0x7FE00010u);
-  const bool wide = set.Find(0x00280100u)->GetUShort() > 8;
-  const bool isSigned = set.Find(0x00280103u) != nullptr && set.Find(0x00280103u)->GetUShort() == 1;
-  const int32_t stored = set.Find(0x00280101u)->GetUShort();
+  iDDE* e = set.Find(tag::PixelData);
+  const bool wide = set.Find(tag::BitsAllocated)->GetUShort() > 8;
+  const bool isSigned =
+      set.Find(tag::PixelRepresentation) != nullptr && set.Find(tag::PixelRepresentation)->GetUShort() == 1;
+  const int32_t stored = set.Find(tag::BitsStored)->GetUShort();
   const double slope = NumberOf(set, 0x00281053u, 1.0), intercept = NumberOf(set, 0x00281052u, 0.0);
   std::vector<double> out;
   const uint8_t* p = e->GetData();
@@ -175,18 +177,18 @@ TEST(Lossy, GreyImagesKeepTheirRealValues) {
     auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, image.set, &message);
     ASSERT_NE(lossy, nullptr) << message;
     EXPECT_EQ(lossy->GetTransferSyntaxKind(), TransferSyntaxKind::LossyJpeg);
-    EXPECT_EQ(lossy->Find(0x00280101u)->GetUShort(), c.wantBits);
-    EXPECT_EQ(lossy->Find(0x00280102u)->GetUShort(), c.wantBits - 1);
-    EXPECT_EQ(lossy->Find(0x00280103u)->GetUShort(), 0);
+    EXPECT_EQ(lossy->Find(tag::BitsStored)->GetUShort(), c.wantBits);
+    EXPECT_EQ(lossy->Find(tag::HighBit)->GetUShort(), c.wantBits - 1);
+    EXPECT_EQ(lossy->Find(tag::PixelRepresentation)->GetUShort(), 0);
     EXPECT_EQ(TextOf(*lossy, 0x00282110u), "01");
     EXPECT_EQ(TextOf(*lossy, 0x00281050u), "40\\400");
     EXPECT_EQ(TextOf(*lossy, 0x00281051u), "400");
     if (c.slope == nullptr) {
-      EXPECT_EQ(lossy->Find(0x00281053u), nullptr);  // none where none was needed
+      EXPECT_EQ(lossy->Find(tag::RescaleSlope), nullptr);  // none where none was needed
     }
     EXPECT_LE(TextOf(*lossy, 0x00281052u).size(), 16u);
     EXPECT_LE(TextOf(*lossy, 0x00281053u).size(), 16u);
-    EXPECT_EQ(lossy->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->FFrames.Count(), uint32_t(c.frames));
+    EXPECT_EQ(lossy->Find(tag::PixelData)->ValueAs<TanEPDValue>()->FFrames.Count(), uint32_t(c.frames));
 
     auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
     ASSERT_NE(back, nullptr) << message;
@@ -230,18 +232,18 @@ TEST(Lossy, PaletteColourBecomesRGB) {
   std::string message;
   auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, image->set, &message);
   ASSERT_NE(lossy, nullptr) << message;
-  EXPECT_EQ(lossy->Find(0x00280002u)->GetUShort(), 3);
+  EXPECT_EQ(lossy->Find(tag::SamplesPerPixel)->GetUShort(), 3);
   EXPECT_EQ(TextOf(*lossy, 0x00280004u), "YBR_FULL_422");
-  EXPECT_EQ(lossy->Find(0x00280006u)->GetUShort(), 0);
-  EXPECT_EQ(lossy->Find(0x00280100u)->GetUShort(), 8);
-  EXPECT_EQ(lossy->Find(0x00280101u)->GetUShort(), 8);
-  EXPECT_EQ(lossy->Find(0x00280102u)->GetUShort(), 7);
+  EXPECT_EQ(lossy->Find(tag::PlanarConfiguration)->GetUShort(), 0);
+  EXPECT_EQ(lossy->Find(tag::BitsAllocated)->GetUShort(), 8);
+  EXPECT_EQ(lossy->Find(tag::BitsStored)->GetUShort(), 8);
+  EXPECT_EQ(lossy->Find(tag::HighBit)->GetUShort(), 7);
   for (uint32_t tag : {0x00281101u, 0x00281102u, 0x00281103u, 0x00281199u, 0x00281201u, 0x00281202u, 0x00281203u,
                        0x00281052u, 0x00281053u})
     EXPECT_EQ(lossy->Find(tag), nullptr) << std::hex << tag;
   auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
   ASSERT_NE(back, nullptr) << message;
-  iDDE* pixels = back->Find(0x7FE00010u);
+  iDDE* pixels = back->Find(tag::PixelData);
   ASSERT_EQ(pixels->GetLength(), 16u * 8u * 3u);
   const uint8_t* p = pixels->GetData();
   int worst = 0;
@@ -302,7 +304,7 @@ TEST(Lossy, FailuresLeaveTheTargetAsItWasAndRecordNoMessage) {
     for (uint32_t i = 0; i + 1 < image->set.Count(); ++i)
       ASSERT_TRUE(target.Insert(f.MakeDDEFromDDE(image->set.At(i))));
     const std::string before = Dump(target);
-    std::unique_ptr<iDDE> made(f.MakeDDEFromDDE(image->set.Find(0x7FE00010u)));
+    std::unique_ptr<iDDE> made(f.MakeDDEFromDDE(image->set.Find(tag::PixelData)));
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(f.GetLastMessage(), nullptr) << "a refused conversion records no last message: " << f.FLastMessage;
     EXPECT_EQ(Dump(target), before);
@@ -327,7 +329,7 @@ TEST(Lossy, ModalityLUTIsApplied) {
   std::string message;
   auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, image.set, &message);
   ASSERT_NE(lossy, nullptr) << message;
-  EXPECT_EQ(lossy->Find(0x00283000u), nullptr);
+  EXPECT_EQ(lossy->Find(tag::ModalityLUTSequence), nullptr);
   auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
   ASSERT_NE(back, nullptr) << message;
   const std::vector<double> real = RealValues(*back);
@@ -363,9 +365,9 @@ TEST(Lossy, IconsChangeOnlyTheirItem) {
   std::unique_ptr<iDDE> made(f.MakeDDEFromDDE(icon.get()));
   ASSERT_NE(made, nullptr) << f.FLastMessage;
   EXPECT_EQ(made->Length(), 0xFFFFFFFFu);
-  EXPECT_EQ(item.Find(0x00280101u)->GetUShort(), 12);
+  EXPECT_EQ(item.Find(tag::BitsStored)->GetUShort(), 12);
   EXPECT_EQ(TextOf(item, 0x00282110u), "01");
-  EXPECT_EQ(item.Find(0x00280120u), nullptr);
+  EXPECT_EQ(item.Find(tag::PixelPaddingValue), nullptr);
   EXPECT_EQ(Dump(top), topBefore);
 }
 
@@ -391,12 +393,12 @@ TEST(Lossy, IconSequencesOfWholeDataSets) {
   std::string message;
   auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 90, image.set, &message);
   ASSERT_NE(lossy, nullptr) << message;
-  EXPECT_EQ(lossy->Find(0x00281052u), nullptr);
-  EXPECT_EQ(lossy->Find(0x00281053u), nullptr);
-  EXPECT_EQ(lossy->Find(0x00280101u)->GetUShort(), 8);
-  TanDDESet<iDDE>* converted = lossy->Find(0x00880200u)->GetSequence()->At(0)->GetItem();
-  EXPECT_EQ(converted->Find(0x00280101u)->GetUShort(), 12);
-  EXPECT_EQ(converted->Find(0x7FE00010u)->Length(), 0xFFFFFFFFu);
+  EXPECT_EQ(lossy->Find(tag::RescaleIntercept), nullptr);
+  EXPECT_EQ(lossy->Find(tag::RescaleSlope), nullptr);
+  EXPECT_EQ(lossy->Find(tag::BitsStored)->GetUShort(), 8);
+  TanDDESet<iDDE>* converted = lossy->Find(tag::IconImageSequence)->GetSequence()->At(0)->GetItem();
+  EXPECT_EQ(converted->Find(tag::BitsStored)->GetUShort(), 12);
+  EXPECT_EQ(converted->Find(tag::PixelData)->Length(), 0xFFFFFFFFu);
   EXPECT_EQ(TextOf(*converted, 0x00281052u), "-4024");  // -1024 + the lowest stored value, -3000
 }
 
@@ -419,9 +421,9 @@ TEST(Lossy, CopiedJpegWhoseFramesHoldColourIsMarkedRGB) {
   auto copy = ConvertWith(TransferSyntaxKind::LossyJpeg, 50, source, &message);
   ASSERT_NE(copy, nullptr) << message;
   EXPECT_EQ(TextOf(*copy, 0x00280004u), "RGB");
-  EXPECT_EQ(copy->Find(0x00280002u)->GetUShort(), 3);
-  EXPECT_EQ(copy->Find(0x00280006u)->GetUShort(), 0);
-  iDDE* fragment = copy->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->At(1);
+  EXPECT_EQ(copy->Find(tag::SamplesPerPixel)->GetUShort(), 3);
+  EXPECT_EQ(copy->Find(tag::PlanarConfiguration)->GetUShort(), 0);
+  iDDE* fragment = copy->Find(tag::PixelData)->ValueAs<TanEPDValue>()->At(1);
   ASSERT_GE(fragment->GetLength(), jpeg.size());
   EXPECT_EQ(std::vector<uint8_t>(fragment->GetData(), fragment->GetData() + jpeg.size()), jpeg);
 }
@@ -571,9 +573,9 @@ TEST(Lossy, FramesAreFoundInTheFragmentsWhenConverted) {
     count = uint32_t(bytes.size());
     EXPECT_TRUE(factory->ReadFromStream(fromStream, in, count, false));
     for (TanIOD* set : {&fromMemory, &fromStream}) {
-      ASSERT_NE(set->Find(0x7FE00010u), nullptr);
+      ASSERT_NE(set->Find(tag::PixelData), nullptr);
       const bool split = k.items.size() == 2 && std::string(k.frames) == "3";
-      EXPECT_EQ(set->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->Count(), split ? 5u : k.items.size() + 1);
+      EXPECT_EQ(set->Find(tag::PixelData)->ValueAs<TanEPDValue>()->Count(), split ? 5u : k.items.size() + 1);
       std::string message;
       auto native = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *set, &message);
       if (*k.error) {
@@ -582,7 +584,7 @@ TEST(Lossy, FramesAreFoundInTheFragmentsWhenConverted) {
         continue;
       }
       ASSERT_NE(native, nullptr) << message;
-      iDDE* pixels = native->Find(0x7FE00010u);
+      iDDE* pixels = native->Find(tag::PixelData);
       ASSERT_EQ(pixels->GetLength(), 3u * 64u);
       for (int f = 0; f < 3; ++f) EXPECT_NEAR(pixels->GetData()[f * 64 + 27], 20 + 100 * f, 3);
     }
@@ -626,8 +628,8 @@ void WriteNativeFiles(const fs::path& dir) {
 
 // The samples of the native pixel data of a set (8 or 16 bits as allocated).
 std::vector<int32_t> Samples(TanDDESet<iDDE>& set) {
-  iDDE* e = set.Find(0x7FE00010u);
-  const bool wide = set.Find(0x00280100u)->GetUShort() > 8;
+  iDDE* e = set.Find(tag::PixelData);
+  const bool wide = set.Find(tag::BitsAllocated)->GetUShort() > 8;
   std::vector<int32_t> out;
   const uint8_t* p = e->GetData();
   for (uint32_t i = 0; i + (wide ? 1 : 0) < e->GetLength(); i += wide ? 2 : 1)
@@ -703,7 +705,7 @@ TEST_F(LossyFiles, MarkerlessRgbJpegDecodesInItsStoredColourSpace) {
   ASSERT_EQ(from.LoadFromFile(made.string(), false), "");
   ASSERT_EQ(from.GetTransferSyntaxKind(), TransferSyntaxKind::LossyJpeg);
   ASSERT_EQ(want.LoadFromFile(reference.string(), false), "");
-  ASSERT_EQ(want.FDataSet.Find(0x00280006u)->GetUShort(), 0);
+  ASSERT_EQ(want.FDataSet.Find(tag::PlanarConfiguration)->GetUShort(), 0);
   const std::vector<int32_t> expected = Samples(want.FDataSet);
   ASSERT_EQ(expected.size(), 32u * 32u * 3u);
 
@@ -761,9 +763,9 @@ TEST_F(LossyFiles, DcmtkDecodesWhatTheFactoryWrites) {
     TanDicomFileObject decoded;
     ASSERT_EQ(decoded.LoadFromFile(back.string(), false), "");
     double worst = 0;
-    if (source->Find(0x00280002u)->GetUShort() == 1) {
+    if (source->Find(tag::SamplesPerPixel)->GetUShort() == 1) {
       // Padding pixels became their nearest real value: compared only where the source has none.
-      const iDDE* padding = source->Find(0x00280120u);
+      const iDDE* padding = source->Find(tag::PixelPaddingValue);
       const double pad = padding != nullptr ? double(padding->GetShort()) * NumberOf(*source, 0x00281053u, 1.0) +
                                                   NumberOf(*source, 0x00281052u, 0.0)
                                             : NAN;
@@ -772,7 +774,7 @@ TEST_F(LossyFiles, DcmtkDecodesWhatTheFactoryWrites) {
       for (size_t i = 0; i < want.size(); ++i)
         if (!(want[i] == pad)) worst = std::max(worst, std::fabs(got[i] - want[i]));
     } else {
-      iDDE *a = source->Find(0x7FE00010u), *b = decoded.FDataSet.Find(0x7FE00010u);
+      iDDE *a = source->Find(tag::PixelData), *b = decoded.FDataSet.Find(tag::PixelData);
       ASSERT_EQ(a->GetLength(), b->GetLength());
       for (uint32_t i = 0; i < a->GetLength(); ++i) worst = std::max(worst, double(std::abs(a->GetData()[i] - b->GetData()[i])));
     }

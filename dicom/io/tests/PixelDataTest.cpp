@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/explicit/TanExplicitDDEFactory.h"
@@ -90,7 +91,7 @@ TEST_F(PixelData, NativeCopiesTurnWordsBetweenByteOrders) {
     SCOPED_TRACE(&c - cases);
     std::unique_ptr<iDDE> e(c.factory->MakeDDEFromDDE(c.source));
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Tag(), 0x7FE00010u);
+    EXPECT_EQ(e->Tag(), tag::PixelData);
     EXPECT_EQ(e->VR(), c.vr);
     EXPECT_EQ(e->Length(), 4u);
     EXPECT_EQ(ValueOf(e.get()), c.stored);
@@ -243,8 +244,8 @@ TEST_F(PixelData, IconPixelDataChangesOnlyItsItem) {
     s->Insert(f.MakeDDE(0x0028, 0x0100, 1, 8));
     s->Insert(f.MakeDDE(0x0028, 0x0101, 1, 8));
   }
-  top.Find(0x00280002u)->SetUShort(1);
-  top.Find(0x00280004u)->SetString("MONOCHROME2");
+  top.Find(tag::SamplesPerPixel)->SetUShort(1);
+  top.Find(tag::PhotometricInterpretation)->SetString("MONOCHROME2");
   Bind(f, top, TransferSyntaxKind::Rle);
   f.FCurrentSet = &item;
   f.FPixelDataInItem = 1;
@@ -252,11 +253,11 @@ TEST_F(PixelData, IconPixelDataChangesOnlyItsItem) {
   std::unique_ptr<iDDE> made(f.MakeDDEFromDDE(source.get()));
   ASSERT_NE(made, nullptr) << f.FLastMessage;
   EXPECT_EQ(made->GetLength(), 24u);
-  EXPECT_EQ(item.Find(0x00280004u)->GetString().substr(0, 3), "RGB");
-  EXPECT_EQ(item.Find(0x00280006u)->GetUShort(), 0);
-  EXPECT_EQ(top.Find(0x00280002u)->GetUShort(), 1);
-  EXPECT_EQ(top.Find(0x00280004u)->GetString(), "MONOCHROME2");
-  EXPECT_EQ(top.Find(0x00280006u)->GetUShort(), 1);
+  EXPECT_EQ(item.Find(tag::PhotometricInterpretation)->GetString().substr(0, 3), "RGB");
+  EXPECT_EQ(item.Find(tag::PlanarConfiguration)->GetUShort(), 0);
+  EXPECT_EQ(top.Find(tag::SamplesPerPixel)->GetUShort(), 1);
+  EXPECT_EQ(top.Find(tag::PhotometricInterpretation)->GetString(), "MONOCHROME2");
+  EXPECT_EQ(top.Find(tag::PlanarConfiguration)->GetUShort(), 1);
 }
 
 // ---- agreement with dcmtk ----
@@ -267,13 +268,13 @@ bool Shell(const std::string& command) { return std::system((command + " >/dev/n
 
 // The pixel bytes of a file with interleaved colour samples.
 Bytes8 NativePixels(TanDicomFileObject& file) {
-  iDDE* e = file.FDataSet.Find(0x7FE00010u);
+  iDDE* e = file.FDataSet.Find(tag::PixelData);
   Bytes8 p = e != nullptr ? ValueOf(e) : Bytes8{};
-  iDDE* planar = file.FDataSet.Find(0x00280006u);
-  iDDE* samples = file.FDataSet.Find(0x00280002u);
+  iDDE* planar = file.FDataSet.Find(tag::PlanarConfiguration);
+  iDDE* samples = file.FDataSet.Find(tag::SamplesPerPixel);
   if (planar == nullptr || planar->GetUShort() == 0 || samples == nullptr || samples->GetUShort() != 3) return p;
-  const uint32_t columns = file.FDataSet.Find(0x00280011u)->GetUShort();
-  const uint32_t rows = file.FDataSet.Find(0x00280010u)->GetUShort();
+  const uint32_t columns = file.FDataSet.Find(tag::Columns)->GetUShort();
+  const uint32_t rows = file.FDataSet.Find(tag::Rows)->GetUShort();
   const size_t plane = size_t(columns) * rows, frame = plane * 3;
   Bytes8 out(p.size());
   for (size_t f = 0; f + frame <= p.size(); f += frame)
@@ -326,15 +327,15 @@ TEST_F(PixelData, DecodedLikeDcmtk) {
     ASSERT_EQ(expected.LoadFromFile(reference.string(), false), "");
     TanExplicitLEFactory f;
     Bind(f, source.FDataSet, source.GetTransferSyntaxKind());
-    std::unique_ptr<iDDE> decoded(f.MakeDDEFromDDE(source.FDataSet.Find(0x7FE00010u)));
+    std::unique_ptr<iDDE> decoded(f.MakeDDEFromDDE(source.FDataSet.Find(tag::PixelData)));
     ASSERT_NE(decoded, nullptr) << f.FLastMessage;
     const Bytes8 want = NativePixels(expected), got = ValueOf(decoded.get());
     ASSERT_EQ(got.size(), want.size());
     size_t worst = 0;
     for (size_t i = 0; i < got.size(); ++i) worst = std::max<size_t>(worst, std::abs(int(got[i]) - int(want[i])));
     EXPECT_LE(worst, size_t(c.tolerance));
-    iDDE* photometric = source.FDataSet.Find(0x00280004u);
-    iDDE* reference3 = expected.FDataSet.Find(0x00280004u);
+    iDDE* photometric = source.FDataSet.Find(tag::PhotometricInterpretation);
+    iDDE* reference3 = expected.FDataSet.Find(tag::PhotometricInterpretation);
     EXPECT_EQ(photometric->GetString(), reference3->GetString());
   }
   fs::remove_all(dir);

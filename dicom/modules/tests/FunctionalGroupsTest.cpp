@@ -1,3 +1,4 @@
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/FunctionalGroupsModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -96,7 +97,7 @@ TEST_F(FunctionalGroups, FrameCountsAndMissingAttributes) {
   }
   ORN_dicom::TanIOD noInstance;
   Complete(noInstance, "2", {});
-  noInstance.DeleteByTag(0x00200013u);
+  noInstance.DeleteByTag(tag::InstanceNumber);
   ndl::TanFunctionalGroupsModule set;
   EXPECT_FALSE(set.InitializeFromDataSet(FFile, noInstance));
   EXPECT_STREQ(set.GetErrorText(),

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/ImagePixelMacroModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -108,7 +109,7 @@ TEST_F(PixelMacro, PaddingFollowsPixelRepresentation) {
   for (int representation : {0, 1}) {
     ORN_dicom::TanIOD data;
     Fill(data);
-    data.DeleteByTag(0x00280103u);
+    data.DeleteByTag(tag::PixelRepresentation);
     Number(data, 0x0028, 0x0103, representation);
     ASSERT_TRUE(data.Insert(F()->MakeDDEWithVR(0x0028, 0x0120, "US", 1, 0xFC18)));
     auto m = Read(data);
@@ -118,8 +119,8 @@ TEST_F(PixelMacro, PaddingFollowsPixelRepresentation) {
     EXPECT_EQ(m->Front()->PixelPadding.GetRangeLimit(), expected);
     ORN_dicom::TanIOD out;
     ASSERT_TRUE(m->Write(out, F()));
-    EXPECT_EQ(out.Find(0x00280120u)->VRText(), representation == 1 ? "SS" : "US");
-    EXPECT_EQ(out.Find(0x00280121u)->VRText(), representation == 1 ? "SS" : "US");
+    EXPECT_EQ(out.Find(tag::PixelPaddingValue)->VRText(), representation == 1 ? "SS" : "US");
+    EXPECT_EQ(out.Find(tag::PixelPaddingRangeLimit)->VRText(), representation == 1 ? "SS" : "US");
     EXPECT_EQ(StringOf(out, 0x00280120u), std::to_string(expected));
   }
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/ImagePlaneModule.h"
@@ -104,7 +105,7 @@ TEST_F(ImagePlane, SliceZeroValuesAndWriteBack) {
   ASSERT_TRUE(m->Write(out, F()));
   EXPECT_EQ(CountOf(out, 0x00201041u), 0);
   ASSERT_EQ(CountOf(out, 0x00180050u), 1);
-  EXPECT_EQ(out.Find(0x00180050u)->GetLength(), 0u);
+  EXPECT_EQ(out.Find(tag::SliceThickness)->GetLength(), 0u);
   EXPECT_EQ(StringOf(out, 0x00280030u), "0.5\\0.5");
   ASSERT_TRUE(m->Write(out, F()));
   for (uint32_t tag : {0x00280030u, 0x00200037u, 0x00200032u, 0x00180050u}) EXPECT_EQ(CountOf(out, tag), 1);

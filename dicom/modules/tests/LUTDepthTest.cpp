@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/modules/PresentationLUTModule.h"
 #include "dicom/modules/VOILUTModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -35,7 +36,7 @@ class LUTDepth : public ModulesTest {
     std::vector<int> values;
     iDDE* sq = set.Find(sequenceTag);
     if (sq == nullptr || sq->GetSequence() == nullptr || sq->GetSequence()->Count() == 0) return values;
-    iDDE* d = sq->GetSequence()->At(0)->GetItem()->Find(0x00283002u);
+    iDDE* d = sq->GetSequence()->At(0)->GetItem()->Find(tag::LUTDescriptor);
     uint16_t v = 0;
     for (int32_t i = 0; d != nullptr && d->GetUShortAt(v, i); ++i) values.push_back(v);
     return values;

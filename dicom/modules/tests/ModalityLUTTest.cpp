@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/ModalityLUTModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -153,12 +154,12 @@ TEST_F(ModalityLUT, TableWriteBackAndElementRules) {
   ORN_dicom::TanIOD out;
   ASSERT_TRUE(set.Write(out, F()));
   // A modality table's descriptor names 8 or 16 bits, whatever its largest entry.
-  ORN_dicom::iDDE* sq = out.Find(0x00283000u);
+  ORN_dicom::iDDE* sq = out.Find(tag::ModalityLUTSequence);
   ASSERT_NE(sq, nullptr);
   ASSERT_EQ(sq->GetSequence()->Count(), 2u);
   for (uint32_t i = 0; i < 2; ++i) {
     uint16_t bits = 0;
-    ASSERT_TRUE(sq->GetSequence()->At(i)->GetItem()->Find(0x00283002u)->GetUShortAt(bits, 2));
+    ASSERT_TRUE(sq->GetSequence()->At(i)->GetItem()->Find(tag::LUTDescriptor)->GetUShortAt(bits, 2));
     EXPECT_EQ(bits, i == 0 ? 16 : 8);
   }
   auto back = Read(out);

@@ -2,6 +2,7 @@
 // holding a class and an instance UID) and over the pixel macro kind for the top-level form.
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/ImagePixelMacroModule.h"
@@ -35,8 +36,8 @@ using ORN_dicom::iDDE;
 class TestSet : public ndl_impl::TanDICOMObjectModuleSetFromSQ<0x00081115u, 99> {
  public:
   bool ReadElement(ndl::DataSet& item, Vector& vector) override {
-    iDDE* c = item.Find(0x00081150u);
-    iDDE* i = item.Find(0x00081155u);
+    iDDE* c = item.Find(tag::ReferencedSOPClassUID);
+    iDDE* i = item.Find(tag::ReferencedSOPInstanceUID);
     if (c == nullptr || i == nullptr) return false;
     vector.emplace_back(new ndl_impl::TanImageSOPInstanceReferenceMacro(c->GetString().c_str(), i->GetString().c_str(), 1));
     return true;
@@ -129,28 +130,28 @@ TEST_F(ModuleSet, WriteKeepsFilledItemsAndDropsEmptyOnes) {
   // The Referenced Image Sequence is replaced, never duplicated, by a second write: two
   // elements of one tag would make an invalid file.
   EXPECT_EQ(CountOf(data, 0x00081140u), 1);
-  iDDE* references = data.Find(0x00081140u);
+  iDDE* references = data.Find(tag::ReferencedImageSequence);
   ASSERT_NE(references, nullptr);
   ASSERT_NE(references->GetSequence(), nullptr);
   ndl::DataSet& items = *references->GetSequence();
   ASSERT_EQ(items.Count(), 1u);
   ndl::DataSet& item = *items.At(0)->GetItem();
   EXPECT_EQ(StringOf(item, 0x00081155u), "9.9");
-  EXPECT_EQ(item.Find(0x00081160u), nullptr);  // frame 0: every frame
+  EXPECT_EQ(item.Find(tag::ReferencedFrameNumber), nullptr);  // frame 0: every frame
 }
 
 TEST_F(ModuleSet, WriteKeepsNewItemsInsideADelimitedSequence) {
   ORN_dicom::TanIOD data;
   Sequence(data, {"1.1"});
-  ndl::DataSet& sequence = *data.Find(0x00081115u)->GetSequence();
+  ndl::DataSet& sequence = *data.Find(tag::ReferencedSeriesSequence)->GetSequence();
   sequence.Append(new ORN_dicom::dde::ImplicitDelimiter(0xFFFE, 0xE0DD, ORN_dicom::vr::no));
   TestSet set;
   set.InsertNew(-1)->SetUIDs("1.2", "7.7");
   ASSERT_TRUE(set.Write(data, F()));
   ASSERT_EQ(sequence.Count(), 3u);
-  EXPECT_EQ(sequence.At(1)->Tag(), 0xFFFEE000u);
+  EXPECT_EQ(sequence.At(1)->Tag(), tag::Item);
   EXPECT_EQ(StringOf(*sequence.At(1)->GetItem(), 0x00081155u), "7.7");
-  EXPECT_EQ(sequence.At(2)->Tag(), 0xFFFEE0DDu);
+  EXPECT_EQ(sequence.At(2)->Tag(), tag::SequenceDelimitationItem);
 }
 
 TEST_F(ModuleSet, InsertEraseAndAssign) {

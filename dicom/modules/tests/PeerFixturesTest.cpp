@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/FunctionalGroupsModule.h"
 #include "dicom/modules/ModalityLUTModule.h"
@@ -135,7 +136,7 @@ struct Modules {
 
 ndl::DataSet* Place(ORN_dicom::TanDicomFileObject& file, const std::string& place) {
   if (place == "top") return &file.FDataSet;
-  ORN_dicom::iDDE* sq = file.FDataSet.Find(0x00283110u);  // Softcopy VOI LUT Sequence
+  ORN_dicom::iDDE* sq = file.FDataSet.Find(tag::SoftcopyVOILUTSequence);  // Softcopy VOI LUT Sequence
   if (sq == nullptr || sq->GetSequence() == nullptr || sq->GetSequence()->Count() == 0) return nullptr;
   return sq->GetSequence()->At(0)->GetItem();
 }
@@ -238,7 +239,8 @@ TEST_F(PeerFixtures, WrittenBackReadsAlikeAndDciodvfyFindsNothingNew) {
       if (ORN_dicom::iDDE* sq = file.FDataSet.Find(sequenceTag))
         for (uint32_t i = 0; i < sq->GetSequence()->Count(); ++i) {
           ORN_dicom::iDDE* item = sq->GetSequence()->At(i);
-          ORN_dicom::iDDE* descriptor = item->Tag() == 0xFFFEE000u ? item->GetItem()->Find(0x00283002u) : nullptr;
+          ORN_dicom::iDDE* descriptor =
+              item->Tag() == 0xFFFEE000u ? item->GetItem()->Find(tag::LUTDescriptor) : nullptr;
           uint16_t b = 0;
           if (descriptor != nullptr && descriptor->GetUShortAt(b, 2)) bits.push_back(b);
         }
@@ -250,10 +252,10 @@ TEST_F(PeerFixtures, WrittenBackReadsAlikeAndDciodvfyFindsNothingNew) {
     if (name == "voi_tables.dcm") {
       EXPECT_EQ(depths(0x00283010u), (std::vector<int>{12, 16, 12, 16}));
     }
-    if (ORN_dicom::iDDE* series = file.FDataSet.Find(0x00081115u)) {
-      ORN_dicom::iDDE* images = series->GetSequence()->At(0)->GetItem()->Find(0x00081140u);
+    if (ORN_dicom::iDDE* series = file.FDataSet.Find(tag::ReferencedSeriesSequence)) {
+      ORN_dicom::iDDE* images = series->GetSequence()->At(0)->GetItem()->Find(tag::ReferencedImageSequence);
       ASSERT_NE(images, nullptr);
-      EXPECT_EQ(images->GetSequence()->At(0)->GetItem()->Find(0x00081160u), nullptr);
+      EXPECT_EQ(images->GetSequence()->At(0)->GetItem()->Find(tag::ReferencedFrameNumber), nullptr);
     }
     ExpectFacts(name, written);
     std::set<std::string> added;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/PresentationLUTModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -21,7 +22,7 @@ class PresentationLUT : public ModulesTest {
     return module;
   }
   void TableItem(ndl::DataSet& set) {
-    iDDE* sq = set.Find(0x20500010u);
+    iDDE* sq = set.Find(tag::PresentationLUTSequence);
     if (sq == nullptr) {
       sq = F()->MakeSequence(0x2050, 0x0010, 0);
       set.Insert(sq);
@@ -36,7 +37,7 @@ class PresentationLUT : public ModulesTest {
   // An item of (2050,0010) with the given descriptor values, one LUT Data word and, when
   // representation is not negative, Pixel Representation in the item.
   void DescribedItem(ndl::DataSet& set, std::vector<int> descriptor, int representation) {
-    iDDE* sq = set.Find(0x20500010u);
+    iDDE* sq = set.Find(tag::PresentationLUTSequence);
     if (sq == nullptr) {
       sq = F()->MakeSequence(0x2050, 0x0010, 0);
       set.Insert(sq);
@@ -136,7 +137,7 @@ TEST_F(PresentationLUT, ReadOrderAndShapeText) {
   Text(lower, 0x2050, 0x0020, "identity");
   TableItem(lower);
   EXPECT_TRUE(Read(lower)->IsEmpty());
-  lower.DeleteByTag(0x20500020u);
+  lower.DeleteByTag(tag::PresentationLUTShape);
   EXPECT_EQ(Read(lower)->GetCount(), 1);
 }
 

@@ -1,3 +1,4 @@
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/PresentationStateRelationshipModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -13,7 +14,7 @@ class Relationship : public ModulesTest {
   // One (0008,1115) item with a series UID (null: none) and one referenced image whose
   // frame text is null for no (0008,1160); instance null leaves out (0008,1155).
   void Series(ndl::DataSet& set, const char* uid, const char* instance, const char* frames, bool withImages = true) {
-    iDDE* sq = set.Find(0x00081115u);
+    iDDE* sq = set.Find(tag::ReferencedSeriesSequence);
     if (sq == nullptr) {
       sq = F()->MakeSequence(0x0008, 0x1115, 0);
       set.Insert(sq);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/VOILUTModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -112,12 +113,12 @@ TEST_F(VOIModule, WindowsRead) {
   iDDE* item = F()->MakeItem(0);
   item->GetItem()->Insert(F()->MakeDDE(0x0028, 0x3002, 3, 2, 0, 16));
   item->GetItem()->Insert(F()->MakeDDEWithVR(0x0028, 0x3006, "OW", 0));
-  item->GetItem()->Find(0x00283006u)->AddUShort(1);
-  item->GetItem()->Find(0x00283006u)->AddUShort(2);
+  item->GetItem()->Find(tag::LUTData)->AddUShort(1);
+  item->GetItem()->Find(tag::LUTData)->AddUShort(2);
   sq->GetSequence()->Append(item);
   centerOnly.Insert(sq);
   EXPECT_TRUE(Read(centerOnly)->IsEmpty());
-  centerOnly.DeleteByTag(0x00281050u);
+  centerOnly.DeleteByTag(tag::WindowCenter);
   auto tables = Read(centerOnly);
   ASSERT_EQ(tables->GetCount(), 1);
   EXPECT_EQ(tables->Front()->Map(1), 2);

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
@@ -42,8 +43,8 @@ TEST(FileMetaInfo, NewObjectWritesTheGroupInOrderWithItsLength) {
   EXPECT_EQ(Text(group, 0x00020010), "1.2.840.10008.1.2.1");
   EXPECT_EQ(Text(group, 0x00020012), "2.25.40263187551.0.20041017");
   EXPECT_EQ(Text(group, 0x00020013), "ORN_V3");
-  ASSERT_NE(group.Find(0x00020001), nullptr);
-  EXPECT_EQ(group.Find(0x00020001)->GetLength(), 2u);
+  ASSERT_NE(group.Find(tag::FileMetaInformationVersion), nullptr);
+  EXPECT_EQ(group.Find(tag::FileMetaInformationVersion)->GetLength(), 2u);
 }
 
 TEST(FileMetaInfo, InstanceUIDsAreValidUniqueAndOfOneLength) {

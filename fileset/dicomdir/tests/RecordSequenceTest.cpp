@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -102,10 +103,10 @@ WrittenFile Parse(const std::vector<unsigned char>& bytes) {
   TanDicomFileObject file;
   EXPECT_EQ(file.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false), "");
   WrittenFile w;
-  w.first = file.FDataSet.Find(0x00041200)->GetULong();
-  w.last = file.FDataSet.Find(0x00041202)->GetULong();
-  w.consistency = file.FDataSet.Find(0x00041212)->GetUShort();
-  w.uid = file.FMetaGroup.Find(0x00020003)->GetString();
+  w.first = file.FDataSet.Find(tag::OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity)->GetULong();
+  w.last = file.FDataSet.Find(tag::OffsetOfTheLastDirectoryRecordOfTheRootDirectoryEntity)->GetULong();
+  w.consistency = file.FDataSet.Find(tag::FileSetConsistencyFlag)->GetUShort();
+  w.uid = file.FMetaGroup.Find(tag::MediaStorageSOPInstanceUID)->GetString();
   uint32_t position = 132 + file.FMetaGroup.Length();
   for (uint32_t i = 0; i < file.FDataSet.Count(); ++i) {
     iDDE* e = file.FDataSet.At(i);
@@ -118,8 +119,9 @@ WrittenFile Parse(const std::vector<unsigned char>& bytes) {
     for (uint32_t k = 0; k < items.Count(); ++k) {
       iDDE* item = items.At(k);
       TanTags tags(*item->GetItem());
-      w.items.push_back({position, tags.Find(0x00041430)->GetString(), tags.Find(0x00041400)->GetULong(),
-                         tags.Find(0x00041420)->GetULong()});
+      w.items.push_back({position, tags.Find(tag::DirectoryRecordType)->GetString(),
+                         tags.Find(tag::OffsetOfTheNextDirectoryRecord)->GetULong(),
+                         tags.Find(tag::OffsetOfReferencedLowerLevelDirectoryEntity)->GetULong()});
       position += item->Size();
     }
   }
@@ -196,7 +198,7 @@ std::unique_ptr<TanDicomDirObject> ReadLinked(const std::vector<ItemSpec>& items
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   file.FDataSet.Insert(f->MakeDDE(0x0004, 0x1200, 1, 0));
   const uint32_t start = TanDirRecSequence::FirstItemPosition(file);
-  TanDDESet<iDDE>& sequence = *file.FDataSet.Find(0x00041220)->GetSequence();
+  TanDDESet<iDDE>& sequence = *file.FDataSet.Find(tag::DirectoryRecordSequence)->GetSequence();
   std::vector<uint32_t> position;
   uint32_t at = start;
   for (uint32_t i = 0; i < sequence.Count(); ++i) {
@@ -206,10 +208,10 @@ std::unique_ptr<TanDicomDirObject> ReadLinked(const std::vector<ItemSpec>& items
   auto offset = [&](int index) { return index < 0 ? 0u : index >= 100 ? bogus : position[static_cast<size_t>(index)]; };
   for (uint32_t i = 0; i < sequence.Count(); ++i) {
     TanTags tags(*sequence.At(i)->GetItem());
-    tags.Find(0x00041400)->SetULong(offset(links[i].first));
-    tags.Find(0x00041420)->SetULong(offset(links[i].second));
+    tags.Find(tag::OffsetOfTheNextDirectoryRecord)->SetULong(offset(links[i].first));
+    tags.Find(tag::OffsetOfReferencedLowerLevelDirectoryEntity)->SetULong(offset(links[i].second));
   }
-  file.FDataSet.Find(0x00041200)->SetULong(offset(first));
+  file.FDataSet.Find(tag::OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity)->SetULong(offset(first));
   return std::make_unique<TanDicomDirObject>(file, TProgressHandler());
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/ProxyCodes.h"
@@ -117,12 +118,12 @@ TEST_F(FileObjectProxy, LoadFileObjectReadsTheHeaderOrTheWholeFile) {
   for (bool flag : {false, true}) {
     TanDicomFileObject header;
     EXPECT_EQ(proxy_->LoadFileObject(image.c_str(), &header, false, flag), proxy_code::kDone);
-    EXPECT_NE(header.FDataSet.Find(0x00080018u), nullptr);
-    EXPECT_EQ(header.FDataSet.Find(0x7FE00010u), nullptr) << "the header stops before the pixel data";
+    EXPECT_NE(header.FDataSet.Find(tag::SOPInstanceUID), nullptr);
+    EXPECT_EQ(header.FDataSet.Find(tag::PixelData), nullptr) << "the header stops before the pixel data";
 
     TanDicomFileObject whole;
     EXPECT_EQ(proxy_->LoadFileObject(image.c_str(), &whole, true, flag), proxy_code::kDone);
-    EXPECT_NE(whole.FDataSet.Find(0x7FE00010u), nullptr);
+    EXPECT_NE(whole.FDataSet.Find(tag::PixelData), nullptr);
   }
 }
 

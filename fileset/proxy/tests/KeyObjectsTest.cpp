@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -234,7 +235,7 @@ TEST_F(KeyObjects, EachSavedSeriesHasANumberOfItsOwnInTheStudy) {
       const fs::path file = set_ / series->FImages.At(i)->GetReferencedFilePath();
       TanDicomFileObject read;
       ASSERT_EQ(read.LoadHeaderFromFile(file.string(), false), "");
-      const iDDE* number = read.FDataSet.Find(0x00200011u);
+      const iDDE* number = read.FDataSet.Find(tag::SeriesNumber);
       ASSERT_NE(number, nullptr) << file;
       EXPECT_EQ(std::stoi(number->GetString()), series->GetSeriesNumber()) << file;
     }
@@ -281,7 +282,7 @@ TEST_F(KeyObjects, ASeriesKeepsItsOwnNumberWhenNoOtherSeriesHasIt) {
     ASSERT_EQ(series->FImages.Count(), 1);
     TanDicomFileObject read;
     ASSERT_EQ(read.LoadHeaderFromFile((set_ / series->FImages.At(0)->GetReferencedFilePath()).string(), false), "");
-    const iDDE* number = read.FDataSet.Find(0x00200011u);
+    const iDDE* number = read.FDataSet.Find(tag::SeriesNumber);
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(std::stoi(number->GetString()), k.stored);
     // dcmdump reads the stored copy and finds the same number.

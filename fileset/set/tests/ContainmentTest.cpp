@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
@@ -118,7 +119,7 @@ TEST_F(Containment, BuildFromAFolderStaysInsideIt) {
   EXPECT_EQ(fs::read_symlink(folder_ / "link_in.dcm"), "ct2.dcm");
   TanDicomFileObject indexed;
   ASSERT_EQ(indexed.LoadFromFile((folder_ / "ct2.dcm").string(), false), "");
-  EXPECT_NE(indexed.FMetaGroup.Find(0x00020102u), nullptr);
+  EXPECT_NE(indexed.FMetaGroup.Find(tag::PrivateInformation), nullptr);
   EXPECT_TRUE(fs::is_fifo(folder_ / "pipe.dcm"));
 }
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <random>
 
+#include "components/tagbook/TagNames.h"
 #include "platform/files/WriterJournal.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/InstanceRecords.h"
@@ -145,7 +146,7 @@ TEST_F(FileSet, BuildStacksIndexAndSaveThenOpenTheSameTree) {
   EXPECT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
   TanDicomFileObject indexed;
   ASSERT_EQ(indexed.LoadFromFile((folder_ / "sub/mr2.dcm").string(), false), "");
-  EXPECT_NE(indexed.FMetaGroup.Find(0x00020102u), nullptr);
+  EXPECT_NE(indexed.FMetaGroup.Find(tag::PrivateInformation), nullptr);
 
   EXPECT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
   EXPECT_EQ(set.GetLastError(), "");
@@ -238,7 +239,7 @@ TEST_F(FileSet, UnreadableImagesAreSkippedByThePixelDataPass) {
   EXPECT_EQ(ReadAll(folder_ / "ct1.dcm"), "not DICOM");
   TanDicomFileObject indexed;
   ASSERT_EQ(indexed.LoadFromFile((folder_ / "ct3.dcm").string(), false), "");
-  EXPECT_NE(indexed.FMetaGroup.Find(0x00020102u), nullptr);
+  EXPECT_NE(indexed.FMetaGroup.Find(tag::PrivateInformation), nullptr);
 }
 
 TEST_F(FileSet, EmptyFolderRejectWithoutMoveAndNotInitialized) {
@@ -611,7 +612,7 @@ TEST_F(FileSet, DerivedPatientIDReachesTheFilesOnlyWithTheSave) {
   const auto patientIDIn = [&](const std::string& name) {
     TanDicomFileObject file;
     if (!file.LoadFromFile((folder_ / name).string(), false).empty()) return std::string("<unreadable>");
-    const iDDE* e = file.FDataSet.Find(0x00100020u);
+    const iDDE* e = file.FDataSet.Find(tag::PatientID);
     return e == nullptr ? std::string("<absent>") : e->GetString();
   };
 
@@ -668,8 +669,8 @@ TEST_F(FileSet, RewrittenImagesKeepTheirPreamble) {
   EXPECT_EQ(written.substr(128, 4), "DICM");
   TanDicomFileObject indexed;
   ASSERT_EQ(indexed.LoadFromFile((folder_ / "dual.dcm").string(), false), "");
-  EXPECT_NE(indexed.FMetaGroup.Find(0x00020102u), nullptr);
-  EXPECT_EQ(indexed.FDataSet.Find(0x00100020u)->GetString(), "999.999.2.19940822.083001");
+  EXPECT_NE(indexed.FMetaGroup.Find(tag::PrivateInformation), nullptr);
+  EXPECT_EQ(indexed.FDataSet.Find(tag::PatientID)->GetString(), "999.999.2.19940822.083001");
 
   // A second pass finds the image indexed and leaves the very file in place.
   struct stat first {};
@@ -760,9 +761,9 @@ TEST_F(FileSet, SparseImageOfFourGigabytesIsIndexedInBoundedMemory) {
 
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(path.string(), false), "");
-  ASSERT_NE(file.FDataSet.Find(0x00100020u), nullptr);
-  EXPECT_EQ(file.FDataSet.Find(0x00100020u)->GetString(), "999.999.2.19940822.083000");
-  ASSERT_NE(file.FMetaGroup.Find(0x00020102u), nullptr);
+  ASSERT_NE(file.FDataSet.Find(tag::PatientID), nullptr);
+  EXPECT_EQ(file.FDataSet.Find(tag::PatientID)->GetString(), "999.999.2.19940822.083000");
+  ASSERT_NE(file.FMetaGroup.Find(tag::PrivateInformation), nullptr);
   EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"DICOMDIR", "huge.dcm"}));
   struct stat st{};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -783,7 +784,7 @@ namespace {
 
 bool IsIndexed(const fs::path& path) {
   TanDicomFileObject file;
-  return file.LoadFromFile(path.string(), false).empty() && file.FMetaGroup.Find(0x00020102u) != nullptr;
+  return file.LoadFromFile(path.string(), false).empty() && file.FMetaGroup.Find(tag::PrivateInformation) != nullptr;
 }
 
 // Images of 160 x 160 pixels (about 50 KiB each), with the Patient ID given (empty: the file
@@ -853,8 +854,9 @@ namespace {
 // The image holds a Patient ID and the pixel-data index.
 bool IsSaved(const fs::path& path) {
   TanDicomFileObject file;
-  if (!file.LoadFromFile(path.string(), false).empty() || file.FMetaGroup.Find(0x00020102u) == nullptr) return false;
-  const iDDE* id = file.FDataSet.Find(0x00100020u);
+  if (!file.LoadFromFile(path.string(), false).empty() || file.FMetaGroup.Find(tag::PrivateInformation) == nullptr)
+    return false;
+  const iDDE* id = file.FDataSet.Find(tag::PatientID);
   return id != nullptr && !id->GetString().empty();
 }
 
@@ -1000,7 +1002,7 @@ TEST_F(FileSet, MoreImagesThanTheLimitOfOpenFilesAreEachIndexedAndSaved) {
     for (int i = 0; i < kImages; ++i) {
       TanDicomFileObject file;
       if (file.LoadFromFile((folder_ / ("im" + std::to_string(i) + ".dcm")).string(), false).empty() &&
-          file.FMetaGroup.Find(0x00020102u) != nullptr)
+          file.FMetaGroup.Find(tag::PrivateInformation) != nullptr)
         ++count;
     }
     return count;
@@ -1308,8 +1310,8 @@ TEST_F(FileSet, AFolderSaveStopsAtAnotherObjectChangedSinceItWasRead) {
   EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
   TanDicomFileObject saved;
   ASSERT_EQ(saved.LoadFromFile(changed.string(), false), "");
-  ASSERT_NE(saved.FDataSet.Find(0x00100020u), nullptr);
-  EXPECT_FALSE(saved.FDataSet.Find(0x00100020u)->GetString().empty());
+  ASSERT_NE(saved.FDataSet.Find(tag::PatientID), nullptr);
+  EXPECT_FALSE(saved.FDataSet.Find(tag::PatientID)->GetString().empty());
 }
 
 // A shared folder whose file system refuses the folder's lock, where another user made the lock

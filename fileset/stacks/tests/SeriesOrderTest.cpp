@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/stacks/SeriesOrder.h"
@@ -28,7 +29,7 @@ std::unique_ptr<TanStudyIE> Study(const std::vector<SeriesSpec>& specs) {
     image.seriesNumber = s.number;
     image.modality = s.modality;
     image.extra = [s](TanDDESet<iDDE>& data, iDDEFactory& f) {
-      data.DeleteByTag(0x00200011u);
+      data.DeleteByTag(tag::SeriesNumber);
       if (*s.number) data.Insert(f.MakeDDE(0x0020, 0x0011, 1, s.number));
       if (*s.date) data.Insert(f.MakeDDE(0x0008, 0x0021, 1, s.date));
       if (*s.time) data.Insert(f.MakeDDE(0x0008, 0x0031, 1, s.time));

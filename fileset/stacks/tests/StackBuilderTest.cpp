@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/SeriesWork.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -111,7 +112,7 @@ TEST_F(StackBuilder, RegularSeriesAndTheSecondPassWithoutSpatialTests) {
   ASSERT_NE(icon, nullptr);
   ASSERT_NE(icon->GetSequence(), nullptr);
   ASSERT_EQ(icon->GetSequence()->Count(), 1u);
-  iDDE* rows = icon->GetSequence()->At(0)->GetItem()->Find(0x00280010u);
+  iDDE* rows = icon->GetSequence()->At(0)->GetItem()->Find(tag::Rows);
   ASSERT_NE(rows, nullptr);
   EXPECT_EQ(rows->GetUShort(), 128);
   // A rebuild makes new keys. The records name their files relative to the file-set folder.
@@ -353,7 +354,7 @@ TEST_F(StackBuilder, PresentationStatesGetPairsInTheStacksTheyApplyTo) {
         series.push_back(Sequence(f, 0x0008, 0x1140, {Item(f, image)}));
       }
       data.Insert(Sequence(f, 0x0008, 0x1115, {Item(f, series)}));
-      data.DeleteByTag(0x7FE00010u);
+      data.DeleteByTag(tag::PixelData);
     };
     Write(s.name, pr);
   }

@@ -2,6 +2,7 @@
 // its item, with the getters reading what the item holds.
 #include <gtest/gtest.h>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
@@ -14,7 +15,7 @@ class DicomdirItemTest : public ::testing::Test {
   void SetUp() override {
     testing::LoadDictionary();
     ASSERT_EQ(FFile.LoadFromFile(testing::PydicomFile("dicomdirtests/DICOMDIR"), true), "");
-    iDDE* sequence = FFile.FDataSet.Find(0x00041220);
+    iDDE* sequence = FFile.FDataSet.Find(tag::DirectoryRecordSequence);
     ASSERT_NE(sequence, nullptr);
     FItems = sequence->GetSequence();
   }
@@ -33,7 +34,7 @@ class DicomdirItemTest : public ::testing::Test {
     TanSeriesIE* series = nullptr;
     for (uint32_t i = 0; i < items.Count(); ++i) {
       iDDE* item = FItems->At(i);
-      const std::string type = TanDirectoryRecord::Trim(item->GetItem()->Find(0x00041430)->GetString());
+      const std::string type = TanDirectoryRecord::Trim(item->GetItem()->Find(tag::DirectoryRecordType)->GetString());
       if (type == "PATIENT") patient = FPatients.AppendFromItem(item);
       else if (type == "STUDY") study = patient->FStudies.AppendFromItem(item);
       else if (type == "SERIES") series = study->FSeries.AppendFromItem(item);
@@ -80,8 +81,8 @@ TEST_F(DicomdirItemTest, RewritingOffsetsChangesNoSize) {
   p->SetNextRecordOffset(123456);
   p->SetLowerLevelOffset(654321);
   EXPECT_EQ(p->GetSubtreeLength(), before);
-  EXPECT_EQ(p->GetDataSet().Find(0x00041400)->GetULong(), 123456u);
-  EXPECT_EQ(p->GetDataSet().Find(0x00041420)->GetULong(), 654321u);
+  EXPECT_EQ(p->GetDataSet().Find(tag::OffsetOfTheNextDirectoryRecord)->GetULong(), 123456u);
+  EXPECT_EQ(p->GetDataSet().Find(tag::OffsetOfReferencedLowerLevelDirectoryEntity)->GetULong(), 654321u);
 }
 
 }  // namespace

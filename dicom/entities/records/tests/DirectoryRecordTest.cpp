@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
@@ -38,7 +39,7 @@ TEST_F(DirectoryRecordTest, EmptyRecordHoldsTheFourLeadingKeys) {
 TEST_F(DirectoryRecordTest, RecordOverNoItemHoldsAnEmptyItem) {
   TanDirectoryRecord r(nullptr);
   EXPECT_TRUE(r.GetDataSet().IsEmpty());
-  EXPECT_EQ(r.GetItem()->Tag(), kItemTag);
+  EXPECT_EQ(r.GetItem()->Tag(), tag::Item);
 }
 
 TEST_F(DirectoryRecordTest, RecordOverAnElementThatIsNotAnItemIsRefused) {
@@ -78,11 +79,11 @@ TEST_F(DirectoryRecordTest, OffsetsAndTypeAreSetByTag) {
   r.SetLowerLevelOffset(5678);
   r.SetRecordType("IMAGE");
   auto& set = r.GetDataSet();
-  EXPECT_EQ(set.Find(0x00041400)->GetULong(), 1234u);
-  EXPECT_EQ(set.Find(0x00041420)->GetULong(), 5678u);
+  EXPECT_EQ(set.Find(tag::OffsetOfTheNextDirectoryRecord)->GetULong(), 1234u);
+  EXPECT_EQ(set.Find(tag::OffsetOfReferencedLowerLevelDirectoryEntity)->GetULong(), 5678u);
   EXPECT_EQ(r.GetRecordType(), "IMAGE");
-  EXPECT_EQ(set.Find(0x00020010)->GetString(), "9.9");
-  EXPECT_EQ(set.Find(0x00041410)->GetUShort(), 0xFFFF);
+  EXPECT_EQ(set.Find(tag::TransferSyntaxUID)->GetString(), "9.9");
+  EXPECT_EQ(set.Find(tag::RecordInUseFlag)->GetUShort(), 0xFFFF);
   EXPECT_EQ(r.GetReferencedFileID(), "A\\B");
   EXPECT_EQ(TagsOf(set), (std::vector<uint32_t>{0x00020010, 0x00041400, 0x00041410, 0x00041420, 0x00041430,
                                                 0x00041500}));
@@ -124,15 +125,15 @@ TEST_F(CopySequenceTest, ItemsAreReducedToTheListedTags) {
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.CopyCodeSequence(*f, b.File, 0x00081032);
   EXPECT_EQ(b.File.FDataSet.FCursor, 2);
-  iDDE* sq = r.GetDataSet().Find(0x00081032);
+  iDDE* sq = r.GetDataSet().Find(tag::ProcedureCodeSequence);
   ASSERT_NE(sq, nullptr);
   TanItems items(*sq->GetSequence());
   ASSERT_EQ(items.Count(), 3u);
   EXPECT_EQ(items.Item(0)->Count(), 2u);
-  EXPECT_EQ(items.Item(0)->Find(0x00080100)->GetString(), "A1");
-  EXPECT_EQ(items.Item(0)->Find(0x00100020), nullptr);
+  EXPECT_EQ(items.Item(0)->Find(tag::CodeValue)->GetString(), "A1");
+  EXPECT_EQ(items.Item(0)->Find(tag::PatientID), nullptr);
   EXPECT_TRUE(items.Item(1)->IsEmpty());
-  EXPECT_EQ(items.Item(2)->Find(0x00080102)->GetString(), "DCM");
+  EXPECT_EQ(items.Item(2)->Find(tag::CodingSchemeDesignator)->GetString(), "DCM");
 }
 
 TEST_F(CopySequenceTest, OnlyTheSecondItemHoldsAListedTag) {
@@ -141,10 +142,10 @@ TEST_F(CopySequenceTest, OnlyTheSecondItemHoldsAListedTag) {
   TanDirectoryRecord r;
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.CopySequence(*f, b.File, 0x00189507, {0x00180010});
-  TanItems items(*r.GetDataSet().Find(0x00189507)->GetSequence());
+  TanItems items(*r.GetDataSet().Find(tag::XRay3DAcquisitionSequence)->GetSequence());
   ASSERT_EQ(items.Count(), 3u);
   EXPECT_TRUE(items.Item(0)->IsEmpty());
-  EXPECT_EQ(items.Item(1)->Find(0x00180010)->GetString(), "AGENT");
+  EXPECT_EQ(items.Item(1)->Find(tag::ContrastBolusAgent)->GetString(), "AGENT");
   EXPECT_TRUE(items.Item(2)->IsEmpty());
 }
 
@@ -157,11 +158,11 @@ TEST_F(CopySequenceTest, AbsentEmptyAndUnmatchedSequences) {
   r.CopyCodeSequence(*f, b.File, 0x00400260);  // absent
   EXPECT_EQ(r.GetDataSet().Count(), 4u);
   r.CopyCodeSequence(*f, b.File, 0x00081032);  // no items: an empty sequence
-  ASSERT_NE(r.GetDataSet().Find(0x00081032), nullptr);
-  EXPECT_TRUE(TanItems(*r.GetDataSet().Find(0x00081032)->GetSequence()).IsEmpty());
+  ASSERT_NE(r.GetDataSet().Find(tag::ProcedureCodeSequence), nullptr);
+  EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag::ProcedureCodeSequence)->GetSequence()).IsEmpty());
   r.CopyCodeSequence(*f, b.File, 0x0040A372);  // no item holds a listed tag: no item at all
-  ASSERT_NE(r.GetDataSet().Find(0x0040A372), nullptr);
-  EXPECT_TRUE(TanItems(*r.GetDataSet().Find(0x0040A372)->GetSequence()).IsEmpty());
+  ASSERT_NE(r.GetDataSet().Find(tag::PerformedProcedureCodeSequence), nullptr);
+  EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag::PerformedProcedureCodeSequence)->GetSequence()).IsEmpty());
 }
 
 TEST_F(DirectoryRecordTest, WideTextCases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
@@ -42,12 +43,12 @@ TEST_F(ImageFrameTypeTest, SharedMRFrameTypeAndAnEmptyPerFrameItemFromTheCTStep)
   TanImageIE r(b.File);
   TanItems shared = ItemsOf(r, 0x52009229);
   ASSERT_EQ(shared.Count(), 1u);
-  iDDE* frameType = shared.Item(0)->Find(0x00189226);
+  iDDE* frameType = shared.Item(0)->Find(tag::MRImageFrameTypeSequence);
   ASSERT_NE(frameType, nullptr);
   TanDDEItemValue* reduced = TanItems(*frameType->GetSequence()).Item(0);
   EXPECT_EQ(reduced->Count(), 2u);
-  EXPECT_EQ(reduced->Find(0x00089007)->GetString(), "ORIGINAL\\PRIMARY");
-  EXPECT_EQ(reduced->Find(0x00089209)->GetString(), "MIXED");
+  EXPECT_EQ(reduced->Find(tag::FrameType)->GetString(), "ORIGINAL\\PRIMARY");
+  EXPECT_EQ(reduced->Find(tag::AcquisitionContrast)->GetString(), "MIXED");
   TanItems perFrame = ItemsOf(r, 0x52009230);
   ASSERT_EQ(perFrame.Count(), 1u);
   EXPECT_TRUE(perFrame.Item(0)->IsEmpty());
@@ -57,15 +58,15 @@ TEST_F(ImageFrameTypeTest, PerFrameCTFrameTypesUpToTheFirstFrameWithout) {
   b.Add(Groups(0x52009230, {GroupItem(0x00189329, "A"), GroupItem(0x00189329, "B"), GroupItem(0, ""),
                             GroupItem(0x00189329, "D")}));
   TanImageIE r(b.File);
-  EXPECT_EQ(r.GetDataSet().Find(0x52009229), nullptr);
+  EXPECT_EQ(r.GetDataSet().Find(tag::SharedFunctionalGroupsSequence), nullptr);
   TanItems perFrame = ItemsOf(r, 0x52009230);
   ASSERT_EQ(perFrame.Count(), 3u);
   auto frameType = [&](uint32_t i) {
-    iDDE* s = perFrame.Item(i)->Find(0x00189329);
+    iDDE* s = perFrame.Item(i)->Find(tag::CTImageFrameTypeSequence);
     if (s == nullptr) return std::string("(none)");
     TanDDEItemValue* item = TanItems(*s->GetSequence()).Item(0);
-    EXPECT_EQ(item->Find(0x00089209), nullptr);  // the CT step keeps only the frame type
-    return item->Find(0x00089007)->GetString();
+    EXPECT_EQ(item->Find(tag::AcquisitionContrast), nullptr);  // the CT step keeps only the frame type
+    return item->Find(tag::FrameType)->GetString();
   };
   EXPECT_EQ(frameType(0), "A");
   EXPECT_EQ(frameType(1), "B");
@@ -74,8 +75,8 @@ TEST_F(ImageFrameTypeTest, PerFrameCTFrameTypesUpToTheFirstFrameWithout) {
 
 TEST_F(ImageFrameTypeTest, WithoutFunctionalGroupsNeitherSequence) {
   TanImageIE r(b.File);
-  EXPECT_EQ(r.GetDataSet().Find(0x52009229), nullptr);
-  EXPECT_EQ(r.GetDataSet().Find(0x52009230), nullptr);
+  EXPECT_EQ(r.GetDataSet().Find(tag::SharedFunctionalGroupsSequence), nullptr);
+  EXPECT_EQ(r.GetDataSet().Find(tag::PerFrameFunctionalGroupsSequence), nullptr);
 }
 
 TEST_F(ImageFrameTypeTest, ContrastSequencesAreReduced) {
@@ -85,10 +86,10 @@ TEST_F(ImageFrameTypeTest, ContrastSequencesAreReduced) {
   TanImageIE r(b.File);
   TanDDEItemValue* code = ItemsOf(r, 0x00180012).Item(0);
   EXPECT_EQ(code->Count(), 2u);
-  EXPECT_EQ(code->Find(0x00080104)->GetString(), "Iohexol");
+  EXPECT_EQ(code->Find(tag::CodeMeaning)->GetString(), "Iohexol");
   TanDDEItemValue* agent = ItemsOf(r, 0x00189507).Item(0);
   EXPECT_EQ(agent->Count(), 1u);
-  EXPECT_EQ(agent->Find(0x00180010)->GetString(), "AGENT");
+  EXPECT_EQ(agent->Find(tag::ContrastBolusAgent)->GetString(), "AGENT");
 }
 
 }  // namespace

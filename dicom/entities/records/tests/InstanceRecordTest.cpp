@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanIESet.h"
@@ -102,7 +103,7 @@ TEST_F(InstanceRecordTest, ImageWithoutPixelData) {
   EXPECT_EQ(r.GetInstanceNumber(), 4);
   EXPECT_EQ(r.GetNumberOfFrames(), 2);
   EXPECT_EQ(r.GetImageType(), "ORIGINAL\\PRIMARY");
-  EXPECT_EQ(r.GetDataSet().Find(0x7FE00010), nullptr);  // never copied
+  EXPECT_EQ(r.GetDataSet().Find(tag::PixelData), nullptr);  // never copied
 }
 
 // A file holding only its meta group (and pixel data): every kind's keys and defaults.
@@ -195,7 +196,7 @@ TEST_F(InstanceRecordTest, AttributesAreCopiedFromTheFile) {
   EXPECT_EQ(presentation.GetText(0x00080005), "ISO_IR 100");
   b.Empty(0x00080005);
   TanPresentationIE withoutCharset(b.File);
-  EXPECT_EQ(withoutCharset.GetDataSet().Find(0x00080005), nullptr);
+  EXPECT_EQ(withoutCharset.GetDataSet().Find(tag::SpecificCharacterSet), nullptr);
 }
 
 TEST_F(InstanceRecordTest, InstanceNumbers) {
@@ -208,7 +209,7 @@ TEST_F(InstanceRecordTest, InstanceNumbers) {
   EXPECT_EQ(blank.GetInstanceNumber(), 12);
 
   TanSpectroscopyIE spectroscopy(b.File);  // has no (0020,0013) of its own
-  EXPECT_EQ(spectroscopy.GetDataSet().Find(0x00200013), nullptr);
+  EXPECT_EQ(spectroscopy.GetDataSet().Find(tag::InstanceNumber), nullptr);
   EXPECT_EQ(spectroscopy.GetInstanceNumber(), -1);
   spectroscopy.SetInstanceNumber(5);  // the instance rule makes it
   EXPECT_EQ(spectroscopy.GetInstanceNumber(), 5);
@@ -216,7 +217,7 @@ TEST_F(InstanceRecordTest, InstanceNumbers) {
   TanRegistrationIE registration(b.File);
   registration.SetInstanceNumber(3);
   EXPECT_EQ(registration.GetInstanceNumber(), -1);
-  EXPECT_EQ(registration.GetDataSet().Find(0x00200013), nullptr);
+  EXPECT_EQ(registration.GetDataSet().Find(tag::InstanceNumber), nullptr);
 
   // Over DICOMDIR items: the instance rule gives -1 for blank, the own-attribute rule 0,
   // and a record without its attribute keeps it absent.
@@ -233,7 +234,7 @@ TEST_F(InstanceRecordTest, InstanceNumbers) {
   TanOverlayIE noNumber(item(0x00200013, "4"));
   EXPECT_EQ(noNumber.GetInstanceNumber(), -1);
   noNumber.SetInstanceNumber(9);
-  EXPECT_EQ(noNumber.GetDataSet().Find(0x00200022), nullptr);
+  EXPECT_EQ(noNumber.GetDataSet().Find(tag::OverlayNumber), nullptr);
 }
 
 TEST_F(InstanceRecordTest, RecordOverAnItemIsTheItem) {
@@ -315,7 +316,7 @@ TEST_F(InstanceRecordTest, ImageCopiesItsAttributesReencoded) {
   EXPECT_EQ(r.GetInstanceNumber(), 1);
   EXPECT_EQ(r.GetNumberOfFrames(), 1);
   EXPECT_EQ(r.GetText(0x00200032), "-158.135803\\-179.035797\\-75.699997");
-  EXPECT_EQ(r.GetDataSet().Find(0x00280008)->GetString(), "1");  // made: the file has none
+  EXPECT_EQ(r.GetDataSet().Find(tag::NumberOfFrames)->GetString(), "1");  // made: the file has none
 }
 
 // The same image in four transfer syntaxes gives the same record, element by element, apart
@@ -370,7 +371,7 @@ TEST_F(InstanceRecordTest, PydicomFilesOfOtherKinds) {
     }
     EXPECT_EQ(dynamic_cast<TanInstance&>(*r).GetInstanceNumber(), c.number) << c.file;
     // Everything in the record is explicit VR little endian, whatever the file's encoding.
-    EXPECT_NE(r->GetDataSet().Find(0x00080012)->VRText(), "");
+    EXPECT_NE(r->GetDataSet().Find(tag::InstanceCreationDate)->VRText(), "");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
@@ -74,8 +75,8 @@ TEST_F(PackedRecordTest, PackedRecordEncodesAndReadsAsItsElementObjects) {
   TanDDESet<iDDE>& set = record_.GetDataSet();
   EXPECT_FALSE(record_.IsPacked());
   EXPECT_EQ(set.Count(), 12u);
-  EXPECT_EQ(set.Find(0x00280010u)->GetUShort(), 512);
-  EXPECT_EQ(set.Find(0x00181030u)->GetLength(), 300u);
+  EXPECT_EQ(set.Find(tag::Rows)->GetUShort(), 512);
+  EXPECT_EQ(set.Find(tag::ProtocolName)->GetLength(), 300u);
   EXPECT_EQ(Encoded(record_), before);
   EXPECT_EQ(record_.GetItem()->GetItem(), &set);
 }
@@ -87,8 +88,8 @@ TEST_F(PackedRecordTest, OffsetsAreWrittenIntoThePackedBytes) {
   record_.SetLowerLevelOffset(0x9ABCu);
   EXPECT_TRUE(record_.IsPacked());
   EXPECT_EQ(Encoded(record_).size(), size);
-  EXPECT_EQ(record_.GetDataSet().Find(0x00041400u)->GetULong(), 0x12345678u);
-  EXPECT_EQ(record_.GetDataSet().Find(0x00041420u)->GetULong(), 0x9ABCu);
+  EXPECT_EQ(record_.GetDataSet().Find(tag::OffsetOfTheNextDirectoryRecord)->GetULong(), 0x12345678u);
+  EXPECT_EQ(record_.GetDataSet().Find(tag::OffsetOfReferencedLowerLevelDirectoryEntity)->GetULong(), 0x9ABCu);
 
   // A packed record without the key (a foreign DICOMDIR's) takes it in tag order.
   TanDirectoryRecord bare(nullptr);
@@ -98,7 +99,7 @@ TEST_F(PackedRecordTest, OffsetsAreWrittenIntoThePackedBytes) {
   EXPECT_FALSE(bare.IsPacked());
   TanDDESet<iDDE>& set = bare.GetDataSet();
   ASSERT_EQ(set.Count(), 2u);
-  EXPECT_EQ(set.At(0)->Tag(), 0x00041420u);
+  EXPECT_EQ(set.At(0)->Tag(), tag::OffsetOfReferencedLowerLevelDirectoryEntity);
   EXPECT_EQ(set.At(0)->GetULong(), 5u);
   EXPECT_EQ(bare.GetRecordType(), "SERIES");
 }

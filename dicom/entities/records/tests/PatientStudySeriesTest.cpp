@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
@@ -68,7 +69,7 @@ TEST_F(PatientStudySeriesTest, PatientFromAFile) {
     EXPECT_EQ(p.GetPatientIDW(), c.idW) << c.name;
     EXPECT_EQ(p.GetSpecificCharacterSet(), c.charset) << c.name;
     if (std::string(c.name) == "empty character set") {
-      EXPECT_EQ(p.GetDataSet().Find(0x00080005), nullptr);
+      EXPECT_EQ(p.GetDataSet().Find(tag::SpecificCharacterSet), nullptr);
     }
   }
 }
@@ -83,9 +84,9 @@ TEST_F(PatientStudySeriesTest, StudyFromAFile) {
   EXPECT_EQ(s.GetAccessionNumber(), "ACC");
   EXPECT_EQ(s.GetAccessionNumberW(), L"ACC");
   EXPECT_EQ(s.GetText(0x00324000), "comment");
-  EXPECT_EQ(TanItems(*s.GetDataSet().Find(0x00081032)->GetSequence()).Item(0)->Count(), 1u);
-  EXPECT_EQ(s.GetDataSet().Find(0x0040A372), nullptr);
-  ASSERT_NE(s.GetDataSet().Find(0x00080020), nullptr);
+  EXPECT_EQ(TanItems(*s.GetDataSet().Find(tag::ProcedureCodeSequence)->GetSequence()).Item(0)->Count(), 1u);
+  EXPECT_EQ(s.GetDataSet().Find(tag::PerformedProcedureCodeSequence), nullptr);
+  ASSERT_NE(s.GetDataSet().Find(tag::StudyDate), nullptr);
   EXPECT_EQ(s.GetStudyDate(), "");
   const uint32_t count = s.GetDataSet().Count();
   s.SetStudyDate("20240102");
@@ -122,9 +123,9 @@ TEST_F(PatientStudySeriesTest, SeriesFromAFile) {
   }
   auto s = Series("MR");
   EXPECT_EQ(s->GetRecordType(), "SERIES");
-  EXPECT_EQ(s->GetDataSet().Find(0x00200060), nullptr);
+  EXPECT_EQ(s->GetDataSet().Find(tag::Laterality), nullptr);
   EXPECT_EQ(s->GetLaterality(), "");
-  EXPECT_NE(s->GetDataSet().Find(0x00200011), nullptr);
+  EXPECT_NE(s->GetDataSet().Find(tag::SeriesNumber), nullptr);
   s->SetSeriesTime("0930");
   EXPECT_EQ(s->GetSeriesTime(), "0930");
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
 
@@ -37,14 +38,14 @@ TEST_F(SrDocumentTest, FlagsDefaultAndNoDateTimeUnlessVerified) {
   TanSrDocumentIE r(b.File);
   EXPECT_EQ(r.GetText(0x0040A491), "PARTIAL");
   EXPECT_EQ(r.GetText(0x0040A493), "UNVERIFIED");
-  EXPECT_EQ(r.GetDataSet().Find(0x0040A030), nullptr);
+  EXPECT_EQ(r.GetDataSet().Find(tag::VerificationDateTime), nullptr);
 }
 
 TEST_F(SrDocumentTest, VerifiedWithoutObserversGetsAnEmptyDateTime) {
   b.Text(0x0040A493, " VERIFIED ");
   TanSrDocumentIE r(b.File);
-  ASSERT_NE(r.GetDataSet().Find(0x0040A030), nullptr);
-  EXPECT_EQ(r.GetDataSet().Find(0x0040A030)->GetLength(), 0u);
+  ASSERT_NE(r.GetDataSet().Find(tag::VerificationDateTime), nullptr);
+  EXPECT_EQ(r.GetDataSet().Find(tag::VerificationDateTime)->GetLength(), 0u);
 }
 
 TEST_F(SrDocumentTest, TheLatestObserverIsChosen) {
@@ -66,7 +67,7 @@ TEST_F(SrDocumentTest, TheLatestObserverIsChosen) {
     b.Text(0x0040A493, "VERIFIED");
     Observers(c.times);
     TanSrDocumentIE r(b.File);
-    ASSERT_NE(r.GetDataSet().Find(0x0040A030), nullptr) << c.name;
+    ASSERT_NE(r.GetDataSet().Find(tag::VerificationDateTime), nullptr) << c.name;
     EXPECT_EQ(r.GetText(0x0040A030), c.expected) << c.name;
   }
 }

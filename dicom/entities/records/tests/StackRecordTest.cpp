@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/TanPrivateIE.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
@@ -25,14 +26,14 @@ TEST_F(StackRecordTest, NewStackRecord) {
   EXPECT_EQ(s.GetPresentationRefCount(), 0);
   EXPECT_EQ(s.GetIconImageSequence(), nullptr);
   EXPECT_EQ(s.GetReferencedSOPInstanceUID(), "");
-  EXPECT_EQ(s.GetDataSet().Find(0x00041500), nullptr);
+  EXPECT_EQ(s.GetDataSet().Find(tag::ReferencedFileID), nullptr);
 }
 
 TEST_F(StackRecordTest, KeyAndRecordUIDAreTrimmed) {
   TanPrivateIE s(FNone);
   s.SetStackKey("  6f1c-22  ");
   EXPECT_EQ(s.GetStackKey(), "6f1c-22");
-  EXPECT_EQ(s.GetDataSet().Find(0x00720066)->VRText(), "LO");
+  EXPECT_EQ(s.GetDataSet().Find(tag::SelectorLOValue)->VRText(), "LO");
   s.SetStackKey("new");
   EXPECT_EQ(s.GetStackKey(), "new");
   s.SetPrivateRecordUID(" 1.2.3 ");
@@ -61,13 +62,13 @@ TEST_F(StackRecordTest, ImageIndexesAreSetPositionByPosition) {
   EXPECT_EQ(s.GetStackImageIndex(-1), 65535);
   s.SetStackImageIndex(3, 65535);
   EXPECT_EQ(s.GetStackImageIndex(3), 65535);
-  EXPECT_EQ(s.GetDataSet().Find(0x0072007A)->VRText(), "US");
+  EXPECT_EQ(s.GetDataSet().Find(tag::SelectorUSValue)->VRText(), "US");
 }
 
 TEST_F(StackRecordTest, FrameNumbersKeepTheirSign) {
   TanPrivateIE s(FNone);
   EXPECT_THROW(s.SetStackFrameNumber(1, 0), std::out_of_range);
-  EXPECT_NE(s.GetDataSet().Find(0x0072007C), nullptr);  // made, without value
+  EXPECT_NE(s.GetDataSet().Find(tag::SelectorSLValue), nullptr);  // made, without value
   EXPECT_EQ(s.GetStackFrameNumber(0), -1);
   s.SetStackFrameNumber(0, -3);
   s.SetStackFrameNumber(1, 70000);
@@ -75,7 +76,7 @@ TEST_F(StackRecordTest, FrameNumbersKeepTheirSign) {
   EXPECT_EQ(s.GetStackFrameNumber(1), 70000);
   s.SetStackFrameNumber(0, 4);
   EXPECT_EQ(s.GetStackFrameNumber(0), 4);
-  EXPECT_EQ(s.GetDataSet().Find(0x0072007C)->VRText(), "SL");
+  EXPECT_EQ(s.GetDataSet().Find(tag::SelectorSLValue)->VRText(), "SL");
 }
 
 // A 16-bit value length holds 32767 US values or 16383 SL values; one more is refused with
@@ -131,12 +132,12 @@ TEST_F(StackRecordTest, PresentationPairs) {
   EXPECT_FALSE(s.FindPresentationRef(0, 2, &k));
 
   // An odd count counts only the whole pairs.
-  s.GetDataSet().Find(0x00720212)->AddUShort(3);
+  s.GetDataSet().Find(tag::DisplaySetScrollingGroup)->AddUShort(3);
   EXPECT_EQ(s.GetPresentationRefCount(), 2);
 
   EXPECT_TRUE(s.ClearPresentationRefs());
   EXPECT_EQ(s.GetPresentationRefCount(), 0);
-  EXPECT_EQ(s.GetDataSet().Find(0x00720212), nullptr);
+  EXPECT_EQ(s.GetDataSet().Find(tag::DisplaySetScrollingGroup), nullptr);
 }
 
 TEST_F(StackRecordTest, IconSequenceIsReplacedOrRemoved) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/StudyLevelRecords.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
@@ -37,8 +38,8 @@ TEST_F(StudyLevelRecordTest, HangingProtocolWithOnlyItsName) {
     EXPECT_EQ(r.GetDataSet().Find(tag)->VRText(), "SQ");
     EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag)->GetSequence()).IsEmpty());
   }
-  EXPECT_EQ(r.GetDataSet().Find(0x00720014)->VRText(), "US");
-  EXPECT_EQ(r.GetDataSet().Find(0x00720014)->GetUShort(), 1);
+  EXPECT_EQ(r.GetDataSet().Find(tag::NumberOfPriorsReferenced)->VRText(), "US");
+  EXPECT_EQ(r.GetDataSet().Find(tag::NumberOfPriorsReferenced)->GetUShort(), 1);
   EXPECT_EQ(r.GetInstanceNumber(), -1);
   EXPECT_EQ(r.GetReferencedSOPInstanceUID(), "5.6.7");
 }
@@ -60,7 +61,7 @@ TEST_F(StudyLevelRecordTest, HL7Documents) {
             (std::vector<uint32_t>{0x00041400, 0x00041410, 0x00041420, 0x00041430, 0x00041500, 0x00041510,
                                    0x00041511, 0x00041512, 0x00080005, 0x0040E001, 0x0040E004, 0x0040E006,
                                    0x00420010}));
-  EXPECT_TRUE(TanItems(*first.GetDataSet().Find(0x0040E006)->GetSequence()).IsEmpty());
+  EXPECT_TRUE(TanItems(*first.GetDataSet().Find(tag::HL7DocumentTypeCodeSequence)->GetSequence()).IsEmpty());
   b.Meta(0x00020003, "1.2");
   b.File.FFileName = "DIR1/HL7B";
   TanHL7StrucDocIE second(b.File);

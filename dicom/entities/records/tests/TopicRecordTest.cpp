@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanTopicIE.h"
 #include "dicom/entities/records/tests/RecordTestSupport.h"
 
@@ -18,7 +19,7 @@ TEST_F(TopicRecordTest, TopicOverNoItemOrAnEmptyOne) {
   for (TanTopicIE* t : {&none, &empty}) {
     auto& set = t->GetDataSet();
     ASSERT_EQ(set.Count(), 5u);
-    EXPECT_EQ(set.At(0)->Tag(), 0x00041430u);
+    EXPECT_EQ(set.At(0)->Tag(), tag::DirectoryRecordType);
     EXPECT_EQ(t->GetRecordType(), "TOPIC");
     const uint32_t tags[] = {0x00880904, 0x00880906, 0x00880910, 0x00880912};
     for (uint32_t i = 0; i < 4; ++i) {

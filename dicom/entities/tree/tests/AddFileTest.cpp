@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/entities/tree/tests/TreeFixture.h"
@@ -24,14 +25,14 @@ const std::string kCTBase = std::string("|sopclass=") + kCT +
 std::string PatientIDIn(const std::string& path) {
   ORN_dicom::TanDicomFileObject file;
   if (!file.LoadFromFile(path, false).empty()) return "<unreadable>";
-  ORN_dicom::iDDE* e = file.FDataSet.Find(0x00100020u);
+  ORN_dicom::iDDE* e = file.FDataSet.Find(tag::PatientID);
   return e == nullptr ? "<absent>" : e->GetString();
 }
 
 std::string TransferSyntaxOf(const std::string& path) {
   ORN_dicom::TanDicomFileObject file;
   if (!file.LoadFromFile(path, false).empty()) return "<unreadable>";
-  ORN_dicom::iDDE* e = file.FMetaGroup.Find(0x00020010u);
+  ORN_dicom::iDDE* e = file.FMetaGroup.Find(tag::TransferSyntaxUID);
   return e == nullptr ? "<absent>" : ORN_dicom::TrimText(e->GetString());
 }
 
@@ -139,7 +140,7 @@ TEST_F(AddFileTest, FailedInstanceLeavesNoEmptyBranch) {
     // Drop the pixel data of bad.dcm.
     ORN_dicom::TanDicomFileObject file;
     ASSERT_EQ(file.LoadFromFile("bad.dcm", false), "");
-    const int32_t i = file.FDataSet.IndexOf(0x7FE00010u);
+    const int32_t i = file.FDataSet.IndexOf(tag::PixelData);
     ASSERT_GE(i, 0);
     file.FDataSet.DeleteAt(static_cast<uint32_t>(i));
     ASSERT_TRUE(file.SaveToFile(""));
