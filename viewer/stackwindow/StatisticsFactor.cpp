@@ -15,6 +15,7 @@
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
+#include "platform/core/CivilDays.h"
 
 namespace {
 
@@ -40,16 +41,14 @@ std::optional<int64_t> DayOf(const std::string& text) {
   for (char c : text)
     if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
   if (digits.size() != 8) return std::nullopt;
-  const int64_t y0 = std::stoi(digits.substr(0, 4)), m = std::stoi(digits.substr(4, 2)),
-                d = std::stoi(digits.substr(6, 2));
+  const auto value = [&](size_t at, size_t count) {  // digits only: no parse can fail
+    unsigned v = 0;
+    for (size_t i = at; i < at + count; ++i) v = v * 10 + unsigned(digits[i] - '0');
+    return v;
+  };
+  const unsigned y = value(0, 4), m = value(4, 2), d = value(6, 2);
   if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
-  // Days from the civil date (proleptic Gregorian), years counted from March.
-  const int64_t y = m <= 2 ? y0 - 1 : y0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  return platform::DaysFromCivil(y, m, d);
 }
 
 // Seconds since midnight of a TM text (HH, HHMM, HHMMSS with an optional fraction; the colons
@@ -63,9 +62,8 @@ std::optional<double> SecondOfDay(const std::string& text) {
   if (whole.size() < 2 || whole.size() > 6 || whole.size() % 2 != 0) return std::nullopt;
   for (char c : whole)
     if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  const int h = std::stoi(whole.substr(0, 2));
-  const int m = whole.size() >= 4 ? std::stoi(whole.substr(2, 2)) : 0;
-  const int s = whole.size() >= 6 ? std::stoi(whole.substr(4, 2)) : 0;
+  const auto value = [&](size_t at) { return whole.size() > at ? (whole[at] - '0') * 10 + (whole[at + 1] - '0') : 0; };
+  const int h = value(0), m = value(2), s = value(4);
   if (h > 23 || m > 59 || s > 60) return std::nullopt;
   double fraction = 0;
   if (dot != std::string::npos && dot + 1 < t.size()) {
