@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/DDERegistryLoader.h"
 #include "dicom/elements/TanDDERegistry.h"
 
@@ -13,12 +14,12 @@ namespace {
 
 // Tags of a typical CT image header, in file order.
 constexpr uint32_t kHeaderTags[] = {
-    0x00080005, 0x00080008, 0x00080016, 0x00080018, 0x00080020, 0x00080030, 0x00080050,
-    0x00080060, 0x00080070, 0x00080090, 0x00100010, 0x00100020, 0x00100030, 0x00100040,
-    0x00180050, 0x00180060, 0x00181150, 0x00181152, 0x0020000D, 0x0020000E, 0x00200013,
-    0x00200032, 0x00200037, 0x00201041, 0x00280002, 0x00280004, 0x00280010, 0x00280011,
-    0x00280030, 0x00280100, 0x00280101, 0x00280102, 0x00280103, 0x00281050, 0x00281051,
-    0x00281052, 0x00281053, 0x60000010, 0x7FE00010,
+    tag::SpecificCharacterSet, tag::ImageType, tag::SOPClassUID, tag::SOPInstanceUID, tag::StudyDate, tag::StudyTime, tag::AccessionNumber,
+    tag::Modality, tag::Manufacturer, tag::ReferringPhysicianName, tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex,
+    tag::SliceThickness, tag::KVP, tag::ExposureTime, tag::Exposure, tag::StudyInstanceUID, tag::SeriesInstanceUID, tag::InstanceNumber,
+    tag::ImagePositionPatient, tag::ImageOrientationPatient, tag::SliceLocation, tag::SamplesPerPixel, tag::PhotometricInterpretation, tag::Rows, tag::Columns,
+    tag::PixelSpacing, tag::BitsAllocated, tag::BitsStored, tag::HighBit, tag::PixelRepresentation, tag::WindowCenter, tag::WindowWidth,
+    tag::RescaleIntercept, tag::RescaleSlope, 0x60000010, tag::PixelData
 };
 
 void LoadOnce() {

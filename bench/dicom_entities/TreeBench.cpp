@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/tree/TanGeneralDirectoryInfo.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -61,11 +62,11 @@ class GeneratedImage {
   TanDicomFileObject& Instance(int i, int number, int studies, int series) {
     const std::string uid = "1.2.3.4." + std::to_string(i);
     const int study = i % studies;
-    FFile.FMetaGroup.Find(0x00020003u)->SetString(uid);
-    FFile.FDataSet.Find(0x00080018u)->SetString(uid);
-    FFile.FDataSet.Find(0x00200013u)->SetString(std::to_string(number));
-    FFile.FDataSet.Find(0x0020000Du)->SetString("1.2.1." + std::to_string(study));
-    FFile.FDataSet.Find(0x0020000Eu)->SetString("1.2.1." + std::to_string(study) + "." + std::to_string(i % series));
+    FFile.FMetaGroup.Find(tag::MediaStorageSOPInstanceUID)->SetString(uid);
+    FFile.FDataSet.Find(tag::SOPInstanceUID)->SetString(uid);
+    FFile.FDataSet.Find(tag::InstanceNumber)->SetString(std::to_string(number));
+    FFile.FDataSet.Find(tag::StudyInstanceUID)->SetString("1.2.1." + std::to_string(study));
+    FFile.FDataSet.Find(tag::SeriesInstanceUID)->SetString("1.2.1." + std::to_string(study) + "." + std::to_string(i % series));
     FFile.FFileName = "bench/" + std::to_string(i) + ".dcm";
     return FFile;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
@@ -90,7 +91,7 @@ void Compress(benchmark::State& state) {
       state.SkipWithError("conversion failed");
       return;
     }
-    compressed = target->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->FFrames.FragmentsSize();
+    compressed = target->Find(tag::PixelData)->ValueAs<TanEPDValue>()->FFrames.FragmentsSize();
   }
   state.SetBytesProcessed(int64_t(state.iterations() * kPixelBytes));
   state.counters["ratio"] = double(kPixelBytes) / double(compressed);

@@ -17,6 +17,7 @@
 
 #include "base/memory/TanCPPAllocator.h"
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanIOD.h"
 #include "dicom/elements/dataset/TanTags.h"
@@ -38,7 +39,7 @@ using HeapIcon = TgbDisplayDicomIcon<ORN_std::TanCPPAllocator>;
 namespace {
 
 const char* const kScript = VISTREL_SOURCE_DIR "/imaging/tests/icon_fixtures.py";
-constexpr uint32_t kIconSequence = 0x00880200u;
+constexpr uint32_t kIconSequence = tag::IconImageSequence;
 
 struct Fixture {
   std::string name, path, picture;
@@ -221,7 +222,7 @@ TEST_F(Icons, TheFrameIsTheRequestedOneOrTheMiddleOne) {
     for (auto [count, built] : {std::pair{"0", true}, {"-4", false}}) {
       TanDicomFileObject file;
       Load(file, Named(name).path);
-      file.FDataSet.DeleteByTag(0x00280008u);
+      file.FDataSet.DeleteByTag(tag::NumberOfFrames);
       ASSERT_TRUE(file.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, count)));
       VirtualIcon counted(&file.FDataSet);
       ASSERT_EQ(counted.CreateIcon(128, 128, 3), built) << name << " " << count;
@@ -287,13 +288,13 @@ TEST_F(Icons, IconItemsTakeTheEncodingOfTheKind) {
     ORN_dicom::TanItems items(*element->GetSequence());
     ASSERT_EQ(items.Count(), 1u);
     ORN_dicom::TanTags tags(*items.Item(0));
-    EXPECT_EQ(tags.Find(0x00280010u)->GetUShort(), 32);
-    EXPECT_EQ(tags.Find(0x00280011u)->GetUShort(), 64);
-    EXPECT_EQ(tags.Find(0x00280004u)->GetString(), "MONOCHROME2");
-    EXPECT_EQ(tags.Find(0x00281050u)->GetString(), "128");
-    EXPECT_EQ(tags.Find(0x00280034u)->GetString(), "1\\1");
-    EXPECT_EQ(tags.Find(0x00281101u), nullptr);
-    iDDE* pixels = tags.Find(0x7FE00010u);
+    EXPECT_EQ(tags.Find(tag::Rows)->GetUShort(), 32);
+    EXPECT_EQ(tags.Find(tag::Columns)->GetUShort(), 64);
+    EXPECT_EQ(tags.Find(tag::PhotometricInterpretation)->GetString(), "MONOCHROME2");
+    EXPECT_EQ(tags.Find(tag::WindowCenter)->GetString(), "128");
+    EXPECT_EQ(tags.Find(tag::PixelAspectRatio)->GetString(), "1\\1");
+    EXPECT_EQ(tags.Find(tag::RedPaletteColorLookupTableDescriptor), nullptr);
+    iDDE* pixels = tags.Find(tag::PixelData);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixels->GetLength(), 64u * 32u);
     EXPECT_EQ(pixels->HeaderSize(), pixelHeader) << ORN_dicom::KindNumber(kind);
@@ -324,19 +325,19 @@ TEST_F(Icons, AColourIconIsStoredAsPaletteColourWithoutWhite) {
   ASSERT_TRUE(icon.GetIconItem(&element, TransferSyntaxKind::ExplicitLittle));
   std::unique_ptr<iDDE> owned(element);
   ORN_dicom::TanTags tags(*ORN_dicom::TanItems(*element->GetSequence()).Item(0));
-  EXPECT_EQ(tags.Find(0x00280004u)->GetString(), "PALETTE COLOR");
+  EXPECT_EQ(tags.Find(tag::PhotometricInterpretation)->GetString(), "PALETTE COLOR");
   uint16_t entries = 0, bits = 0;
-  ASSERT_TRUE(tags.Find(0x00281101u)->GetUShortAt(entries, 0));
-  ASSERT_TRUE(tags.Find(0x00281101u)->GetUShortAt(bits, 2));
+  ASSERT_TRUE(tags.Find(tag::RedPaletteColorLookupTableDescriptor)->GetUShortAt(entries, 0));
+  ASSERT_TRUE(tags.Find(tag::RedPaletteColorLookupTableDescriptor)->GetUShortAt(bits, 2));
   EXPECT_GT(entries, 3);
   EXPECT_EQ(bits, 16);
-  EXPECT_EQ(tags.Find(0x00281201u)->GetLength(), uint32_t(entries) * 2);
+  EXPECT_EQ(tags.Find(tag::RedPaletteColorLookupTableData)->GetLength(), uint32_t(entries) * 2);
   // The red square's 255 is stored as 254 (254 × 257 in sixteen bits).
   bool red = false;
   for (uint32_t i = 0; i < entries; ++i) {
     uint16_t r = 0, g = 0;
-    tags.Find(0x00281201u)->GetUShortAt(r, i);
-    tags.Find(0x00281202u)->GetUShortAt(g, i);
+    tags.Find(tag::RedPaletteColorLookupTableData)->GetUShortAt(r, i);
+    tags.Find(tag::GreenPaletteColorLookupTableData)->GetUShortAt(g, i);
     EXPECT_NE(r, 255 * 257);
     if (r == 254 * 257 && g == 0) red = true;
   }
@@ -408,7 +409,7 @@ TEST_F(Icons, BadPixelDataAndTablesFailWithoutHarm) {
     // A required element missing.
     TanDicomFileObject file;
     Load(file, Named("mono2_8").path);
-    file.FDataSet.DeleteByTag(0x00280103u);
+    file.FDataSet.DeleteByTag(tag::PixelRepresentation);
     VirtualIcon icon(&file.FDataSet);
     EXPECT_FALSE(icon.CreateIcon(128, 128, 0));
     EXPECT_STREQ(icon.GetErrorText(), "Buffer creation error");
@@ -419,7 +420,7 @@ TEST_F(Icons, BadPixelDataAndTablesFailWithoutHarm) {
     Load(file, Named(name).path);
     const uint32_t length = std::string(name) == "multiframe" ? 256u * 192u * 5u : 1000u;
     const std::vector<uint8_t> bytes(length, 9);
-    file.FDataSet.DeleteByTag(0x7FE00010u);
+    file.FDataSet.DeleteByTag(tag::PixelData);
     ASSERT_TRUE(file.FDataSet.Insert(
         factory->MakePixelData(ORN_dicom::vr::OB, 1, length, static_cast<const void*>(bytes.data()))));
     VirtualIcon icon(&file.FDataSet);
@@ -432,7 +433,7 @@ TEST_F(Icons, BadPixelDataAndTablesFailWithoutHarm) {
     TanDicomFileObject file;
     Load(file, Named("palette").path);
     const std::vector<uint16_t> table(10, 0x8000);
-    file.FDataSet.DeleteByTag(0x00281202u);
+    file.FDataSet.DeleteByTag(tag::GreenPaletteColorLookupTableData);
     ASSERT_TRUE(file.FDataSet.Insert(factory->MakeDDEWithVR(0x0028, 0x1202, "OW", 1, uint32_t(20),
                                                              static_cast<const void*>(table.data()))));
     VirtualIcon icon(&file.FDataSet);
@@ -447,7 +448,7 @@ TEST_F(Icons, IconsThatDcmmkdirWritesAreDrawn) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   TanDicomFileObject dicomdir;
   Load(dicomdir, (Folder() / "dd" / "DICOMDIR").string());
-  iDDE* records = dicomdir.FDataSet.Find(0x00041220u);
+  iDDE* records = dicomdir.FDataSet.Find(tag::DirectoryRecordSequence);
   ASSERT_NE(records, nullptr);
   ORN_dicom::TanItems items(*records->GetSequence());
   int drawn = 0;

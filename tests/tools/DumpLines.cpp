@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/iDDE.h"
@@ -80,7 +81,7 @@ std::string ValueText(const iDDE& e) {
   return IsTextVR(code) ? Text(p, n) : Hex(p, n);
 }
 
-bool IsDelimiter(uint32_t tag) { return tag == 0xFFFEE00Du || tag == 0xFFFEE0DDu; }
+bool IsDelimiter(uint32_t tag) { return tag == tag::ItemDelimitationItem || tag == tag::SequenceDelimitationItem; }
 
 }  // namespace
 
@@ -102,7 +103,7 @@ void WriteSet(std::ostream& out, const TanDDESet<iDDE>& set, int level) {
     } else if (auto* epd = e.ValueAs<TanEPDValue>()) {
       nested = epd;
     }
-    if (tag == 0xFFFEE000u) vrText = "na";  // items, and the fragments of pixel data
+    if (tag == tag::Item) vrText = "na";  // items, and the fragments of pixel data
     out << std::string(2 * level, ' ') << head << ' ' << vrText << " len=" << e.Length();
     if (nested != nullptr) {
       out << '\n';

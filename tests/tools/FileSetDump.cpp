@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanPrivateIE.h"
 #include "fileset/set/TanDicomFileSet.h"
 
@@ -18,9 +19,9 @@ const struct {
   uint32_t tag;
   const char* name;
 } kKeys[] = {
-    {0x00100020u, "PatientID"},         {0x00100010u, "PatientName"},      {0x0020000Du, "StudyInstanceUID"},
-    {0x0020000Eu, "SeriesInstanceUID"}, {0x00080060u, "Modality"},         {0x00200011u, "SeriesNumber"},
-    {0x00041511u, "SOPInstanceUID"},    {0x00200013u, "InstanceNumber"},
+    {tag::PatientID, "PatientID"},         {tag::PatientName, "PatientName"},      {tag::StudyInstanceUID, "StudyInstanceUID"},
+    {tag::SeriesInstanceUID, "SeriesInstanceUID"}, {tag::Modality, "Modality"},         {tag::SeriesNumber, "SeriesNumber"},
+    {tag::ReferencedSOPInstanceUIDInFile, "SOPInstanceUID"},    {tag::InstanceNumber, "InstanceNumber"},
 };
 
 void WriteRecord(std::ostream& out, const TanDirectoryRecord& record, int level) {

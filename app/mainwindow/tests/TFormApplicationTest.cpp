@@ -29,6 +29,7 @@
 #include "app/mainwindow/tests/StandInOpener.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/SeriesWork.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
@@ -952,7 +953,7 @@ TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {
   for (const auto& [name, sum] : before) {
     ORN_dicom::TanDicomFileObject file;
     ASSERT_EQ(file.LoadFromFile((data.path() / name).string(), false), "") << name;
-    const ORN_dicom::iDDE* id = file.FDataSet.Find(0x00100020u);
+    const ORN_dicom::iDDE* id = file.FDataSet.Find(tag::PatientID);
     ASSERT_NE(id, nullptr) << name;
     EXPECT_EQ(id->GetString().rfind("1.2.3.", 0), 0u) << name;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "derived/capture/SecondaryCaptureWriters.h"
 #include "derived/capture/TgbSCDataReader.h"
 #include "derived/tests/DerivedFilesTest.h"
@@ -110,7 +111,7 @@ TEST_F(EngineCapture, KeyImagesAndSecondaryCapturesOfEngineCapturesPassTheTools)
     const std::string path = (folder_ / "in" / c.File).string();
     TanDicomFileObject source;
     ASSERT_EQ(source.LoadHeaderFromFile(path, true), "");
-    const TPlace at = Locate(Text(source, 0x00080018u));
+    const TPlace at = Locate(Text(source, tag::SOPInstanceUID));
 
     EngineHarness e;
     const std::vector<std::string> files(c.Frames.empty() ? 1 : c.Frames.size(), path);
@@ -153,10 +154,10 @@ TEST_F(EngineCapture, KeyImagesAndSecondaryCapturesOfEngineCapturesPassTheTools)
     ExpectChecked(stack, pixels);
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadHeaderFromFile(key.string(), false), "");
-    EXPECT_EQ(Text(file, 0x00280010u), "512");
-    EXPECT_EQ(Text(file, 0x00280011u), "512");
-    EXPECT_EQ(Text(file, 0x00280004u), "RGB");
-    EXPECT_EQ(Text(file, 0x00200020u), c.Orientation);
+    EXPECT_EQ(Text(file, tag::Rows), "512");
+    EXPECT_EQ(Text(file, tag::Columns), "512");
+    EXPECT_EQ(Text(file, tag::PhotometricInterpretation), "RGB");
+    EXPECT_EQ(Text(file, tag::PatientOrientation), c.Orientation);
     ++n;
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "derived/capture/PrintedImageCapture.h"
 #include "derived/capture/SecondaryCaptureWriters.h"
 #include "derived/capture/TgbSCDataReader.h"
@@ -128,7 +129,7 @@ class SecondaryCaptureWriters : public derived_testing::DerivedFilesTest {
   TPlace Locate(const std::string& fileName) {
     TanDicomFileObject file;
     EXPECT_EQ(file.LoadHeaderFromFile((folder_ / "in" / fileName).string(), true), "");
-    const std::string uid = Text(file, 0x00080018u);
+    const std::string uid = Text(file, tag::SOPInstanceUID);
     TPlace place;
     auto& patients = set_->GetDicomDir()->Patients();
     for (int32_t p = 0; p < patients.Count(); ++p)
@@ -182,17 +183,17 @@ TEST_F(SecondaryCaptureWriters, PrintedImagesOfEverySourcePassTheToolsAndKeepThe
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadFromFile(out.string(), false), "");
     const bool words = c.Picture.BitsAllocated == 16;
-    EXPECT_EQ(Text(file, 0x00280100u), words ? "16" : "8");
-    EXPECT_EQ(Text(file, 0x00280101u), c.BitsStored);
-    EXPECT_EQ(file.FDataSet.Find(0x7FE00010u)->VR(), words ? vr::OW : vr::OB);
-    EXPECT_EQ(Text(file, 0x00280006u), c.Picture.Samples == 3 ? "0" : "<absent>");
-    EXPECT_EQ(Text(file, 0x00080008u), c.Reconstruction ? "DERIVED\\SECONDARY\\MPR" : "DERIVED\\SECONDARY");
-    EXPECT_EQ(Text(file, 0x00280030u), "0.5\\0.75");
-    EXPECT_EQ(Text(file, 0x00080016u), kSecondaryCaptureSOPClassUID);
-    iDDE* sequence = file.FDataSet.Find(0x00082112u);
+    EXPECT_EQ(Text(file, tag::BitsAllocated), words ? "16" : "8");
+    EXPECT_EQ(Text(file, tag::BitsStored), c.BitsStored);
+    EXPECT_EQ(file.FDataSet.Find(tag::PixelData)->VR(), words ? vr::OW : vr::OB);
+    EXPECT_EQ(Text(file, tag::PlanarConfiguration), c.Picture.Samples == 3 ? "0" : "<absent>");
+    EXPECT_EQ(Text(file, tag::ImageType), c.Reconstruction ? "DERIVED\\SECONDARY\\MPR" : "DERIVED\\SECONDARY");
+    EXPECT_EQ(Text(file, tag::PixelSpacing), "0.5\\0.75");
+    EXPECT_EQ(Text(file, tag::SOPClassUID), kSecondaryCaptureSOPClassUID);
+    iDDE* sequence = file.FDataSet.Find(tag::SourceImageSequence);
     ASSERT_NE(sequence, nullptr);
     ASSERT_GE(sequence->GetSequence()->Count(), 1u);
-    iDDE* frames = sequence->GetSequence()->At(0)->GetItem()->Find(0x00081160u);
+    iDDE* frames = sequence->GetSequence()->At(0)->GetItem()->Find(tag::ReferencedFrameNumber);
     EXPECT_EQ(frames == nullptr ? "" : frames->GetString(), c.ReferencedFrames);
   }
 }
@@ -220,8 +221,8 @@ TEST_F(SecondaryCaptureWriters, ARunOfBlocksGivesOneFileEachWithItsOwnInstanceUi
     SCOPED_TRACE(names[i].string());
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadHeaderFromFile(names[i].string(), false), "");
-    uids.insert(Text(file, 0x00080018u));
-    EXPECT_EQ(Text(file, 0x0020000Eu), "2.25.8");
+    uids.insert(Text(file, tag::SOPInstanceUID));
+    EXPECT_EQ(Text(file, tag::SeriesInstanceUID), "2.25.8");
     ExpectChecked(names[i], pixels[size_t(i)]);
   }
   EXPECT_EQ(uids, (std::set<std::string>{"2.25.9", "2.25.9.1", "2.25.9.2"}));
@@ -247,16 +248,16 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   ExpectChecked(out, pixels);
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
-  EXPECT_EQ(Text(file, 0x00080060u), "MR");
-  EXPECT_EQ(Text(file, 0x00200013u), "7");  // the source image's number, shown on its printed page
-  EXPECT_EQ(Text(file, 0x00080070u), "");  // present, without value
+  EXPECT_EQ(Text(file, tag::Modality), "MR");
+  EXPECT_EQ(Text(file, tag::InstanceNumber), "7");  // the source image's number, shown on its printed page
+  EXPECT_EQ(Text(file, tag::Manufacturer), "");  // present, without value
   // The source series record's character set, the default repertoire's name included.
   const auto* series = set_->GetDicomDir()->Patients().At(mr.Patient)->FStudies.At(mr.Study)->FSeries.At(mr.Series);
-  EXPECT_EQ(Text(file, 0x00080005u), series->GetSpecificCharacterSet());
-  EXPECT_FALSE(Text(file, 0x00080005u).empty());
+  EXPECT_EQ(Text(file, tag::SpecificCharacterSet), series->GetSpecificCharacterSet());
+  EXPECT_FALSE(Text(file, tag::SpecificCharacterSet).empty());
   // Copied from the source file: present, without value when the source lacks it.
-  EXPECT_EQ(Text(file, 0x00104000u), "");
-  EXPECT_NE(file.FDataSet.Find(0x00104000u), nullptr);
+  EXPECT_EQ(Text(file, tag::PatientComments), "");
+  EXPECT_NE(file.FDataSet.Find(tag::PatientComments), nullptr);
 }
 
 // One Patient ID gathers two studies whose files disagree (M 1970, F 1960): every object made
@@ -285,7 +286,7 @@ TEST_F(SecondaryCaptureWriters, EveryCopyNamesThePatientOfItsOwnImage) {
       SCOPED_TRACE(made);
       TanDicomFileObject file;
       ASSERT_EQ(file.LoadHeaderFromFile(made, false), "");
-      for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u})
+      for (uint32_t tag : {tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex})
         EXPECT_EQ(Text(file, tag), Text(image, tag)) << std::hex << tag;
     }
     ExpectChecked(stackCopy, pixels);
@@ -392,7 +393,7 @@ TEST_F(SecondaryCaptureWriters, AKeyImageOfAHostsFileSetNamesThePatientOfItsOwnI
     EXPECT_GT(host->Headers, before);
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadHeaderFromFile(keyImage, false), "");
-    for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u})
+    for (uint32_t tag : {tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex})
       EXPECT_EQ(Text(file, tag), Text(image, tag)) << std::hex << tag;
   }
   ORN_dicom::NewLocalFileObjectProxy();
@@ -422,7 +423,7 @@ TEST_F(SecondaryCaptureWriters, APrintedImageOfAHostsFileSetCopiesItsSourcesElem
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(out.string(), false), "");
   // Copied from the source: present, with the source's value when it has one.
-  for (uint32_t tag : {0x00081060u, 0x00081080u, 0x00100032u, 0x00101000u, 0x00104000u}) {
+  for (uint32_t tag : {tag::NameOfPhysiciansReadingStudy, tag::AdmittingDiagnosesDescription, tag::PatientBirthTime, tag::OtherPatientIDs, tag::PatientComments}) {
     EXPECT_NE(file.FDataSet.Find(tag), nullptr) << std::hex << tag;
     if (source.FDataSet.Find(tag) != nullptr) {
       EXPECT_EQ(Text(file, tag), Text(source, tag)) << std::hex << tag;
@@ -481,12 +482,12 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesLosslessThenJoinItInIts
   {
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadHeaderFromFile(first.string(), false), "");
-    EXPECT_EQ(Text(file, 0x00080060u), "OT");
-    EXPECT_EQ(Text(file, 0x0008103Eu), "Key Image Series");
-    EXPECT_EQ(Text(file, 0x00200013u), "1");
-    EXPECT_EQ(Text(file, 0x0020000Eu), kKeySeriesUid);
+    EXPECT_EQ(Text(file, tag::Modality), "OT");
+    EXPECT_EQ(Text(file, tag::SeriesDescription), "Key Image Series");
+    EXPECT_EQ(Text(file, tag::InstanceNumber), "1");
+    EXPECT_EQ(Text(file, tag::SeriesInstanceUID), kKeySeriesUid);
     EXPECT_EQ(file.GetTransferSyntaxKind(), TransferSyntaxKind::LosslessJpeg);  // for a grey picture
-    EXPECT_EQ(Text(file, 0x00280030u), "<absent>");
+    EXPECT_EQ(Text(file, tag::PixelSpacing), "<absent>");
   }
 
   // The rebuilt set holds the key-image series; a second key image (colour) joins it.
@@ -509,10 +510,10 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesLosslessThenJoinItInIts
   ExpectChecked(joined, TopDownRgb(picture, secondPixels));
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(joined.string(), false), "");
-  EXPECT_EQ(Text(file, 0x00200013u), "2");
-  EXPECT_EQ(Text(file, 0x0020000Eu), kKeySeriesUid);
-  EXPECT_EQ(Text(file, 0x0008103Eu), "Key Image Series");
-  EXPECT_EQ(Text(file, 0x00080018u), "2.25.7.2");
+  EXPECT_EQ(Text(file, tag::InstanceNumber), "2");
+  EXPECT_EQ(Text(file, tag::SeriesInstanceUID), kKeySeriesUid);
+  EXPECT_EQ(Text(file, tag::SeriesDescription), "Key Image Series");
+  EXPECT_EQ(Text(file, tag::SOPInstanceUID), "2.25.7.2");
 
   // A later key image takes the transfer syntax of the series' last image, a lossy one too; one
   // the file object does not know writes nothing.
@@ -576,10 +577,10 @@ TEST_F(SecondaryCaptureWriters, PrintedImagesGetNewUidsAndTheStacksFirstImageAsS
     EXPECT_EQ(capture.SourceFile() != nullptr, c.copied);
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadHeaderFromFile(out.string(), false), "");
-    uids.insert(Text(file, 0x00080018u));
-    uids.insert(Text(file, 0x0020000Eu));
-    EXPECT_EQ(Text(file, 0x00080018u).rfind(orn_dicom_impl::kUidRoot, 0), 0u);
-    EXPECT_EQ(file.FDataSet.Find(0x00081060u) != nullptr, c.copied);
+    uids.insert(Text(file, tag::SOPInstanceUID));
+    uids.insert(Text(file, tag::SeriesInstanceUID));
+    EXPECT_EQ(Text(file, tag::SOPInstanceUID).rfind(orn_dicom_impl::kUidRoot, 0), 0u);
+    EXPECT_EQ(file.FDataSet.Find(tag::NameOfPhysiciansReadingStudy) != nullptr, c.copied);
     ExpectChecked(out, pixels);
   }
   EXPECT_EQ(uids.size(), 8u);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "derived/capture/TgbSCDataReader.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "derived/keyimages/KeyImageStore.h"
@@ -56,7 +57,7 @@ Bytes GreyBlock(const std::string& classUid, const std::string& instanceUid, uin
 std::string InstanceNumberOf(const std::string& path) {
   TanDicomFileObject file;
   if (!file.LoadHeaderFromFile(path, false).empty()) return "<unreadable>";
-  iDDE* e = file.FDataSet.Find(0x00200013u);
+  iDDE* e = file.FDataSet.Find(tag::InstanceNumber);
   return e ? e->GetString() : "<absent>";
 }
 

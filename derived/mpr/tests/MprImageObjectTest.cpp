@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "derived/mpr/MprImageObject.h"
 #include "derived/mpr/SecondaryMprData.h"
 #include "derived/tests/DerivedFilesTest.h"
@@ -237,57 +238,57 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
 
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadFromFile(out.string(), false), "");
-    EXPECT_EQ(Text(file, 0x00080016u), kCtImageSOPClassUID);
-    EXPECT_EQ(Text(file, 0x00080018u), sop);
-    EXPECT_EQ(Text(file, 0x0020000Eu), seriesUid);
-    EXPECT_EQ(Text(file, 0x00080005u), c.CharacterSet);
-    EXPECT_EQ(Text(file, 0x00181030u), c.Protocol);
-    EXPECT_EQ(Text(file, 0x00081050u), c.Physician);
-    EXPECT_EQ(Text(file, 0x00080008u), c.ImageType);
+    EXPECT_EQ(Text(file, tag::SOPClassUID), kCtImageSOPClassUID);
+    EXPECT_EQ(Text(file, tag::SOPInstanceUID), sop);
+    EXPECT_EQ(Text(file, tag::SeriesInstanceUID), seriesUid);
+    EXPECT_EQ(Text(file, tag::SpecificCharacterSet), c.CharacterSet);
+    EXPECT_EQ(Text(file, tag::ProtocolName), c.Protocol);
+    EXPECT_EQ(Text(file, tag::PerformingPhysicianName), c.Physician);
+    EXPECT_EQ(Text(file, tag::ImageType), c.ImageType);
     const std::string projection = std::string(c.ImageType).substr(std::string(c.ImageType).rfind('\\') + 1);
-    EXPECT_EQ(Text(file, 0x00082111u), projection == "MIP" ? "Maximum intensity projection" : "Multiplanar reformatting");
-    EXPECT_EQ(Text(file, 0x00200032u), c.Position);
-    EXPECT_EQ(Text(file, 0x00200037u), c.Orientation);
-    EXPECT_EQ(Text(file, 0x00180050u), c.Thickness);
-    EXPECT_EQ(Text(file, 0x00281050u), c.Center);
-    EXPECT_EQ(Text(file, 0x00281051u), "400");
-    EXPECT_EQ(Text(file, 0x00280030u), c.Spacing);
-    EXPECT_EQ(Text(file, 0x00280100u), "16");
-    EXPECT_EQ(Text(file, 0x00280101u), c.BitsStored);
-    EXPECT_EQ(Text(file, 0x00280103u), std::to_string(c.Slice.Signed));
-    EXPECT_EQ(Text(file, 0x00280004u), c.Slice.Photometric);
-    EXPECT_EQ(file.FDataSet.Find(0x7FE00010u)->VR(), vr::OW);
-    EXPECT_EQ(Text(file, 0x00200013u), "1");
-    for (uint32_t tag : {0x00080060u, 0x00080070u, 0x00081090u, 0x00181020u, 0x00281052u, 0x00281053u})
+    EXPECT_EQ(Text(file, tag::DerivationDescription), projection == "MIP" ? "Maximum intensity projection" : "Multiplanar reformatting");
+    EXPECT_EQ(Text(file, tag::ImagePositionPatient), c.Position);
+    EXPECT_EQ(Text(file, tag::ImageOrientationPatient), c.Orientation);
+    EXPECT_EQ(Text(file, tag::SliceThickness), c.Thickness);
+    EXPECT_EQ(Text(file, tag::WindowCenter), c.Center);
+    EXPECT_EQ(Text(file, tag::WindowWidth), "400");
+    EXPECT_EQ(Text(file, tag::PixelSpacing), c.Spacing);
+    EXPECT_EQ(Text(file, tag::BitsAllocated), "16");
+    EXPECT_EQ(Text(file, tag::BitsStored), c.BitsStored);
+    EXPECT_EQ(Text(file, tag::PixelRepresentation), std::to_string(c.Slice.Signed));
+    EXPECT_EQ(Text(file, tag::PhotometricInterpretation), c.Slice.Photometric);
+    EXPECT_EQ(file.FDataSet.Find(tag::PixelData)->VR(), vr::OW);
+    EXPECT_EQ(Text(file, tag::InstanceNumber), "1");
+    for (uint32_t tag : {tag::Modality, tag::Manufacturer, tag::ManufacturerModelName, tag::SoftwareVersions, tag::RescaleIntercept, tag::RescaleSlope})
       EXPECT_NE(Text(file, tag), "<absent>") << std::hex << tag;
     // Every decimal string fits its 16 characters.
-    for (uint32_t tag : {0x00180050u, 0x00200032u, 0x00200037u, 0x00201041u, 0x00280030u, 0x00281050u, 0x00281051u}) {
+    for (uint32_t tag : {tag::SliceThickness, tag::ImagePositionPatient, tag::ImageOrientationPatient, tag::SliceLocation, tag::PixelSpacing, tag::WindowCenter, tag::WindowWidth}) {
       std::string values = Text(file, tag) + "\\";
       for (size_t at = 0, next; (next = values.find('\\', at)) != std::string::npos; at = next + 1)
         EXPECT_LE(next - at, 16u) << std::hex << tag << " " << values;
     }
     // Patient Position and Laterality: the source's, present without value when it has none.
-    for (uint32_t tag : {0x00185100u, 0x00200060u}) {
+    for (uint32_t tag : {tag::PatientPosition, tag::Laterality}) {
       const std::string had = Text(source, tag);
       EXPECT_EQ(Text(file, tag), had == "<absent>" ? "" : had) << std::hex << tag;
     }
-    const std::string frame = Text(file, 0x00200052u);
+    const std::string frame = Text(file, tag::FrameOfReferenceUID);
     EXPECT_FALSE(frame.empty());
     EXPECT_LE(frame.size(), 64u);
     if (std::string(c.PatientId) == "1CT1") {
-      EXPECT_EQ(frame, Text(source, 0x00200052u));
+      EXPECT_EQ(frame, Text(source, tag::FrameOfReferenceUID));
     } else {
       madeFrames.insert(frame);
     }
-    iDDE* sequence = file.FDataSet.Find(0x00082112u);
+    iDDE* sequence = file.FDataSet.Find(tag::SourceImageSequence);
     ASSERT_NE(sequence, nullptr);
     ASSERT_EQ(int32_t(sequence->GetSequence()->Count()), c.SourceItems);
     for (int32_t i = 0; i < c.SourceItems; ++i) {
       TanDDEItemValue* item = sequence->GetSequence()->At(uint32_t(i))->GetItem();
-      EXPECT_EQ(item->Find(0x00081155u)->GetString(), at.Uids[size_t(i)]);
-      EXPECT_EQ(item->Find(0x00081160u), nullptr);
+      EXPECT_EQ(item->Find(tag::ReferencedSOPInstanceUID)->GetString(), at.Uids[size_t(i)]);
+      EXPECT_EQ(item->Find(tag::ReferencedFrameNumber), nullptr);
     }
-    iDDE* equipment = file.FDataSet.Find(0x0018A001u);
+    iDDE* equipment = file.FDataSet.Find(tag::ContributingEquipmentSequence);
     ASSERT_NE(equipment, nullptr);
     ASSERT_EQ(equipment->GetSequence()->Count(), 1u);
   }
@@ -336,9 +337,9 @@ TEST_F(MprImageObject, ASliceNamesThePatientOfItsSourceImage) {
     ASSERT_TRUE(BuildMprImage(*set_, source, in));
     TanDicomFileObject file;
     ASSERT_EQ(file.LoadFromFile(out.string(), false), "");
-    for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u})
+    for (uint32_t tag : {tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex})
       EXPECT_EQ(Text(file, tag), Text(source, tag)) << std::hex << tag;
-    sexes.insert(Text(file, 0x00100040u));
+    sexes.insert(Text(file, tag::PatientSex));
   }
   EXPECT_EQ(sexes, (std::set<std::string>{"F", "M"}));
 }

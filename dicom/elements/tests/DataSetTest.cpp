@@ -35,7 +35,7 @@ struct Owner {
 
 TEST(DataSet, EmptySet) {
   TanDDESet<iDDE> set;
-  for (uint32_t tag : {0u, 0x00100010u, 0xFFFEE0DDu}) {
+  for (uint32_t tag : {0u, tag::PatientName, tag::SequenceDelimitationItem}) {
     EXPECT_EQ(set.Find(tag), nullptr);
     EXPECT_EQ(set.IndexOf(tag), -1);
     EXPECT_EQ(set.FindFromCursor(tag), nullptr);
@@ -61,14 +61,14 @@ TEST(DataSet, InsertPlacesByTagAndMovesTheCursor) {
     std::vector<uint32_t> order;
     int32_t cursor;
   } cases[] = {
-      {0x00100020, {0x00080016, 0x00100010, 0x00100020, 0x00100030}, 3},
-      {0x7FE00010, {0x00080016, 0x00100010, 0x00100030, 0x7FE00010}, 3},
-      {0x00080005, {0x00080005, 0x00080016, 0x00100010, 0x00100030}, 1},
-      {0xFFFEE0DD, {0x00080016, 0x00100010, 0x00100030, 0xFFFEE0DD}, 3},  // unsigned order
+      {tag::PatientID, {tag::SOPClassUID, tag::PatientName, tag::PatientID, tag::PatientBirthDate}, 3},
+      {tag::PixelData, {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::PixelData}, 3},
+      {tag::SpecificCharacterSet, {tag::SpecificCharacterSet, tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate}, 1},
+      {tag::SequenceDelimitationItem, {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::SequenceDelimitationItem}, 3},  // unsigned order
   };
   for (const Case& c : cases) {
     TanDDESet<iDDE> set;
-    for (uint32_t t : {0x00100030u, 0x00080016u, 0x00100010u}) set.Insert(Text(t));
+    for (uint32_t t : {tag::PatientBirthDate, tag::SOPClassUID, tag::PatientName}) set.Insert(Text(t));
     EXPECT_TRUE(set.Insert(Text(c.tag)));
     EXPECT_EQ(Tags(set), c.order);
     EXPECT_EQ(set.FCursor, c.cursor);
@@ -77,28 +77,28 @@ TEST(DataSet, InsertPlacesByTagAndMovesTheCursor) {
 
 TEST(DataSet, InsertOfAPresentTagGoesAfterIt) {
   TanDDESet<iDDE> set;
-  iDDE* first = Text(0x00100010, "OLD");
+  iDDE* first = Text(tag::PatientName, "OLD");
   set.Insert(first);
-  set.Insert(Text(0x00100010, "NEW"));
+  set.Insert(Text(tag::PatientName, "NEW"));
   EXPECT_EQ(set.Count(), 2u);
-  EXPECT_EQ(set.Find(0x00100010), first);
+  EXPECT_EQ(set.Find(tag::PatientName), first);
   EXPECT_EQ(set.At(1)->GetString(), "NEW");
 }
 
 TEST(DataSet, CursorSearchFindsOnlyAtOrAfterTheCursor) {
   TanDDESet<iDDE> set;
-  for (uint32_t t : {0x00080016u, 0x00100010u, 0x00100030u, 0x00200013u}) set.Append(Text(t));
+  for (uint32_t t : {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::InstanceNumber}) set.Append(Text(t));
   set.FCursor = 0;
-  EXPECT_EQ(set.IndexOfFromCursor(0x00100030), 2);
+  EXPECT_EQ(set.IndexOfFromCursor(tag::PatientBirthDate), 2);
   EXPECT_EQ(set.FCursor, 2);
-  EXPECT_EQ(set.FindFromCursor(0x00100010), nullptr);
+  EXPECT_EQ(set.FindFromCursor(tag::PatientName), nullptr);
   EXPECT_EQ(set.FCursor, 2);  // a miss leaves it
-  EXPECT_NE(set.Find(0x00100010), nullptr);
+  EXPECT_NE(set.Find(tag::PatientName), nullptr);
   EXPECT_EQ(set.FCursor, 2);  // Find never moves it
   EXPECT_EQ(set.IndexOfFromCursor(0x00100031), -1);
   set.FCursor = 0;
-  EXPECT_EQ(set.FindFromCursor(0x00100010), set.At(1));
-  EXPECT_EQ(set.FindFromCursor(0x00200013), set.At(3));
+  EXPECT_EQ(set.FindFromCursor(tag::PatientName), set.At(1));
+  EXPECT_EQ(set.FindFromCursor(tag::InstanceNumber), set.At(3));
   EXPECT_EQ(set.FCursor, 3);
 }
 
@@ -110,7 +110,7 @@ TEST(DataSet, AppendOfAnInvalidElementKeepsItAndTellsWhy) {
   EXPECT_EQ(set.Count(), 1u);
   EXPECT_FALSE(set.IsSuccess());
   EXPECT_EQ(set.LastError(), std::string("Some elements is not initialized-") + TanValueBasis::kTooLongText);
-  set.Append(Text(0x00100010));
+  set.Append(Text(tag::PatientName));
   EXPECT_TRUE(set.IsSuccess());
   EXPECT_EQ(set.LastError(), "");
   set.Insert(new dde::ShortChars(0x0008, 0x0082, vr::ST, big.data(), static_cast<uint32_t>(big.size())));
@@ -122,7 +122,7 @@ TEST(DataSet, RemoveTakeFirstAndDelete) {
   Owner owner;
   TanDDESet<iDDE> set;
   set.SetChangeCallback(&Owner::On, &owner);
-  iDDE* only = Text(0x00100010);
+  iDDE* only = Text(tag::PatientName);
   set.Append(only);
   iDDE* out = nullptr;
   EXPECT_EQ(set.Remove(0, &out), only);
@@ -134,10 +134,10 @@ TEST(DataSet, RemoveTakeFirstAndDelete) {
   EXPECT_TRUE(owner.heard.empty());  // its changes no longer reach the set
   delete only;
 
-  for (uint32_t t : {0x00080016u, 0x00100010u, 0x00100030u}) set.Append(Text(t));
+  for (uint32_t t : {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate}) set.Append(Text(t));
   set.FCursor = 2;
   iDDE* first = set.TakeFirst();
-  EXPECT_EQ(first->Tag(), 0x00080016u);
+  EXPECT_EQ(first->Tag(), tag::SOPClassUID);
   delete first;
   EXPECT_EQ(set.Count(), 2u);
   EXPECT_EQ(set.FCursor, 1);
@@ -147,7 +147,7 @@ TEST(DataSet, RemoveTakeFirstAndDelete) {
   iDDE* popped = set.PopFront(&out);
   ASSERT_NE(popped, nullptr);
   EXPECT_EQ(out, popped);
-  EXPECT_EQ(popped->Tag(), 0x00100010u);
+  EXPECT_EQ(popped->Tag(), tag::PatientName);
   EXPECT_EQ(popped->FOnChange.Function, nullptr);
   EXPECT_EQ(set.FCursor, 0);
   EXPECT_EQ(owner.heard.size(), 1u);
@@ -156,8 +156,8 @@ TEST(DataSet, RemoveTakeFirstAndDelete) {
   owner.heard.clear();
   set.DeleteByTag(0x00200000);  // absent: nothing, no notice
   EXPECT_TRUE(owner.heard.empty());
-  set.DeleteByTag(0x00100010);
-  EXPECT_EQ(Tags(set), std::vector<uint32_t>{0x00100030});
+  set.DeleteByTag(tag::PatientName);
+  EXPECT_EQ(Tags(set), std::vector<uint32_t>{tag::PatientBirthDate});
   EXPECT_EQ(owner.heard.size(), 1u);
   set.Clear();
   EXPECT_EQ(owner.heard.back(), 0u);
@@ -196,7 +196,7 @@ struct Nested : ::testing::Test {
 TEST_F(Nested, LengthChangesClimbToTheTop) {
   EXPECT_EQ(sq->Length(), kUndefinedLength);
   EXPECT_EQ(item->Length(), 0u);
-  iDDE* uid = Text(0x00081150, "1.2");
+  iDDE* uid = Text(tag::ReferencedSOPClassUID, "1.2");
   item->GetItem()->Insert(uid);
   EXPECT_EQ(item->Length(), 12u);
   EXPECT_EQ(sq->Length(), kUndefinedLength);  // undefined stays undefined
@@ -218,7 +218,7 @@ TEST_F(Nested, LengthChangesClimbToTheTop) {
 }
 
 TEST_F(Nested, EncodingOfNestedSets) {
-  item->GetItem()->Insert(Text(0x00081150, "12"));
+  item->GetItem()->Insert(Text(tag::ReferencedSOPClassUID, "12"));
   sq->GetSequence()->Append(new dde::ImplicitDelimiter(0xFFFE, 0xE0DD, vr::no));
   Bytes out(top.Length());
   top.CopyTo(out.data());
@@ -234,7 +234,7 @@ TEST_F(Nested, EncodingOfNestedSets) {
   EXPECT_EQ(items.Item(1), nullptr);  // the delimiter is not an item
   TanTags tags(*item->GetItem());
   EXPECT_EQ(tags.Count(), 1u);
-  EXPECT_NE(tags.Find(0x00081150), nullptr);
+  EXPECT_NE(tags.Find(tag::ReferencedSOPClassUID), nullptr);
 }
 
 TEST_F(Nested, ItemsClearKeepsTheDelimiterAndReleasesTheItems) {
@@ -255,10 +255,10 @@ TEST_F(Nested, ItemsClearKeepsTheDelimiterAndReleasesTheItems) {
 }
 
 TEST_F(Nested, DestroyingASetValuedElementDestroysItsElementsWithoutNotices) {
-  item->GetItem()->Insert(Text(0x00081150));
+  item->GetItem()->Insert(Text(tag::ReferencedSOPClassUID));
   owner.heard.clear();
   const auto before = nalloc::TanORNMemoryHeapAllocator<dde::ShortText>::UseCount();
-  top.DeleteByTag(0x00081115);
+  top.DeleteByTag(tag::ReferencedSeriesSequence);
   EXPECT_EQ(nalloc::TanORNMemoryHeapAllocator<dde::ShortText>::UseCount(), before - 1);
   EXPECT_EQ(owner.heard, std::vector<uint32_t>{0});  // only the top set's own notice
 }

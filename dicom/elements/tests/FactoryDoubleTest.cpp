@@ -21,7 +21,7 @@ class ExplicitLEDouble : public iDDEFactory {
   iDDE* MakeDDEFromMemory(const void* element) override {
     const auto* p = static_cast<const unsigned char*>(element);
     const uint32_t tag = MakeTag(p);
-    if (tag == 0xFFFEE000u) {
+    if (tag == tag::Item) {
       const ImplicitLE h(p);
       auto* item = new dde::ImplicitItem(0xFFFE, 0xE000, vr::no, h.Length());
       ReadInto(*item->GetItem(), p + 8, h.Length());

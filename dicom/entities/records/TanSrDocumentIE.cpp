@@ -7,11 +7,11 @@
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanRecordFiller.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "platform/core/CivilDays.h"
 
 namespace ORN_dicom {
 
 namespace {
-
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -32,13 +32,8 @@ std::string Ranged(const std::string& field, const char* low, const char* high, 
 
 // Days from 30 December 1899 to the date (proleptic Gregorian calendar).
 int64_t DayCount(int32_t y, int32_t m, int32_t d) {
-  const int32_t yy = y - (m <= 2 ? 1 : 0);
-  const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
-  const int64_t yoe = yy - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t fromEpoch1970 = era * 146097 + doe - 719468;
-  return fromEpoch1970 + 25569;  // 1970-01-01 is day 25569 of the count
+  return platform::DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) +
+         25569;  // 1970-01-01 is day 25569 of the count
 }
 
 bool IsLeap(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }

@@ -135,7 +135,7 @@ std::string TanDicomFileObject::MapFile(const std::string& fileName, bool virtua
     FPreamble.ReadFromMemory(buffer);
     TanIODFactory meta(TransferSyntaxKind::ExplicitLittle, 50);
     uint32_t metaCount = Count32(count - TanPreamble::kSize);
-    meta->FLowestTag = 0x00020000u;
+    meta->FLowestTag = tag::FileMetaInformationGroupLength;
     if (!meta->ReadFromMemoryUntilTag(FMetaGroup, buffer + TanPreamble::kSize, metaCount, 0x0002, 0xFFFF, skip))
       result = "Unable to read a header of the file \"" + fileName + "\" (" + meta->GetLastMessage() + ").";
   }

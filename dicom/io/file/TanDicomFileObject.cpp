@@ -11,7 +11,7 @@
 namespace ORN_dicom {
 
 namespace {
-constexpr uint32_t kMetaFirstTag = 0x00020000u;
+constexpr uint32_t kMetaFirstTag = tag::FileMetaInformationGroupLength;
 }  // namespace
 
 TanDicomFileObject::TanDicomFileObject() { FMetaGroup.SetTransferSyntaxKind(TransferSyntaxKind::ExplicitLittle); }

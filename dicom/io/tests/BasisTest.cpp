@@ -58,10 +58,10 @@ TEST(FactoryBasis, ByteStreamHelpers) {
 
 TEST(FactoryBasis, PeekedTagsLeaveTheStreamWhereItWas) {
   std::istringstream in(std::string("\x08\x00\x60\x00rest", 8));
-  EXPECT_EQ(PeekStreamTag(in), 0x00080060u);
+  EXPECT_EQ(PeekStreamTag(in), tag::Modality);
   EXPECT_EQ(in.tellg(), 0);
   std::istringstream big(std::string("\x00\x08\x00\x60", 4));
-  EXPECT_EQ(PeekStreamTag(big, true), 0x00080060u);
+  EXPECT_EQ(PeekStreamTag(big, true), tag::Modality);
   std::istringstream shortStream(std::string("\x08\x00", 2));
   EXPECT_EQ(PeekStreamTag(shortStream), 0u);
   EXPECT_FALSE(shortStream.good());

@@ -141,7 +141,7 @@ TEST_F(Compression, DataSetsConvertedByTheIODFactories) {
   ASSERT_TRUE(big->ConvertIOD(*target, source, false));
   EXPECT_STREQ(big->GetLastMessage(), "");
   ASSERT_EQ(target->Count(), 2u);
-  EXPECT_EQ(target->At(0)->Tag(), 0x00020000u);
+  EXPECT_EQ(target->At(0)->Tag(), tag::FileMetaInformationGroupLength);
   EXPECT_EQ(target->At(1)->Tag(), tag::SOPClassUID);
   EXPECT_EQ(source.Count(), 4u);
   TanIOD empty, none;

@@ -39,7 +39,7 @@ std::string Attributes(const TanIOD& set) {
   std::string s;
   for (uint32_t i = 0; i < set.Count(); ++i) {
     iDDE* e = set.At(i);
-    if (e->Tag() == 0x7FE00010u || e->Element() == 0) continue;
+    if (e->Tag() == tag::PixelData || e->Element() == 0) continue;
     s += e->TagText() + " " + e->GetString() + "\n";
   }
   return s;
@@ -143,9 +143,9 @@ TEST_F(FileConvert, RoutesAndTheKindsTheyGive) {
     EXPECT_EQ(f.GetTransferSyntaxKind(), c.kind);
     EXPECT_EQ(f.FDataSet.GetTransferSyntaxKind(), c.kind);
     EXPECT_EQ(f.FDataSet.GetTransferSyntaxUID(), c.uid);
-    EXPECT_EQ(Text(f.FMetaGroup, 0x00020010u), c.uid);
+    EXPECT_EQ(Text(f.FMetaGroup, tag::TransferSyntaxUID), c.uid);
     EXPECT_EQ(&f.FDataSet, identity);
-    ASSERT_EQ(f.FMetaGroup.At(0)->Tag(), 0x00020000u);
+    ASSERT_EQ(f.FMetaGroup.At(0)->Tag(), tag::FileMetaInformationGroupLength);
     EXPECT_EQ(f.FMetaGroup.At(0)->GetULong(), f.FMetaGroup.Length() - 12);
     // Photometric Interpretation may change when colour pixels are decoded; nothing else does.
     if (std::string(c.file).rfind("SC_", 0) != 0) {
@@ -171,7 +171,7 @@ TEST_F(FileConvert, LossyJpegFromNativeAndEncapsulatedFiles) {
     const std::string native = NativePixels(name);
     ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::LossyJpeg, 90)) << f.FLastError;
     EXPECT_EQ(f.FKind, TransferSyntaxKind::LossyJpeg);
-    EXPECT_EQ(Text(f.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.4.51");
+    EXPECT_EQ(Text(f.FMetaGroup, tag::TransferSyntaxUID), "1.2.840.10008.1.2.4.51");
     EXPECT_EQ(f.FMetaGroup.At(0)->GetULong(), f.FMetaGroup.Length() - 12);
     ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::ExplicitLittle, 90)) << f.FLastError;
     EXPECT_EQ(PixelBytes(f.FDataSet).size(), native.size());  // closeness: the dcmtk check
@@ -218,19 +218,19 @@ TEST_F(FileConvert, EmptyMetaGroupGetsTheDefaultOne) {
   ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::Lossless, 90)) << f.FLastError;
   const TanIOD& meta = f.FMetaGroup;
   ASSERT_EQ(meta.Count(), 8u);
-  const uint32_t tags[] = {0x00020000, 0x00020001, 0x00020002, 0x00020003,
-                           0x00020010, 0x00020012, 0x00020013, 0x00020016};
+  const uint32_t tags[] = {tag::FileMetaInformationGroupLength, tag::FileMetaInformationVersion, tag::MediaStorageSOPClassUID, tag::MediaStorageSOPInstanceUID,
+                           tag::TransferSyntaxUID, tag::ImplementationClassUID, tag::ImplementationVersionName, tag::SourceApplicationEntityTitle};
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(meta.At(i)->Tag(), tags[i]);
   EXPECT_EQ(meta.At(0)->GetULong(), meta.Length() - 12);
   ASSERT_EQ(meta.At(1)->GetLength(), 2u);
   EXPECT_EQ(meta.At(1)->GetData()[0], 0x00);
   EXPECT_EQ(meta.At(1)->GetData()[1], 0x01);
-  EXPECT_EQ(Text(meta, 0x00020002u), "1.2.840.10008.5.1.4.1.1.7");
-  EXPECT_EQ(Text(meta, 0x00020003u), "1.2.3.4.5");
-  EXPECT_EQ(Text(meta, 0x00020010u), "1.2.840.10008.1.2.4.70");
-  EXPECT_EQ(Text(meta, 0x00020012u), "2.25.40263187551.0.20041017");
-  EXPECT_EQ(Text(meta, 0x00020013u), "ORN_V3");
-  EXPECT_EQ(Text(meta, 0x00020016u), "No AETitle");
+  EXPECT_EQ(Text(meta, tag::MediaStorageSOPClassUID), "1.2.840.10008.5.1.4.1.1.7");
+  EXPECT_EQ(Text(meta, tag::MediaStorageSOPInstanceUID), "1.2.3.4.5");
+  EXPECT_EQ(Text(meta, tag::TransferSyntaxUID), "1.2.840.10008.1.2.4.70");
+  EXPECT_EQ(Text(meta, tag::ImplementationClassUID), "2.25.40263187551.0.20041017");
+  EXPECT_EQ(Text(meta, tag::ImplementationVersionName), "ORN_V3");
+  EXPECT_EQ(Text(meta, tag::SourceApplicationEntityTitle), "No AETitle");
   EXPECT_EQ(f.FKind, TransferSyntaxKind::LosslessJpeg);
 
   // The object writes and reads back as a Part 10 file with the same pixels.
@@ -247,7 +247,7 @@ TEST_F(FileConvert, EmptyMetaGroupGetsTheDefaultOne) {
   bare.FDataSet.DeleteByTag(tag::SOPClassUID);
   bare.FDataSet.DeleteByTag(tag::SOPInstanceUID);
   ASSERT_TRUE(bare.ChangeTransferSyntax(TransferSyntaxKind::Lossless, 90)) << bare.FLastError;
-  EXPECT_EQ(Text(bare.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.5");
+  EXPECT_EQ(Text(bare.FMetaGroup, tag::TransferSyntaxUID), "1.2.840.10008.1.2.5");
   ASSERT_NE(bare.FMetaGroup.Find(tag::MediaStorageSOPClassUID), nullptr);
   EXPECT_EQ(bare.FMetaGroup.Find(tag::MediaStorageSOPClassUID)->GetLength(), 0u);
   EXPECT_EQ(bare.FMetaGroup.Find(tag::MediaStorageSOPInstanceUID)->GetLength(), 0u);
@@ -258,11 +258,11 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   TanDicomFileObject indexed;
   if (!Load(indexed, "CT_small.dcm")) GTEST_SKIP() << "pydicom's test files are not installed";
   ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo());
-  const std::string implementation = Text(indexed.FMetaGroup, 0x00020012u);
+  const std::string implementation = Text(indexed.FMetaGroup, tag::ImplementationClassUID);
   ASSERT_TRUE(indexed.ChangeTransferSyntax(TransferSyntaxKind::Rle, 90)) << indexed.FLastError;
   EXPECT_EQ(indexed.FMetaGroup.Find(tag::PrivateInformationCreatorUID), nullptr);
   EXPECT_EQ(indexed.FMetaGroup.Find(tag::PrivateInformation), nullptr);
-  EXPECT_EQ(Text(indexed.FMetaGroup, 0x00020012u), implementation);
+  EXPECT_EQ(Text(indexed.FMetaGroup, tag::ImplementationClassUID), implementation);
   EXPECT_EQ(indexed.FMetaGroup.At(0)->GetULong(), indexed.FMetaGroup.Length() - 12);
   ASSERT_TRUE(indexed.BuildPrivatePixelDataInfo());  // built again for the new encoding
   EXPECT_FALSE(TanPrivatePixelDataInfo(indexed).FFrames.IsEmpty());
@@ -272,22 +272,22 @@ TEST_F(FileConvert, MetaGroupBroughtIntoLine) {
   TanDicomFileObject foreign;
   ASSERT_TRUE(Load(foreign, "CT_small.dcm"));
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  foreign.FMetaGroup.DeleteByTag(0x00020000u);
+  foreign.FMetaGroup.DeleteByTag(tag::FileMetaInformationGroupLength);
   foreign.FMetaGroup.Insert(factory->MakeDDE(0x0002, 0x0100, 1, "1.2.3"));
   foreign.FMetaGroup.Insert(factory->MakeDDE(0x0002, 0x0102, 1, uint32_t{4}, static_cast<const void*>("abcd")));
   ASSERT_TRUE(foreign.ChangeTransferSyntax(TransferSyntaxKind::ImplicitLittle, 90)) << foreign.FLastError;
-  EXPECT_EQ(Text(foreign.FMetaGroup, 0x00020100u), "1.2.3");
+  EXPECT_EQ(Text(foreign.FMetaGroup, tag::PrivateInformationCreatorUID), "1.2.3");
   ASSERT_NE(foreign.FMetaGroup.Find(tag::PrivateInformation), nullptr);
-  ASSERT_EQ(foreign.FMetaGroup.At(0)->Tag(), 0x00020000u);
+  ASSERT_EQ(foreign.FMetaGroup.At(0)->Tag(), tag::FileMetaInformationGroupLength);
   EXPECT_EQ(foreign.FMetaGroup.At(0)->GetULong(), foreign.FMetaGroup.Length() - 12);
-  EXPECT_EQ(Text(foreign.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2");
+  EXPECT_EQ(Text(foreign.FMetaGroup, tag::TransferSyntaxUID), "1.2.840.10008.1.2");
 
   // A meta group without (0002,0010) gains one.
   TanDicomFileObject noSyntax;
   ASSERT_TRUE(Load(noSyntax, "CT_small.dcm"));
   noSyntax.FMetaGroup.DeleteByTag(tag::TransferSyntaxUID);
   ASSERT_TRUE(noSyntax.ChangeTransferSyntax(TransferSyntaxKind::ExplicitBig, 90)) << noSyntax.FLastError;
-  EXPECT_EQ(Text(noSyntax.FMetaGroup, 0x00020010u), "1.2.840.10008.1.2.2");
+  EXPECT_EQ(Text(noSyntax.FMetaGroup, tag::TransferSyntaxUID), "1.2.840.10008.1.2.2");
   EXPECT_EQ(noSyntax.FMetaGroup.At(0)->GetULong(), noSyntax.FMetaGroup.Length() - 12);
 }
 
@@ -439,7 +439,7 @@ TEST(FileConvertMeta, GroupLengthOfAnotherSizeIsRewritten) {
     TanDicomFileObject f;
     ASSERT_EQ(f.ReadFromMemory(file.b.data(), file.size(), false), "");
     ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::ImplicitLittle, 90)) << f.FLastError;
-    iDDE* length = f.FMetaGroup.Find(0x00020000u);
+    iDDE* length = f.FMetaGroup.Find(tag::FileMetaInformationGroupLength);
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->VRText(), "UL");
     EXPECT_EQ(length->GetLength(), 4u);

@@ -378,7 +378,7 @@ TEST_F(FileObject, ReadWithoutPixelValueTakesAndRefusesWhatTheWholeReadDoes) {
         iDDE* theirs = whole.FDataSet.At(i);
         EXPECT_EQ(mine->Tag(), theirs->Tag());
         EXPECT_EQ(mine->VR(), theirs->VR());
-        if (mine->Tag() == 0x7FE00010u) {
+        if (mine->Tag() == tag::PixelData) {
           EXPECT_EQ(theirs->GetLength(), c.pixels);
           EXPECT_EQ(mine->GetLength(), 0u);  // not read
         } else {

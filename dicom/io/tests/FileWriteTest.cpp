@@ -158,7 +158,7 @@ TEST_F(FileWrite, DefaultMetaGroupFromBufferAndMappedWriters) {
       EXPECT_EQ(b.substr(132, 6), std::string("\x02\x00\x00\x00UL", 6));
       // The group length counts the bytes from the end of (0002,0000) to the data set.
       EXPECT_EQ(U32(b, 140), f.FMetaGroup.Length() - 12);
-      EXPECT_EQ(f.FMetaGroup.At(0)->Tag(), 0x00020000u);
+      EXPECT_EQ(f.FMetaGroup.At(0)->Tag(), tag::FileMetaInformationGroupLength);
       EXPECT_EQ(f.FMetaGroup.Find(tag::TransferSyntaxUID)->GetString(), "1.2.840.10008.1.2.1");
       EXPECT_EQ(f.FMetaGroup.Find(tag::ImplementationClassUID)->GetString(), "2.25.40263187551.0.20041017");
       EXPECT_EQ(f.FMetaGroup.Find(tag::ImplementationVersionName)->GetString(), "ORN_V3");
@@ -551,12 +551,12 @@ TEST_F(FileWrite, IndexOfNativeAndEncapsulatedFilesPointsAtTheirBytes) {
     ASSERT_TRUE(f.BuildPrivatePixelDataInfo()) << f.FLastError;
     ASSERT_TRUE(f.BuildPrivatePixelDataInfo()) << f.FLastError;  // twice: one of each element
     EXPECT_EQ(f.FLastError, "");
-    EXPECT_EQ(f.FMetaGroup.At(0)->Tag(), 0x00020000u);
+    EXPECT_EQ(f.FMetaGroup.At(0)->Tag(), tag::FileMetaInformationGroupLength);
     EXPECT_EQ(f.FMetaGroup.At(0)->GetULong(), f.FMetaGroup.Length() - 12);
     int indexElements = 0;
     for (uint32_t i = 0; i < f.FMetaGroup.Count(); ++i) {
       const uint32_t tag = f.FMetaGroup.At(i)->Tag();
-      indexElements += tag == 0x00020000 || tag == 0x00020100 || tag == 0x00020102;
+      indexElements += tag == tag::FileMetaInformationGroupLength || tag == tag::PrivateInformationCreatorUID || tag == tag::PrivateInformation;
     }
     EXPECT_EQ(indexElements, 3);
     EXPECT_EQ(f.FMetaGroup.Find(tag::PrivateInformationCreatorUID)->GetString(), "2.25.40263187551.0.20041017");

@@ -179,7 +179,7 @@ TEST_F(ImplicitFactory, PixelDataInAnItemRaisesTheFlagWhileItIsRead) {
   class Watching : public TanImplicitDDEFactory {
    public:
     iDDE* MakeDDEFromMemory(const void* p) override {
-      if (MakeTag(p) == 0x7FE00010u) seen = FPixelDataInItem;
+      if (MakeTag(p) == tag::PixelData) seen = FPixelDataInItem;
       return TanImplicitDDEFactory::MakeDDEFromMemory(p);
     }
     int seen = -1;
@@ -338,9 +338,9 @@ TEST_F(ImplicitFactory, ConvertedSequencesTakeTheLengthTheirContentNeeds) {
     TanDDESet<iDDE>& madeFields = *madeItem->GetItem();
     std::vector<uint32_t> tags;
     for (uint32_t i = 0; i < madeFields.Count(); ++i) tags.push_back(madeFields.At(i)->Tag());
-    std::vector<uint32_t> want = {0x00081150u, 0x00191001u};
+    std::vector<uint32_t> want = {tag::ReferencedSOPClassUID, 0x00191001u};
     if (c.nestedUndefined) want.push_back(0x00411010u);
-    if (c.itemUndefined) want.push_back(0xFFFEE00Du);
+    if (c.itemUndefined) want.push_back(tag::ItemDelimitationItem);
     EXPECT_EQ(tags, want);
     // Read back in implicit VR, a private sequence is a sequence again.
     std::vector<unsigned char> bytes(made->Size());

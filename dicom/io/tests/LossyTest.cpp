@@ -94,7 +94,7 @@ std::vector<double> RealValues(TanDDESet<iDDE>& set) {
   const bool isSigned =
       set.Find(tag::PixelRepresentation) != nullptr && set.Find(tag::PixelRepresentation)->GetUShort() == 1;
   const int32_t stored = set.Find(tag::BitsStored)->GetUShort();
-  const double slope = NumberOf(set, 0x00281053u, 1.0), intercept = NumberOf(set, 0x00281052u, 0.0);
+  const double slope = NumberOf(set, tag::RescaleSlope, 1.0), intercept = NumberOf(set, tag::RescaleIntercept, 0.0);
   std::vector<double> out;
   const uint8_t* p = e->GetData();
   const uint32_t n = e->GetLength() / (wide ? 2 : 1);
@@ -112,7 +112,7 @@ std::string Dump(TanDDESet<iDDE>& set) {
   std::string s;
   for (uint32_t i = 0; i < set.Count(); ++i) {
     iDDE* e = set.At(i);
-    s += e->TagText() + "=" + (e->Tag() == 0x7FE00010u ? "" : e->GetString()) + "\n";
+    s += e->TagText() + "=" + (e->Tag() == tag::PixelData ? "" : e->GetString()) + "\n";
   }
   return s;
 }
@@ -180,14 +180,14 @@ TEST(Lossy, GreyImagesKeepTheirRealValues) {
     EXPECT_EQ(lossy->Find(tag::BitsStored)->GetUShort(), c.wantBits);
     EXPECT_EQ(lossy->Find(tag::HighBit)->GetUShort(), c.wantBits - 1);
     EXPECT_EQ(lossy->Find(tag::PixelRepresentation)->GetUShort(), 0);
-    EXPECT_EQ(TextOf(*lossy, 0x00282110u), "01");
-    EXPECT_EQ(TextOf(*lossy, 0x00281050u), "40\\400");
-    EXPECT_EQ(TextOf(*lossy, 0x00281051u), "400");
+    EXPECT_EQ(TextOf(*lossy, tag::LossyImageCompression), "01");
+    EXPECT_EQ(TextOf(*lossy, tag::WindowCenter), "40\\400");
+    EXPECT_EQ(TextOf(*lossy, tag::WindowWidth), "400");
     if (c.slope == nullptr) {
       EXPECT_EQ(lossy->Find(tag::RescaleSlope), nullptr);  // none where none was needed
     }
-    EXPECT_LE(TextOf(*lossy, 0x00281052u).size(), 16u);
-    EXPECT_LE(TextOf(*lossy, 0x00281053u).size(), 16u);
+    EXPECT_LE(TextOf(*lossy, tag::RescaleIntercept).size(), 16u);
+    EXPECT_LE(TextOf(*lossy, tag::RescaleSlope).size(), 16u);
     EXPECT_EQ(lossy->Find(tag::PixelData)->ValueAs<TanEPDValue>()->FFrames.Count(), uint32_t(c.frames));
 
     auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
@@ -195,7 +195,7 @@ TEST(Lossy, GreyImagesKeepTheirRealValues) {
     const std::vector<double> after = RealValues(*back);
     ASSERT_EQ(after.size(), before.size());
     // The error allowed: the JPEG's own plus half a step of the mapping, in real units.
-    const double slope = NumberOf(*lossy, 0x00281053u, 1.0);
+    const double slope = NumberOf(*lossy, tag::RescaleSlope, 1.0);
     double worst = 0;
     for (size_t i = 0; i < before.size(); ++i) worst = std::max(worst, std::fabs(after[i] - before[i]));
     EXPECT_LE(worst, slope * 4 + 1e-6) << "slope " << slope;
@@ -233,13 +233,13 @@ TEST(Lossy, PaletteColourBecomesRGB) {
   auto lossy = ConvertWith(TransferSyntaxKind::LossyJpeg, 95, image->set, &message);
   ASSERT_NE(lossy, nullptr) << message;
   EXPECT_EQ(lossy->Find(tag::SamplesPerPixel)->GetUShort(), 3);
-  EXPECT_EQ(TextOf(*lossy, 0x00280004u), "YBR_FULL_422");
+  EXPECT_EQ(TextOf(*lossy, tag::PhotometricInterpretation), "YBR_FULL_422");
   EXPECT_EQ(lossy->Find(tag::PlanarConfiguration)->GetUShort(), 0);
   EXPECT_EQ(lossy->Find(tag::BitsAllocated)->GetUShort(), 8);
   EXPECT_EQ(lossy->Find(tag::BitsStored)->GetUShort(), 8);
   EXPECT_EQ(lossy->Find(tag::HighBit)->GetUShort(), 7);
-  for (uint32_t tag : {0x00281101u, 0x00281102u, 0x00281103u, 0x00281199u, 0x00281201u, 0x00281202u, 0x00281203u,
-                       0x00281052u, 0x00281053u})
+  for (uint32_t tag : {tag::RedPaletteColorLookupTableDescriptor, tag::GreenPaletteColorLookupTableDescriptor, tag::BluePaletteColorLookupTableDescriptor, tag::PaletteColorLookupTableUID, tag::RedPaletteColorLookupTableData, tag::GreenPaletteColorLookupTableData, tag::BluePaletteColorLookupTableData,
+                       tag::RescaleIntercept, tag::RescaleSlope})
     EXPECT_EQ(lossy->Find(tag), nullptr) << std::hex << tag;
   auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
   ASSERT_NE(back, nullptr) << message;
@@ -366,7 +366,7 @@ TEST(Lossy, IconsChangeOnlyTheirItem) {
   ASSERT_NE(made, nullptr) << f.FLastMessage;
   EXPECT_EQ(made->Length(), 0xFFFFFFFFu);
   EXPECT_EQ(item.Find(tag::BitsStored)->GetUShort(), 12);
-  EXPECT_EQ(TextOf(item, 0x00282110u), "01");
+  EXPECT_EQ(TextOf(item, tag::LossyImageCompression), "01");
   EXPECT_EQ(item.Find(tag::PixelPaddingValue), nullptr);
   EXPECT_EQ(Dump(top), topBefore);
 }
@@ -399,7 +399,7 @@ TEST(Lossy, IconSequencesOfWholeDataSets) {
   TanDDESet<iDDE>* converted = lossy->Find(tag::IconImageSequence)->GetSequence()->At(0)->GetItem();
   EXPECT_EQ(converted->Find(tag::BitsStored)->GetUShort(), 12);
   EXPECT_EQ(converted->Find(tag::PixelData)->Length(), 0xFFFFFFFFu);
-  EXPECT_EQ(TextOf(*converted, 0x00281052u), "-4024");  // -1024 + the lowest stored value, -3000
+  EXPECT_EQ(TextOf(*converted, tag::RescaleIntercept), "-4024");  // -1024 + the lowest stored value, -3000
 }
 
 TEST(Lossy, CopiedJpegWhoseFramesHoldColourIsMarkedRGB) {
@@ -420,7 +420,7 @@ TEST(Lossy, CopiedJpegWhoseFramesHoldColourIsMarkedRGB) {
   std::string message;
   auto copy = ConvertWith(TransferSyntaxKind::LossyJpeg, 50, source, &message);
   ASSERT_NE(copy, nullptr) << message;
-  EXPECT_EQ(TextOf(*copy, 0x00280004u), "RGB");
+  EXPECT_EQ(TextOf(*copy, tag::PhotometricInterpretation), "RGB");
   EXPECT_EQ(copy->Find(tag::SamplesPerPixel)->GetUShort(), 3);
   EXPECT_EQ(copy->Find(tag::PlanarConfiguration)->GetUShort(), 0);
   iDDE* fragment = copy->Find(tag::PixelData)->ValueAs<TanEPDValue>()->At(1);
@@ -682,7 +682,7 @@ TEST_F(LossyFiles, DcmtkLossyFilesDecodeLikeDcmdjpeg) {
     // Copied as lossy JPEG: the same frames, so dcmdjpeg decodes the same pixels.
     auto same = ConvertWith(TransferSyntaxKind::LossyJpeg, 50, from.FDataSet, &message);
     ASSERT_NE(same, nullptr) << message;
-    ASSERT_TRUE(testing::WritePart10(copy.string(), from.FMetaGroup, *same, TextOf(from.FMetaGroup, 0x00020010u)));
+    ASSERT_TRUE(testing::WritePart10(copy.string(), from.FMetaGroup, *same, TextOf(from.FMetaGroup, tag::TransferSyntaxUID)));
     ASSERT_EQ(Shell("dcmdjpeg +te '" + copy.string() + "' '" + copyBack.string() + "' >/dev/null 2>&1"), 0);
     TanDicomFileObject again;
     ASSERT_EQ(again.LoadFromFile(copyBack.string(), false), "");
@@ -712,7 +712,7 @@ TEST_F(LossyFiles, MarkerlessRgbJpegDecodesInItsStoredColourSpace) {
   std::string message;
   auto native = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, from.FDataSet, &message);
   ASSERT_NE(native, nullptr) << message;
-  EXPECT_EQ(TextOf(*native, 0x00280004u), "RGB");
+  EXPECT_EQ(TextOf(*native, tag::PhotometricInterpretation), "RGB");
   const std::vector<int32_t> got = Samples(*native);
   ASSERT_EQ(got.size(), expected.size());
   // The centres of the four quadrants: red, green, blue and grey 200.
@@ -766,8 +766,8 @@ TEST_F(LossyFiles, DcmtkDecodesWhatTheFactoryWrites) {
     if (source->Find(tag::SamplesPerPixel)->GetUShort() == 1) {
       // Padding pixels became their nearest real value: compared only where the source has none.
       const iDDE* padding = source->Find(tag::PixelPaddingValue);
-      const double pad = padding != nullptr ? double(padding->GetShort()) * NumberOf(*source, 0x00281053u, 1.0) +
-                                                  NumberOf(*source, 0x00281052u, 0.0)
+      const double pad = padding != nullptr ? double(padding->GetShort()) * NumberOf(*source, tag::RescaleSlope, 1.0) +
+                                                  NumberOf(*source, tag::RescaleIntercept, 0.0)
                                             : NAN;
       const std::vector<double> want = RealValues(*source), got = RealValues(decoded.FDataSet);
       ASSERT_EQ(got.size(), want.size());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDESet.h"
 #include "dicom/io/explicit/TanExplicitDDEFactory.h"
 
@@ -19,13 +20,13 @@ inline bool WritePart10(const std::string& path, TanDDESet<iDDE>& meta, TanDDESe
     iDDE* e = le.MakeDDEFromDDE(meta.At(i));
     if (e == nullptr || !group.Insert(e)) return false;
   }
-  iDDE* syntax = group.Find(0x00020010u);
+  iDDE* syntax = group.Find(tag::TransferSyntaxUID);
   if (syntax == nullptr) return false;
   syntax->SetString(transferSyntax);
   uint32_t length = 0;
   for (uint32_t i = 0; i < group.Count(); ++i)
     if (group.At(i)->Element() != 0) length += group.At(i)->Size();
-  if (iDDE* g = group.Find(0x00020000u)) g->SetULong(length);
+  if (iDDE* g = group.Find(tag::FileMetaInformationGroupLength)) g->SetULong(length);
   std::ofstream out(path, std::ios::binary);
   out << std::string(128, '\0') << "DICM";
   group.WriteTo(out);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
@@ -39,7 +40,7 @@ void Compare(TanDDESet<iDDE>& got, TanDDESet<iDDE>& want, const std::string& at,
              const std::vector<uint32_t>& skip, std::string& out) {
   auto keep = [&skip](iDDE* e) {
     return e->Element() != 0 && std::find(skip.begin(), skip.end(), e->Tag()) == skip.end() &&
-           e->Tag() != 0xFFFEE00Du && e->Tag() != 0xFFFEE0DDu;
+           e->Tag() != tag::ItemDelimitationItem && e->Tag() != tag::SequenceDelimitationItem;
   };
   std::vector<iDDE*> a, b;
   for (uint32_t i = 0; i < got.Count(); ++i)
@@ -59,7 +60,7 @@ void Compare(TanDDESet<iDDE>& got, TanDDESet<iDDE>& want, const std::string& at,
     iDDE *x = a[i++], *y = b[j++];
     const std::string where = at + x->TagText();
     // Decoded pixel data of at most 8 stored bits is OB here; dcmtk may write OW.
-    if (x->VR() != y->VR() && x->Tag() != 0x7FE00010u) out += where + " VR " + x->VRText() + " / " + y->VRText() + "\n";
+    if (x->VR() != y->VR() && x->Tag() != tag::PixelData) out += where + " VR " + x->VRText() + " / " + y->VRText() + "\n";
     TanDDESet<iDDE>*nx = Nested(x), *ny = Nested(y);
     if (nx != nullptr || ny != nullptr) {
       if (nx == nullptr || ny == nullptr) {
@@ -68,11 +69,11 @@ void Compare(TanDDESet<iDDE>& got, TanDDESet<iDDE>& want, const std::string& at,
       }
       std::vector<iDDE*> ix, iy;
       for (uint32_t k = 0; k < nx->Count(); ++k)
-        if (nx->At(k)->Tag() == 0xFFFEE000u) ix.push_back(nx->At(k));
+        if (nx->At(k)->Tag() == tag::Item) ix.push_back(nx->At(k));
       for (uint32_t k = 0; k < ny->Count(); ++k)
-        if (ny->At(k)->Tag() == 0xFFFEE000u) iy.push_back(ny->At(k));
-      if (ix.size() != iy.size() && x->Tag() != 0xFFFEE000u) out += where + " item count\n";
-      if (x->Tag() == 0xFFFEE000u || ix.empty()) {
+        if (ny->At(k)->Tag() == tag::Item) iy.push_back(ny->At(k));
+      if (ix.size() != iy.size() && x->Tag() != tag::Item) out += where + " item count\n";
+      if (x->Tag() == tag::Item || ix.empty()) {
         Compare(*nx, *ny, where + ".", tolerance, skip, out);
       } else {
         for (size_t k = 0; k < std::min(ix.size(), iy.size()); ++k)
@@ -88,7 +89,7 @@ void Compare(TanDDESet<iDDE>& got, TanDDESet<iDDE>& want, const std::string& at,
     const unsigned char *p = x->GetData(), *q = y->GetData();
     int worst = 0;
     for (uint32_t k = 0; p != nullptr && q != nullptr && k < n; ++k) worst = std::max(worst, std::abs(p[k] - q[k]));
-    if (worst > (x->Tag() == 0x7FE00010u ? tolerance : 0)) out += where + " value differs\n";
+    if (worst > (x->Tag() == tag::PixelData ? tolerance : 0)) out += where + " value differs\n";
   }
 }
 
@@ -113,7 +114,7 @@ TEST_F(Transcoding, FilesOfEveryKindAgreeWithDcmtk) {
     std::vector<uint32_t> dropped;  // elements the conversion drops or changes on purpose
   } cases[] = {
       // The dictionary gives US or SS for these two; dcmtk picks by Pixel Representation.
-      {"MR_small_implicit.dcm", "", "dcmconv +te", 0, {0x00280106u, 0x00280107u}},
+      {"MR_small_implicit.dcm", "", "dcmconv +te", 0, {tag::SmallestImagePixelValue, tag::LargestImagePixelValue}},
       {"MR_small.dcm", "", "dcmconv +te", 0, {}},
       {"MR_small_bigendian.dcm", "", "dcmconv +te", 0, {}},
       {"ExplVR_BigEnd.dcm", "", "dcmconv +te", 0, {}},
@@ -127,13 +128,13 @@ TEST_F(Transcoding, FilesOfEveryKindAgreeWithDcmtk) {
       {"MR_small.dcm", "dcmcrle", "dcmdrle +te", 0, {}},
       {"MR_small.dcm", "dcmcjpeg +e1", "dcmdjpeg +te", 0, {}},
       {"SC_rgb.dcm", "dcmcjpeg +e1", "dcmdjpeg +te", 0, {}},
-      {"SC_rgb_jpeg_dcmtk.dcm", "", "dcmdjpeg +te", 1, {0x00282112u}},
-      {"CT_small.dcm", "dcmcjpeg +ee", "dcmdjpeg +te", 1, {0x00282112u}},
+      {"SC_rgb_jpeg_dcmtk.dcm", "", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},
+      {"CT_small.dcm", "dcmcjpeg +ee", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},
       // Lossy JPEG read by the LossyJpeg factory: baseline 8-bit made by dcmtk, 12-bit extended.
       {"SC_rgb_rle_2frame.dcm", "sh -c 'dcmdrle \"$1\" \"$2.n\" && dcmcjpeg +eb \"$2.n\" \"$2\"' -", "dcmdjpeg +te", 1,
-       {0x00282112u}},
-      {"JPEG-lossy.dcm", "", "dcmdjpeg +te", 1, {0x00282112u}},
-      {"JPGExtended.dcm", "", "dcmdjpeg +te", 1, {0x00282112u}},
+       {tag::LossyImageCompressionRatio}},
+      {"JPEG-lossy.dcm", "", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},
+      {"JPGExtended.dcm", "", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},
   };
   int n = 0;
   for (const Case& c : cases) {

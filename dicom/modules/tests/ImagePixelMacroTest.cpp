@@ -57,8 +57,8 @@ TEST_F(PixelMacro, PhotometricTextsAndPlanarConfiguration) {
     EXPECT_EQ(m->Front()->GetPlanarConfiguration(), c.planar < 0 ? 255 : c.planar);
     ORN_dicom::TanIOD out;
     ASSERT_TRUE(m->Write(out, F()));
-    EXPECT_EQ(StringOf(out, 0x00280004u), c.text[0] == ' ' ? "MONOCHROME2" : c.text);
-    EXPECT_EQ(CountOf(out, 0x00280006u), c.planar < 0 ? 0 : 1);
+    EXPECT_EQ(StringOf(out, tag::PhotometricInterpretation), c.text[0] == ' ' ? "MONOCHROME2" : c.text);
+    EXPECT_EQ(CountOf(out, tag::PlanarConfiguration), c.planar < 0 ? 0 : 1);
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(PixelMacro, AspectRatioReadAndWritten) {
     EXPECT_DOUBLE_EQ(m->Front()->GetPixelAspectRatio(), c.ratio);
     ORN_dicom::TanIOD out;
     ASSERT_TRUE(m->Write(out, F()));
-    EXPECT_EQ(StringOf(out, 0x00280034u), c.written);
+    EXPECT_EQ(StringOf(out, tag::PixelAspectRatio), c.written);
   }
   ORN_dicom::TanIOD single;
   Fill(single);
@@ -121,7 +121,7 @@ TEST_F(PixelMacro, PaddingFollowsPixelRepresentation) {
     ASSERT_TRUE(m->Write(out, F()));
     EXPECT_EQ(out.Find(tag::PixelPaddingValue)->VRText(), representation == 1 ? "SS" : "US");
     EXPECT_EQ(out.Find(tag::PixelPaddingRangeLimit)->VRText(), representation == 1 ? "SS" : "US");
-    EXPECT_EQ(StringOf(out, 0x00280120u), std::to_string(expected));
+    EXPECT_EQ(StringOf(out, tag::PixelPaddingValue), std::to_string(expected));
   }
 }
 
@@ -147,8 +147,8 @@ TEST_F(PixelMacro, WritingTwiceLeavesEachAttributeOnce) {
   auto m = Read(data);
   ASSERT_TRUE(m->Write(data, F()));
   ASSERT_TRUE(m->Write(data, F()));
-  for (uint32_t tag : {0x00280002u, 0x00280004u, 0x00280006u, 0x00280010u, 0x00280011u, 0x00280100u, 0x00280101u,
-                       0x00280102u, 0x00280103u, 0x00280120u, 0x00280121u})
+  for (uint32_t tag : {tag::SamplesPerPixel, tag::PhotometricInterpretation, tag::PlanarConfiguration, tag::Rows, tag::Columns, tag::BitsAllocated, tag::BitsStored,
+                       tag::HighBit, tag::PixelRepresentation, tag::PixelPaddingValue, tag::PixelPaddingRangeLimit})
     EXPECT_EQ(CountOf(data, tag), 1) << std::hex << tag;
   auto back = Read(data);
   EXPECT_TRUE(back->Front()->IsEqual(*m->Front()));
@@ -194,8 +194,8 @@ TEST_F(PixelMacro, FailedWriteRestoresTheOldAttributes) {
     EXPECT_FALSE(m->Write(data, &failing));
     EXPECT_EQ(data.Count(), before);
   }
-  EXPECT_EQ(StringOf(data, 0x00280004u), "MONOCHROME2");
-  EXPECT_EQ(StringOf(data, 0x00280102u), "11");
+  EXPECT_EQ(StringOf(data, tag::PhotometricInterpretation), "MONOCHROME2");
+  EXPECT_EQ(StringOf(data, tag::HighBit), "11");
   auto back = Read(data);
   ASSERT_FALSE(back->IsEmpty());
   EXPECT_TRUE(back->Front()->IsEqual(*m->Front()));

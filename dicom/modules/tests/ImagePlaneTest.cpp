@@ -89,7 +89,7 @@ TEST_F(ImagePlane, OverLongValuesAreReadAsTheyStand) {
   // Written back within 16 characters each.
   ORN_dicom::TanIOD out;
   ASSERT_TRUE(m->Write(out, F()));
-  for (uint32_t tag : {0x00280030u, 0x00200037u, 0x00200032u}) {
+  for (uint32_t tag : {tag::PixelSpacing, tag::ImageOrientationPatient, tag::ImagePositionPatient}) {
     std::stringstream values(StringOf(out, tag));
     for (std::string value; std::getline(values, value, '\\');) EXPECT_LE(value.size(), 16u) << value;
   }
@@ -103,12 +103,12 @@ TEST_F(ImagePlane, SliceZeroValuesAndWriteBack) {
   EXPECT_TRUE(m->Front()->Slice.IsEmpty());
   ORN_dicom::TanIOD out;
   ASSERT_TRUE(m->Write(out, F()));
-  EXPECT_EQ(CountOf(out, 0x00201041u), 0);
-  ASSERT_EQ(CountOf(out, 0x00180050u), 1);
+  EXPECT_EQ(CountOf(out, tag::SliceLocation), 0);
+  ASSERT_EQ(CountOf(out, tag::SliceThickness), 1);
   EXPECT_EQ(out.Find(tag::SliceThickness)->GetLength(), 0u);
-  EXPECT_EQ(StringOf(out, 0x00280030u), "0.5\\0.5");
+  EXPECT_EQ(StringOf(out, tag::PixelSpacing), "0.5\\0.5");
   ASSERT_TRUE(m->Write(out, F()));
-  for (uint32_t tag : {0x00280030u, 0x00200037u, 0x00200032u, 0x00180050u}) EXPECT_EQ(CountOf(out, tag), 1);
+  for (uint32_t tag : {tag::PixelSpacing, tag::ImageOrientationPatient, tag::ImagePositionPatient, tag::SliceThickness}) EXPECT_EQ(CountOf(out, tag), 1);
   auto back = Read(out);
   EXPECT_TRUE(back->Front()->IsEqual(*m->Front()));
 }
@@ -168,8 +168,8 @@ TEST_F(ImagePlane, DecimalTextsUsePointAndFitSixteenCharacters) {
   ORN_dicom::TanIOD out;
   ASSERT_TRUE(ndl_impl::WriteImagePlane(out, F(), TanImagePlane(0.5, 0.5, 1, 0, 0, 0, -6.123233995736766e-17, -1,
                                                                 -0.123456789012345678, 0, 0, 2.5, 0)));
-  EXPECT_EQ(StringOf(out, 0x00280030u), "0.5\\0.5");
-  EXPECT_EQ(StringOf(out, 0x00180050u), "2.5");
+  EXPECT_EQ(StringOf(out, tag::PixelSpacing), "0.5\\0.5");
+  EXPECT_EQ(StringOf(out, tag::SliceThickness), "2.5");
   ndl::TanImagePlaneModule back;
   ASSERT_TRUE(back.InitializeFromDataSet(FFile, out));
   EXPECT_NEAR(back.Front()->ImagePosition.GetX(), -0.123456789012345678, 1e-12);

@@ -89,8 +89,8 @@ TEST_F(LUTDepth, ReadTablesAreWrittenWithSixteenBitsOrTheirKeptDepth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(RoundTrip<ndl::TanVOILUTModule>(0x00283010u, c.descriptor, c.entries, c.signedFirst), c.written);
-    EXPECT_EQ(RoundTrip<ndl::TanPresentationLUTModule>(0x20500010u, c.descriptor, c.entries, c.signedFirst),
+    EXPECT_EQ(RoundTrip<ndl::TanVOILUTModule>(tag::VOILUTSequence, c.descriptor, c.entries, c.signedFirst), c.written);
+    EXPECT_EQ(RoundTrip<ndl::TanPresentationLUTModule>(tag::PresentationLUTSequence, c.descriptor, c.entries, c.signedFirst),
               c.written);
   }
 }
@@ -102,12 +102,12 @@ TEST_F(LUTDepth, TablesMadeInMemoryAreWrittenWithSixteenBits) {
   voi.InsertNew(-1)->SetTable16(entries.data(), 4096, -1024, nullptr);
   ORN_dicom::TanIOD voiData;
   ASSERT_TRUE(voi.Write(voiData, F()));
-  EXPECT_EQ(Descriptor(voiData, 0x00283010u), (std::vector<int>{4096, 64512, 16}));
+  EXPECT_EQ(Descriptor(voiData, tag::VOILUTSequence), (std::vector<int>{4096, 64512, 16}));
   ndl::TanPresentationLUTModule presentation;
   presentation.InsertNew(-1)->SetTable16(entries.data(), 4096, 0, nullptr);
   ORN_dicom::TanIOD presentationData;
   ASSERT_TRUE(presentation.Write(presentationData, F()));
-  EXPECT_EQ(Descriptor(presentationData, 0x20500010u), (std::vector<int>{4096, 0, 16}));
+  EXPECT_EQ(Descriptor(presentationData, tag::PresentationLUTSequence), (std::vector<int>{4096, 0, 16}));
 }
 
 }  // namespace

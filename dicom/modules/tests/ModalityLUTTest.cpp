@@ -75,10 +75,10 @@ TEST_F(ModalityLUT, RescaleWriteBackKeepsTypeRule) {
   ORN_dicom::TanIOD out;
   ASSERT_TRUE(m->Write(out, F()));
   ASSERT_TRUE(m->Write(out, F()));
-  EXPECT_EQ(StringOf(out, 0x00281052u), "-1024.5");
-  EXPECT_EQ(CountOf(out, 0x00281052u), 1);
-  EXPECT_EQ(StringOf(out, 0x00281053u), "2");
-  EXPECT_EQ(StringOf(out, 0x00281054u), "HU");
+  EXPECT_EQ(StringOf(out, tag::RescaleIntercept), "-1024.5");
+  EXPECT_EQ(CountOf(out, tag::RescaleIntercept), 1);
+  EXPECT_EQ(StringOf(out, tag::RescaleSlope), "2");
+  EXPECT_EQ(StringOf(out, tag::RescaleType), "HU");
   auto back = Read(out);
   EXPECT_TRUE(back->Front()->IsEqual(m->Front()));
 
@@ -86,7 +86,7 @@ TEST_F(ModalityLUT, RescaleWriteBackKeepsTypeRule) {
   noType.InsertNew(-1)->SetRescale(0, 1, 2);
   ORN_dicom::TanIOD out2;
   EXPECT_FALSE(noType.Write(out2, F()));
-  EXPECT_EQ(StringOf(out2, 0x00281052u), "2");
+  EXPECT_EQ(StringOf(out2, tag::RescaleIntercept), "2");
 }
 
 TEST_F(ModalityLUT, TableLayouts) {

@@ -33,7 +33,7 @@ namespace {
 
 using ORN_dicom::iDDE;
 
-class TestSet : public ndl_impl::TanDICOMObjectModuleSetFromSQ<0x00081115u, 99> {
+class TestSet : public ndl_impl::TanDICOMObjectModuleSetFromSQ<tag::ReferencedSeriesSequence, 99> {
  public:
   bool ReadElement(ndl::DataSet& item, Vector& vector) override {
     iDDE* c = item.Find(tag::ReferencedSOPClassUID);
@@ -129,14 +129,14 @@ TEST_F(ModuleSet, WriteKeepsFilledItemsAndDropsEmptyOnes) {
   EXPECT_STREQ(back.At(2)->GetSOPInstanceUID(), "7.7");
   // The Referenced Image Sequence is replaced, never duplicated, by a second write: two
   // elements of one tag would make an invalid file.
-  EXPECT_EQ(CountOf(data, 0x00081140u), 1);
+  EXPECT_EQ(CountOf(data, tag::ReferencedImageSequence), 1);
   iDDE* references = data.Find(tag::ReferencedImageSequence);
   ASSERT_NE(references, nullptr);
   ASSERT_NE(references->GetSequence(), nullptr);
   ndl::DataSet& items = *references->GetSequence();
   ASSERT_EQ(items.Count(), 1u);
   ndl::DataSet& item = *items.At(0)->GetItem();
-  EXPECT_EQ(StringOf(item, 0x00081155u), "9.9");
+  EXPECT_EQ(StringOf(item, tag::ReferencedSOPInstanceUID), "9.9");
   EXPECT_EQ(item.Find(tag::ReferencedFrameNumber), nullptr);  // frame 0: every frame
 }
 
@@ -150,7 +150,7 @@ TEST_F(ModuleSet, WriteKeepsNewItemsInsideADelimitedSequence) {
   ASSERT_TRUE(set.Write(data, F()));
   ASSERT_EQ(sequence.Count(), 3u);
   EXPECT_EQ(sequence.At(1)->Tag(), tag::Item);
-  EXPECT_EQ(StringOf(*sequence.At(1)->GetItem(), 0x00081155u), "7.7");
+  EXPECT_EQ(StringOf(*sequence.At(1)->GetItem(), tag::ReferencedSOPInstanceUID), "7.7");
   EXPECT_EQ(sequence.At(2)->Tag(), tag::SequenceDelimitationItem);
 }
 
@@ -201,7 +201,7 @@ TEST_F(ModuleSet, TopLevelKindWithoutPresenceAttributeFails) {
   set.InsertNew(-1)->Set(1, 2, 0, 255, 16, 12, 4, 4, 11, 1.0);
   EXPECT_FALSE(set.Write(data));
   EXPECT_TRUE(set.Write(data, F()));
-  EXPECT_EQ(StringOf(data, 0x00280004u), "MONOCHROME2");
+  EXPECT_EQ(StringOf(data, tag::PhotometricInterpretation), "MONOCHROME2");
 }
 
 }  // namespace

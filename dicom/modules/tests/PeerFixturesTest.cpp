@@ -240,17 +240,17 @@ TEST_F(PeerFixtures, WrittenBackReadsAlikeAndDciodvfyFindsNothingNew) {
         for (uint32_t i = 0; i < sq->GetSequence()->Count(); ++i) {
           ORN_dicom::iDDE* item = sq->GetSequence()->At(i);
           ORN_dicom::iDDE* descriptor =
-              item->Tag() == 0xFFFEE000u ? item->GetItem()->Find(tag::LUTDescriptor) : nullptr;
+              item->Tag() == tag::Item ? item->GetItem()->Find(tag::LUTDescriptor) : nullptr;
           uint16_t b = 0;
           if (descriptor != nullptr && descriptor->GetUShortAt(b, 2)) bits.push_back(b);
         }
       return bits;
     };
     if (name == "presentation_table.dcm") {
-      EXPECT_EQ(depths(0x20500010u), (std::vector<int>{12, 12}));
+      EXPECT_EQ(depths(tag::PresentationLUTSequence), (std::vector<int>{12, 12}));
     }
     if (name == "voi_tables.dcm") {
-      EXPECT_EQ(depths(0x00283010u), (std::vector<int>{12, 16, 12, 16}));
+      EXPECT_EQ(depths(tag::VOILUTSequence), (std::vector<int>{12, 16, 12, 16}));
     }
     if (ORN_dicom::iDDE* series = file.FDataSet.Find(tag::ReferencedSeriesSequence)) {
       ORN_dicom::iDDE* images = series->GetSequence()->At(0)->GetItem()->Find(tag::ReferencedImageSequence);

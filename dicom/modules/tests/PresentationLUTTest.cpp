@@ -149,8 +149,8 @@ TEST_F(PresentationLUT, WriteShapeAndTables) {
   ORN_dicom::TanIOD data;
   Text(data, 0x2050, 0x0020, "INVERSE");
   ASSERT_TRUE(set.Write(data, F()));
-  EXPECT_EQ(StringOf(data, 0x20500020u), "IDENTITY");
-  EXPECT_EQ(CountOf(data, 0x20500020u), 1);
+  EXPECT_EQ(StringOf(data, tag::PresentationLUTShape), "IDENTITY");
+  EXPECT_EQ(CountOf(data, tag::PresentationLUTShape), 1);
   auto back = Read(data);
   ASSERT_EQ(back->GetCount(), 2);
   EXPECT_TRUE(back->At(1)->IsEqual(set.At(1)));

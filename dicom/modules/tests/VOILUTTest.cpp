@@ -163,10 +163,10 @@ TEST_F(VOIModule, WindowsAreAppendedWithTheirExplanations) {
       else e->SetLinearWindow(w.center, w.width, w.explanation);
     }
     ASSERT_TRUE(set.Write(data, F()));
-    EXPECT_EQ(StringOf(data, 0x00281050u), c.centers);
-    EXPECT_EQ(StringOf(data, 0x00281051u), c.widths);
-    EXPECT_EQ(StringOf(data, 0x00281055u), c.explanations);
-    EXPECT_EQ(StringOf(data, 0x00281056u), c.functionAfter);
+    EXPECT_EQ(StringOf(data, tag::WindowCenter), c.centers);
+    EXPECT_EQ(StringOf(data, tag::WindowWidth), c.widths);
+    EXPECT_EQ(StringOf(data, tag::WindowCenterWidthExplanation), c.explanations);
+    EXPECT_EQ(StringOf(data, tag::VOILUTFunction), c.functionAfter);
     // The new windows read back last, each with its written width and its own explanation.
     auto back = Read(data);
     ASSERT_GE(back->GetCount(), static_cast<int>(c.windows.size()));
@@ -196,8 +196,8 @@ TEST_F(VOIModule, WritingAppendsTablesAndRefusesWhatCannotPair) {
   Number(data, 0x0028, 0x0103, 1);
   ASSERT_TRUE(set.Write(data, F()));
   ASSERT_TRUE(set.Write(data, F()));
-  EXPECT_EQ(StringOf(data, 0x00281050u), "40\\40");
-  EXPECT_EQ(StringOf(data, 0x00281055u), "A\\A");
+  EXPECT_EQ(StringOf(data, tag::WindowCenter), "40\\40");
+  EXPECT_EQ(StringOf(data, tag::WindowCenterWidthExplanation), "A\\A");
   auto back = Read(data);
   ASSERT_EQ(back->GetCount(), 4);  // two windows, then the table item written twice
   EXPECT_EQ(back->At(2)->GetFirstMapped(), -1024);
@@ -215,7 +215,7 @@ TEST_F(VOIModule, WritingAppendsTablesAndRefusesWhatCannotPair) {
     const uint32_t count = mismatched.Count();
     EXPECT_FALSE(set.Write(mismatched, F())) << c.center;
     EXPECT_EQ(mismatched.Count(), count);
-    EXPECT_EQ(StringOf(mismatched, 0x00281050u), c.center);
+    EXPECT_EQ(StringOf(mismatched, tag::WindowCenter), c.center);
   }
 
   // A first element without data: nothing at all is written.
@@ -228,7 +228,7 @@ TEST_F(VOIModule, WritingAppendsTablesAndRefusesWhatCannotPair) {
   // The explanations of a failed write do not leak into the next one.
   withEmpty.At(0)->SetLinearWindow(10, 100, nullptr);
   ASSERT_TRUE(withEmpty.Write(untouched, F()));
-  EXPECT_EQ(StringOf(untouched, 0x00281055u), "\\A");
+  EXPECT_EQ(StringOf(untouched, tag::WindowCenterWidthExplanation), "\\A");
 }
 
 TEST_F(VOIModule, ReadsDcmmklutVOITable) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/settings/dicom_file_set_ini.h"
 #include "tests/tools/Eventually.h"
 
@@ -124,8 +125,8 @@ TEST_F(FileSetSettingsTest, ConditionKeys) {
     uint32_t tag;
     int32_t index;
   } cases[] = {
-      {"(0008,0008)", true, 0x00080008, 0}, {"(0008,0008) [3]", true, 0x00080008, 3},
-      {"0008 0008-x", true, 0x00080008, 0}, {"(0008,0008)A", true, 0x00080008, 0},
+      {"(0008,0008)", true, tag::ImageType, 0}, {"(0008,0008) [3]", true, tag::ImageType, 3},
+      {"0008 0008-x", true, tag::ImageType, 0}, {"(0008,0008)A", true, tag::ImageType, 0},
       {"(0018,9087)", false, 0, 0},         {"(0000,0010)", false, 0, 0},
       {"(0008,008)", false, 0, 0},          {"  (7FFF,0001)[12]  ", true, 0x7FFF0001, 12},
   };
@@ -150,12 +151,12 @@ TEST_F(FileSetSettingsTest, ConditionValuesAndFileOrder) {
       "(0028,0010)=512\n");
   dicom_file_set_ini ini(FPath);
   ASSERT_EQ(ini.conditions.size(), 3u);
-  EXPECT_EQ(ini.conditions[0].tag, 0x00080008u);
+  EXPECT_EQ(ini.conditions[0].tag, tag::ImageType);
   EXPECT_EQ(ini.conditions[0].index, 0);
   EXPECT_EQ(ini.conditions[0].values, std::vector<std::string>{"ORIGINAL\\PRIMARY"});
   EXPECT_EQ(ini.conditions[1].index, 3);
   EXPECT_EQ(ini.conditions[1].values, (std::vector<std::string>{"AXIAL", "LOCALIZER"}));
-  EXPECT_EQ(ini.conditions[2].tag, 0x00280010u);
+  EXPECT_EQ(ini.conditions[2].tag, tag::Rows);
   EXPECT_EQ(ini.conditions[2].values, std::vector<std::string>{"512"});
   EXPECT_EQ(dicom_file_set_ini::SplitConditionValue(" \\ \\ ", 2), std::vector<std::string>{});
 }

@@ -31,7 +31,7 @@ TEST(FileMetaInfo, NewObjectWritesTheGroupInOrderWithItsLength) {
   TanDicomFileObject file;
   meta.WriteTo(file);
   TanDDESet<iDDE>& group = file.FMetaGroup;
-  const uint32_t tags[] = {0x00020000, 0x00020001, 0x00020002, 0x00020003, 0x00020010, 0x00020012, 0x00020013};
+  const uint32_t tags[] = {tag::FileMetaInformationGroupLength, tag::FileMetaInformationVersion, tag::MediaStorageSOPClassUID, tag::MediaStorageSOPInstanceUID, tag::TransferSyntaxUID, tag::ImplementationClassUID, tag::ImplementationVersionName};
   ASSERT_EQ(group.Count(), 7u);
   uint32_t rest = 0;
   for (uint32_t i = 0; i < 7; ++i) {
@@ -39,10 +39,10 @@ TEST(FileMetaInfo, NewObjectWritesTheGroupInOrderWithItsLength) {
     if (i > 0) rest += group.At(i)->Size();
   }
   EXPECT_EQ(group.At(0)->GetULong(), rest);
-  EXPECT_EQ(Text(group, 0x00020002), "1.2.840.10008.1.3.10");
-  EXPECT_EQ(Text(group, 0x00020010), "1.2.840.10008.1.2.1");
-  EXPECT_EQ(Text(group, 0x00020012), "2.25.40263187551.0.20041017");
-  EXPECT_EQ(Text(group, 0x00020013), "ORN_V3");
+  EXPECT_EQ(Text(group, tag::MediaStorageSOPClassUID), "1.2.840.10008.1.3.10");
+  EXPECT_EQ(Text(group, tag::TransferSyntaxUID), "1.2.840.10008.1.2.1");
+  EXPECT_EQ(Text(group, tag::ImplementationClassUID), "2.25.40263187551.0.20041017");
+  EXPECT_EQ(Text(group, tag::ImplementationVersionName), "ORN_V3");
   ASSERT_NE(group.Find(tag::FileMetaInformationVersion), nullptr);
   EXPECT_EQ(group.Find(tag::FileMetaInformationVersion)->GetLength(), 2u);
 }

@@ -110,7 +110,7 @@ WrittenFile Parse(const std::vector<unsigned char>& bytes) {
   uint32_t position = 132 + file.FMetaGroup.Length();
   for (uint32_t i = 0; i < file.FDataSet.Count(); ++i) {
     iDDE* e = file.FDataSet.At(i);
-    if (e->Tag() != 0x00041220) {
+    if (e->Tag() != tag::DirectoryRecordSequence) {
       position += e->Size();
       continue;
     }
@@ -574,7 +574,7 @@ TRead ReadBothWays(const std::string& bytes, bool packedRead, std::size_t window
   };
   std::function<void(const TanDirectoryRecord&)> packing = [&](const TanDirectoryRecord& r) {
     result.packing += r.GetRecordType() + (r.IsPacked() ? " packed\n" : "\n");
-    for (const uint32_t tag : {0x00041400u, 0x00041430u, 0x00041511u, 0x00080008u, 0x00090010u, 0x00280010u})
+    for (const uint32_t tag : {tag::OffsetOfTheNextDirectoryRecord, tag::DirectoryRecordType, tag::ReferencedSOPInstanceUIDInFile, tag::ImageType, 0x00090010u, tag::Rows})
       result.texts += "[" + r.GetText(tag) + "]";
     result.texts += "\n";
     r.ForEachChild([&](TanDirectoryRecord& c) { packing(c); });

@@ -106,7 +106,7 @@ TEST_F(StackBuilder, RegularSeriesAndTheSecondPassWithoutSpatialTests) {
   const std::string key = a->FPrivateRecords.At(0)->GetStackKey();
   EXPECT_EQ(key.size(), 36u);
   EXPECT_EQ(key[8], '-');
-  EXPECT_EQ(a->FPrivateRecords.At(0)->GetText(0x00041432), "1.3.51.99999.1.1.1");
+  EXPECT_EQ(a->FPrivateRecords.At(0)->GetText(tag::PrivateRecordUID), "1.3.51.99999.1.1.1");
   // The icon of the middle image, 128 x 128.
   iDDE* icon = a->FPrivateRecords.At(0)->GetIconImageSequence();
   ASSERT_NE(icon, nullptr);
@@ -132,9 +132,9 @@ TEST_F(StackBuilder, OverLongDecimalStringsStackTogether) {
     TestImage image = Ct("1.2.3.4.1.7", i + 1, 0);
     image.extra = [&, i](TanDDESet<iDDE>& data, iDDEFactory& f) {
       const std::pair<uint32_t, const char*> values[] = {
-          {0x00200032u, positions[i]},
-          {0x00200037u, "0.9998476951563913\\0.0174524064372835\\0\\-0.017452406437284\\0.9998476951563913\\0"},
-          {0x00280030u, "0.48828125000000000\\0.48828125000000000"}};
+          {tag::ImagePositionPatient, positions[i]},
+          {tag::ImageOrientationPatient, "0.9998476951563913\\0.0174524064372835\\0\\-0.017452406437284\\0.9998476951563913\\0"},
+          {tag::PixelSpacing, "0.48828125000000000\\0.48828125000000000"}};
       for (const auto& [tag, text] : values) {
         delete data.Remove(uint32_t(data.IndexOf(tag)));
         data.Insert(f.MakeDDE(uint16_t(tag >> 16), uint16_t(tag & 0xFFFF), 1, text));

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/stacks/TanTempraryStack.h"
 #include "fileset/testing/TestImages.h"
@@ -293,12 +294,12 @@ TEST_F(TempraryStack, ConditionsCheckTheVRBeforeCountingValues) {
     std::vector<std::string> values;
     bool holds;
   } cases[] = {
-      {0x00080008, 0, {"PRIMARY\\AX"}, true},  {0x00080008, 3, {"SAG", "AXIAL"}, true},
-      {0x00080008, 4, {"AXIAL"}, false},       {0x00080008, 2, {"ORIGINAL"}, false},
-      {0x00180088, 1, {"2.50"}, true},         {0x00180088, 1, {"2.4"}, false},
-      {0x00280010, 1, {"4"}, true},            {0x00081140, 1, {"x"}, false},
-      {0x00090010, 1, {"1"}, false},           {0x00200013, 0, {"1"}, true},
-      {0x00201041, 0, {"1"}, false},
+      {tag::ImageType, 0, {"PRIMARY\\AX"}, true},  {tag::ImageType, 3, {"SAG", "AXIAL"}, true},
+      {tag::ImageType, 4, {"AXIAL"}, false},       {tag::ImageType, 2, {"ORIGINAL"}, false},
+      {tag::SpacingBetweenSlices, 1, {"2.50"}, true},         {tag::SpacingBetweenSlices, 1, {"2.4"}, false},
+      {tag::Rows, 1, {"4"}, true},            {tag::ReferencedImageSequence, 1, {"x"}, false},
+      {0x00090010, 1, {"1"}, false},           {tag::InstanceNumber, 0, {"1"}, true},
+      {tag::SliceLocation, 0, {"1"}, false},
   };
   for (const Case& c : cases) {
     TanStackCondition condition{c.values, c.tag, c.index};
@@ -337,7 +338,7 @@ TEST_F(TempraryStack, FramesOfOtherStackIDsAndImages) {
   groups.Front()->SortFrames();
   TanTempraryStack strict(images_, i, 0, groups, rules_);
   EXPECT_FALSE(strict.AcceptsFrame(i, 1, groups, &file));
-  rules_.conditions.push_back({{"CT"}, 0x00080060, 0});
+  rules_.conditions.push_back({{"CT"}, tag::Modality, 0});
   TanTempraryStack stack(images_, i, 0, groups, rules_);
   EXPECT_TRUE(stack.AcceptsFrame(i, 1, groups, &file));
 

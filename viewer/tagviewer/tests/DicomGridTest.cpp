@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
@@ -62,9 +63,9 @@ struct Writer {
 std::string FileBytes(const std::string& dataSet, const std::string& metaBefore = "") {
   Writer meta;
   meta.bytes = metaBefore;
-  meta.Element(0x00020010, "UI", std::string("1.2.840.10008.1.2.1", 19) + '\0');
+  meta.Element(tag::TransferSyntaxUID, "UI", std::string("1.2.840.10008.1.2.1", 19) + '\0');
   Writer head;
-  head.Element(0x00020000, "UL", std::string("\0\0\0\0", 4));
+  head.Element(tag::FileMetaInformationGroupLength, "UL", std::string("\0\0\0\0", 4));
   std::string file(128, '\0');
   file += "DICM";
   const uint32_t groupLength = uint32_t(meta.bytes.size());
@@ -76,18 +77,18 @@ std::string FileBytes(const std::string& dataSet, const std::string& metaBefore 
 // bytes, frame 1 in one of 4 bytes.
 std::string EncapsulatedDataSet(int entries) {
   Writer w;
-  w.Element(0x00080060, "CS", "OT");
-  w.Element(0x00280008, "IS", "2 ");
+  w.Element(tag::Modality, "CS", "OT");
+  w.Element(tag::NumberOfFrames, "IS", "2 ");
   std::string table;
   const uint32_t offsets[3] = {0, 24, 36};
   for (int i = 0; i < entries; ++i) table.append(reinterpret_cast<const char*>(&offsets[i]), 4);
   Writer pixels;
-  pixels.Item(0xFFFEE000, table);
-  pixels.Item(0xFFFEE000, "AAAA");
-  pixels.Item(0xFFFEE000, "BBBB");
-  pixels.Item(0xFFFEE000, "CCCC");
-  pixels.Item(0xFFFEE0DD, "");
-  w.Tag(0x7FE00010);
+  pixels.Item(tag::Item, table);
+  pixels.Item(tag::Item, "AAAA");
+  pixels.Item(tag::Item, "BBBB");
+  pixels.Item(tag::Item, "CCCC");
+  pixels.Item(tag::SequenceDelimitationItem, "");
+  w.Tag(tag::PixelData);
   w.bytes += "OB";
   w.U16(0);
   w.U32(kUndefined);
@@ -169,7 +170,7 @@ TEST_F(Grid, ByteValuesThatAreNoTextShowAsHexadecimalBytes) {
       {0x00091007, "OB", std::string("AB\x02", 3), L"41\\42\\02"},
   };
   Writer meta;
-  meta.Element(0x00020001, "OB", std::string("\x00\x01", 2));
+  meta.Element(tag::FileMetaInformationVersion, "OB", std::string("\x00\x01", 2));
   Writer w;
   for (const Case& c : cases) w.Element(c.tag, c.vr, c.value);
   Read(w.bytes, meta.bytes);
@@ -189,13 +190,13 @@ TEST_F(Grid, ByteValuesThatAreNoTextShowAsHexadecimalBytes) {
 
 TEST_F(Grid, SequenceItemsAndDelimiterInWalkOrder) {
   auto* sq = new dde::LongSequence(0x0008, 0x1115, vr::SQ, kUndefined);
-  file.FDataSet.Insert(Text(0x00100010, "Doe^John"));
+  file.FDataSet.Insert(Text(tag::PatientName, "Doe^John"));
   file.FDataSet.Insert(sq);
   for (const char* uid : {"1.1", "2.2"}) {
     auto* item = new dde::ImplicitItem(0xFFFE, 0xE000, vr::no);
     sq->GetSequence()->Append(item);
-    item->GetItem()->Insert(Text(0x00081150, uid));
-    item->GetItem()->Insert(Text(0x00081155, std::string(uid) + ".9"));
+    item->GetItem()->Insert(Text(tag::ReferencedSOPClassUID, uid));
+    item->GetItem()->Insert(Text(tag::ReferencedSOPInstanceUID, std::string(uid) + ".9"));
   }
   sq->GetSequence()->Append(new dde::ImplicitDelimiter(0xFFFE, 0xE0DD, vr::no));
   grid.ShowFileObject(file);
@@ -225,7 +226,7 @@ TEST_F(Grid, NestingDeeperThanTheBoundIsShownByItsOwnRowsOnly) {
 
 TEST_F(Grid, EncapsulatedFramesAndFragmentsLeaveTheOffsetTableAsItWas) {
   Read(EncapsulatedDataSet(2));
-  auto* pixels = file.FDataSet.Find(0x7FE00010)->ValueAs<ORN_dicom::TanEPDValue>();
+  auto* pixels = file.FDataSet.Find(tag::PixelData)->ValueAs<ORN_dicom::TanEPDValue>();
   ASSERT_NE(pixels, nullptr);
   const uint32_t tableLength = pixels->At(0)->GetLength();
   grid.ShowFileObject(file);
@@ -245,7 +246,7 @@ TEST_F(Grid, EncapsulatedFramesAndFragmentsLeaveTheOffsetTableAsItWas) {
 
 TEST_F(Grid, AnOffsetTableNamingAFrameWithoutDataShowsNoFragmentForItAndChangesNothing) {
   Read(EncapsulatedDataSet(3));
-  auto* pixels = file.FDataSet.Find(0x7FE00010)->ValueAs<ORN_dicom::TanEPDValue>();
+  auto* pixels = file.FDataSet.Find(tag::PixelData)->ValueAs<ORN_dicom::TanEPDValue>();
   ASSERT_NE(pixels, nullptr);
   const uint32_t count = pixels->Count();
   const uint32_t frames = pixels->FFrames.Count();

@@ -24,7 +24,7 @@ std::vector<uint32_t> TagsOf(TanDDESet<iDDE>& set) {
 TEST_F(DirectoryRecordTest, EmptyRecordHoldsTheFourLeadingKeys) {
   TanDirectoryRecord r;
   auto& set = r.GetDataSet();
-  ASSERT_EQ(TagsOf(set), (std::vector<uint32_t>{0x00041400, 0x00041410, 0x00041420, 0x00041430}));
+  ASSERT_EQ(TagsOf(set), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType}));
   EXPECT_EQ(set.At(0)->GetULong(), 0u);
   EXPECT_EQ(set.At(0)->VRText(), "UL");
   EXPECT_EQ(set.At(1)->GetUShort(), 0xFFFF);
@@ -54,8 +54,8 @@ TEST_F(DirectoryRecordTest, ReferencedKeysAreMadeOnDemandInTagOrder) {
   r.SetReferencedFileID("DIR\\FILE1");
   r.SetReferencedSOPInstanceUID("1.2.3");
   r.SetReferencedSOPClassUID("1.2.840.10008.5.1.4.1.1.2");
-  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{0x00041400, 0x00041410, 0x00041420, 0x00041430,
-                                                            0x00041500, 0x00041510, 0x00041511, 0x00041512}));
+  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
+                                                            tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile, tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
   EXPECT_EQ(r.GetReferencedFileID(), "DIR\\FILE1");
   EXPECT_EQ(r.GetReferencedFilePath(), "DIR/FILE1");
   EXPECT_EQ(r.GetReferencedSOPClassUID(), "1.2.840.10008.5.1.4.1.1.2");
@@ -85,8 +85,8 @@ TEST_F(DirectoryRecordTest, OffsetsAndTypeAreSetByTag) {
   EXPECT_EQ(set.Find(tag::TransferSyntaxUID)->GetString(), "9.9");
   EXPECT_EQ(set.Find(tag::RecordInUseFlag)->GetUShort(), 0xFFFF);
   EXPECT_EQ(r.GetReferencedFileID(), "A\\B");
-  EXPECT_EQ(TagsOf(set), (std::vector<uint32_t>{0x00020010, 0x00041400, 0x00041410, 0x00041420, 0x00041430,
-                                                0x00041500}));
+  EXPECT_EQ(TagsOf(set), (std::vector<uint32_t>{tag::TransferSyntaxUID, tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
+                                                tag::ReferencedFileID}));
 
   TanDirectoryRecord normal;
   normal.SetNextRecordOffset(10);
@@ -116,14 +116,14 @@ class CopySequenceTest : public DirectoryRecordTest {};
 
 TEST_F(CopySequenceTest, ItemsAreReducedToTheListedTags) {
   BuiltFile b;
-  b.Text(0x00100010, "Doe^J").Text(0x00200010, "ID");
-  b.Add(b.Sequence(0x00081032, {{{0x00080100, "A1"}, {0x00080104, "first"}, {0x00100020, "dropped"}},
-                                {{0x00100020, "only other"}},
-                                {{0x00080102, "DCM"}}}));
+  b.Text(tag::PatientName, "Doe^J").Text(tag::StudyID, "ID");
+  b.Add(b.Sequence(tag::ProcedureCodeSequence, {{{tag::CodeValue, "A1"}, {tag::CodeMeaning, "first"}, {tag::PatientID, "dropped"}},
+                                {{tag::PatientID, "only other"}},
+                                {{tag::CodingSchemeDesignator, "DCM"}}}));
   b.File.FDataSet.FCursor = 2;
   TanDirectoryRecord r;
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
-  r.CopyCodeSequence(*f, b.File, 0x00081032);
+  r.CopyCodeSequence(*f, b.File, tag::ProcedureCodeSequence);
   EXPECT_EQ(b.File.FDataSet.FCursor, 2);
   iDDE* sq = r.GetDataSet().Find(tag::ProcedureCodeSequence);
   ASSERT_NE(sq, nullptr);
@@ -138,10 +138,10 @@ TEST_F(CopySequenceTest, ItemsAreReducedToTheListedTags) {
 
 TEST_F(CopySequenceTest, OnlyTheSecondItemHoldsAListedTag) {
   BuiltFile b;
-  b.Add(b.Sequence(0x00189507, {{{0x00100020, "x"}}, {{0x00180010, "AGENT"}}, {{0x00100020, "y"}}}));
+  b.Add(b.Sequence(tag::XRay3DAcquisitionSequence, {{{tag::PatientID, "x"}}, {{tag::ContrastBolusAgent, "AGENT"}}, {{tag::PatientID, "y"}}}));
   TanDirectoryRecord r;
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
-  r.CopySequence(*f, b.File, 0x00189507, {0x00180010});
+  r.CopySequence(*f, b.File, tag::XRay3DAcquisitionSequence, {tag::ContrastBolusAgent});
   TanItems items(*r.GetDataSet().Find(tag::XRay3DAcquisitionSequence)->GetSequence());
   ASSERT_EQ(items.Count(), 3u);
   EXPECT_TRUE(items.Item(0)->IsEmpty());
@@ -151,16 +151,16 @@ TEST_F(CopySequenceTest, OnlyTheSecondItemHoldsAListedTag) {
 
 TEST_F(CopySequenceTest, AbsentEmptyAndUnmatchedSequences) {
   BuiltFile b;
-  b.Add(b.Sequence(0x00081032, {}));
-  b.Add(b.Sequence(0x0040A372, {{{0x00100020, "x"}}, {{0x00100010, "y"}}}));
+  b.Add(b.Sequence(tag::ProcedureCodeSequence, {}));
+  b.Add(b.Sequence(tag::PerformedProcedureCodeSequence, {{{tag::PatientID, "x"}}, {{tag::PatientName, "y"}}}));
   TanDirectoryRecord r;
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
-  r.CopyCodeSequence(*f, b.File, 0x00400260);  // absent
+  r.CopyCodeSequence(*f, b.File, tag::PerformedProtocolCodeSequence);  // absent
   EXPECT_EQ(r.GetDataSet().Count(), 4u);
-  r.CopyCodeSequence(*f, b.File, 0x00081032);  // no items: an empty sequence
+  r.CopyCodeSequence(*f, b.File, tag::ProcedureCodeSequence);  // no items: an empty sequence
   ASSERT_NE(r.GetDataSet().Find(tag::ProcedureCodeSequence), nullptr);
   EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag::ProcedureCodeSequence)->GetSequence()).IsEmpty());
-  r.CopyCodeSequence(*f, b.File, 0x0040A372);  // no item holds a listed tag: no item at all
+  r.CopyCodeSequence(*f, b.File, tag::PerformedProcedureCodeSequence);  // no item holds a listed tag: no item at all
   ASSERT_NE(r.GetDataSet().Find(tag::PerformedProcedureCodeSequence), nullptr);
   EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag::PerformedProcedureCodeSequence)->GetSequence()).IsEmpty());
 }
@@ -181,13 +181,13 @@ TEST_F(DirectoryRecordTest, WideTextCases) {
     TanDirectoryRecord r;
     TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
     r.GetDataSet().Insert(f->MakeDDE(0x0010, 0x0020, 1, c.value));
-    EXPECT_EQ(r.GetWideText("ISO_IR 6", 0x00100020), c.expected) << "value '" << c.value << "'";
+    EXPECT_EQ(r.GetWideText("ISO_IR 6", tag::PatientID), c.expected) << "value '" << c.value << "'";
   }
   TanDirectoryRecord r;
-  EXPECT_EQ(r.GetWideText("ISO_IR 6", 0x00100020), L"");
+  EXPECT_EQ(r.GetWideText("ISO_IR 6", tag::PatientID), L"");
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.GetDataSet().Insert(f->MakeDDE(0x0010, 0x0010, 1, "\xC4rger^J\xFCrgen"));
-  EXPECT_EQ(r.GetWideText("ISO_IR 100", 0x00100010), L"\u00C4rger^J\u00FCrgen");
+  EXPECT_EQ(r.GetWideText("ISO_IR 100", tag::PatientName), L"\u00C4rger^J\u00FCrgen");
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ class ImageFrameTypeTest : public ::testing::Test {
   iDDE* GroupItem(uint32_t frameTypeTag, const char* frameType) {
     iDDE* item = b.Factory().MakeItem(0);
     if (frameTypeTag != 0)
-      item->GetItem()->Insert(b.Sequence(frameTypeTag, {{{0x00089007, frameType}, {0x00089209, "MIXED"},
-                                                         {0x00089205, "dropped"}}}));
+      item->GetItem()->Insert(b.Sequence(frameTypeTag, {{{tag::FrameType, frameType}, {tag::AcquisitionContrast, "MIXED"},
+                                                         {tag::PixelPresentation, "dropped"}}}));
     else
       item->GetItem()->Insert(b.Factory().MakeDDE(0x0020, 0x9111, 0));  // something else
     return item;
@@ -38,10 +38,10 @@ class ImageFrameTypeTest : public ::testing::Test {
 };
 
 TEST_F(ImageFrameTypeTest, SharedMRFrameTypeAndAnEmptyPerFrameItemFromTheCTStep) {
-  b.Add(Groups(0x52009229, {GroupItem(0x00189226, "ORIGINAL\\PRIMARY")}));
-  b.Add(Groups(0x52009230, {GroupItem(0, ""), GroupItem(0, "")}));
+  b.Add(Groups(tag::SharedFunctionalGroupsSequence, {GroupItem(tag::MRImageFrameTypeSequence, "ORIGINAL\\PRIMARY")}));
+  b.Add(Groups(tag::PerFrameFunctionalGroupsSequence, {GroupItem(0, ""), GroupItem(0, "")}));
   TanImageIE r(b.File);
-  TanItems shared = ItemsOf(r, 0x52009229);
+  TanItems shared = ItemsOf(r, tag::SharedFunctionalGroupsSequence);
   ASSERT_EQ(shared.Count(), 1u);
   iDDE* frameType = shared.Item(0)->Find(tag::MRImageFrameTypeSequence);
   ASSERT_NE(frameType, nullptr);
@@ -49,17 +49,17 @@ TEST_F(ImageFrameTypeTest, SharedMRFrameTypeAndAnEmptyPerFrameItemFromTheCTStep)
   EXPECT_EQ(reduced->Count(), 2u);
   EXPECT_EQ(reduced->Find(tag::FrameType)->GetString(), "ORIGINAL\\PRIMARY");
   EXPECT_EQ(reduced->Find(tag::AcquisitionContrast)->GetString(), "MIXED");
-  TanItems perFrame = ItemsOf(r, 0x52009230);
+  TanItems perFrame = ItemsOf(r, tag::PerFrameFunctionalGroupsSequence);
   ASSERT_EQ(perFrame.Count(), 1u);
   EXPECT_TRUE(perFrame.Item(0)->IsEmpty());
 }
 
 TEST_F(ImageFrameTypeTest, PerFrameCTFrameTypesUpToTheFirstFrameWithout) {
-  b.Add(Groups(0x52009230, {GroupItem(0x00189329, "A"), GroupItem(0x00189329, "B"), GroupItem(0, ""),
-                            GroupItem(0x00189329, "D")}));
+  b.Add(Groups(tag::PerFrameFunctionalGroupsSequence, {GroupItem(tag::CTImageFrameTypeSequence, "A"), GroupItem(tag::CTImageFrameTypeSequence, "B"), GroupItem(0, ""),
+                            GroupItem(tag::CTImageFrameTypeSequence, "D")}));
   TanImageIE r(b.File);
   EXPECT_EQ(r.GetDataSet().Find(tag::SharedFunctionalGroupsSequence), nullptr);
-  TanItems perFrame = ItemsOf(r, 0x52009230);
+  TanItems perFrame = ItemsOf(r, tag::PerFrameFunctionalGroupsSequence);
   ASSERT_EQ(perFrame.Count(), 3u);
   auto frameType = [&](uint32_t i) {
     iDDE* s = perFrame.Item(i)->Find(tag::CTImageFrameTypeSequence);
@@ -80,14 +80,14 @@ TEST_F(ImageFrameTypeTest, WithoutFunctionalGroupsNeitherSequence) {
 }
 
 TEST_F(ImageFrameTypeTest, ContrastSequencesAreReduced) {
-  b.Add(b.Sequence(0x00180012, {{{0x00080100, "C-B0322"}, {0x00080104, "Iohexol"}, {0x00181041, "dropped"}}}));
-  b.Add(b.Sequence(0x00189507, {{{0x00180010, "AGENT"}, {0x00181041, "dropped"}}}));
+  b.Add(b.Sequence(tag::ContrastBolusAgentSequence, {{{tag::CodeValue, "C-B0322"}, {tag::CodeMeaning, "Iohexol"}, {tag::ContrastBolusVolume, "dropped"}}}));
+  b.Add(b.Sequence(tag::XRay3DAcquisitionSequence, {{{tag::ContrastBolusAgent, "AGENT"}, {tag::ContrastBolusVolume, "dropped"}}}));
   b.File.FDataSet.FCursor = 1;
   TanImageIE r(b.File);
-  TanDDEItemValue* code = ItemsOf(r, 0x00180012).Item(0);
+  TanDDEItemValue* code = ItemsOf(r, tag::ContrastBolusAgentSequence).Item(0);
   EXPECT_EQ(code->Count(), 2u);
   EXPECT_EQ(code->Find(tag::CodeMeaning)->GetString(), "Iohexol");
-  TanDDEItemValue* agent = ItemsOf(r, 0x00189507).Item(0);
+  TanDDEItemValue* agent = ItemsOf(r, tag::XRay3DAcquisitionSequence).Item(0);
   EXPECT_EQ(agent->Count(), 1u);
   EXPECT_EQ(agent->Find(tag::ContrastBolusAgent)->GetString(), "AGENT");
 }

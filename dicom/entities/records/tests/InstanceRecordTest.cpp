@@ -85,9 +85,9 @@ TEST_F(InstanceRecordTest, MissingMetaUIDsAreReportedInOrderForEveryKind) {
   for (const Kind& kind : AllKinds()) {
     for (const Case& c : cases) {
       BuiltFile b;
-      if (c.sopClass) b.Meta(0x00020002, "1.2.840.10008.5.1.4.1.1.2");
-      if (c.sopInstance) b.Meta(0x00020003, "1.2.3");
-      if (c.syntax) b.Meta(0x00020010, "1.2.840.10008.1.2.1");
+      if (c.sopClass) b.Meta(tag::MediaStorageSOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
+      if (c.sopInstance) b.Meta(tag::MediaStorageSOPInstanceUID, "1.2.3");
+      if (c.syntax) b.Meta(tag::TransferSyntaxUID, "1.2.840.10008.1.2.1");
       b.PixelData();
       EXPECT_EQ(ThrownBy([&] { delete kind.make(b.File); }), c.expected) << kind.type;
     }
@@ -96,7 +96,7 @@ TEST_F(InstanceRecordTest, MissingMetaUIDsAreReportedInOrderForEveryKind) {
 
 TEST_F(InstanceRecordTest, ImageWithoutPixelData) {
   BuiltFile b;
-  b.StandardMeta().Text(0x00200013, "4").Text(0x00280008, "2").Text(0x00080008, "ORIGINAL\\PRIMARY");
+  b.StandardMeta().Text(tag::InstanceNumber, "4").Text(tag::NumberOfFrames, "2").Text(tag::ImageType, "ORIGINAL\\PRIMARY");
   EXPECT_EQ(ThrownBy([&] { TanImageIE r(b.File); }), "Cannot find Pixel Data (7FE0,0010).");
   b.PixelData();
   TanImageIE r(b.File);
@@ -114,29 +114,29 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
     std::vector<uint32_t> emptySequences;
     int32_t number;
   } cases[] = {
-      {"IMAGE", {{0x00200013, "1"}, {0x00280008, "1"}}, {}, 1},
-      {"OVERLAY", {{0x00200022, "1"}}, {}, 1},
-      {"MODALITY LUT", {{0x00200026, "1"}}, {}, 1},
-      {"VOI LUT", {{0x00200026, "1"}}, {}, 1},
-      {"CURVE", {{0x00200024, "1"}}, {}, 1},
-      {"STORED PRINT", {{0x00200013, "1"}}, {}, 1},
-      {"RT DOSE", {{0x00200013, "1"}, {0x3004000A, ""}}, {}, 1},
-      {"RT STRUCTURE SET", {{0x00200013, "1"}, {0x30060002, "Unknown"}, {0x30060008, ""}, {0x30060009, ""}}, {}, 1},
-      {"RT PLAN", {{0x00200013, "1"}, {0x30060008, ""}, {0x30060009, ""}, {0x300A0002, "Unknown"}}, {}, 1},
-      {"RT TREAT RECORD", {{0x00200013, "1"}, {0x30080250, ""}, {0x30080251, ""}}, {}, 1},
+      {"IMAGE", {{tag::InstanceNumber, "1"}, {tag::NumberOfFrames, "1"}}, {}, 1},
+      {"OVERLAY", {{tag::OverlayNumber, "1"}}, {}, 1},
+      {"MODALITY LUT", {{tag::LUTNumber, "1"}}, {}, 1},
+      {"VOI LUT", {{tag::LUTNumber, "1"}}, {}, 1},
+      {"CURVE", {{tag::CurveNumber, "1"}}, {}, 1},
+      {"STORED PRINT", {{tag::InstanceNumber, "1"}}, {}, 1},
+      {"RT DOSE", {{tag::InstanceNumber, "1"}, {tag::DoseSummationType, ""}}, {}, 1},
+      {"RT STRUCTURE SET", {{tag::InstanceNumber, "1"}, {tag::StructureSetLabel, "Unknown"}, {tag::StructureSetDate, ""}, {tag::StructureSetTime, ""}}, {}, 1},
+      {"RT PLAN", {{tag::InstanceNumber, "1"}, {tag::StructureSetDate, ""}, {tag::StructureSetTime, ""}, {tag::RTPlanLabel, "Unknown"}}, {}, 1},
+      {"RT TREAT RECORD", {{tag::InstanceNumber, "1"}, {tag::TreatmentDate, ""}, {tag::TreatmentTime, ""}}, {}, 1},
       {"PRESENTATION",
-       {{0x00200013, "1"}, {0x00700080, "Unknown"}, {0x00700081, ""}, {0x00700082, ""}, {0x00700083, ""},
-        {0x00700084, ""}},
-       {0x00081115},
+       {{tag::InstanceNumber, "1"}, {tag::ContentLabel, "Unknown"}, {tag::ContentDescription, ""}, {tag::PresentationCreationDate, ""}, {tag::PresentationCreationTime, ""},
+        {tag::ContentCreatorName, ""}},
+       {tag::ReferencedSeriesSequence},
        1},
-      {"WAVEFORM", {{0x00200013, "1"}}, {}, 1},
-      {"SR DOCUMENT", {{0x00200013, "1"}, {0x0040A491, "PARTIAL"}, {0x0040A493, "UNVERIFIED"}}, {0x0040A043}, 1},
-      {"KEY OBJECT DOC", {{0x00200013, "1"}}, {0x0040A043}, 1},
-      {"SPECTROSCOPY", {{0x00280010, ""}, {0x00280011, ""}, {0x00289001, ""}, {0x00289002, ""}}, {0x00089092}, -1},
-      {"RAW DATA", {{0x00200013, "1"}}, {}, 1},
+      {"WAVEFORM", {{tag::InstanceNumber, "1"}}, {}, 1},
+      {"SR DOCUMENT", {{tag::InstanceNumber, "1"}, {tag::CompletionFlag, "PARTIAL"}, {tag::VerificationFlag, "UNVERIFIED"}}, {tag::ConceptNameCodeSequence}, 1},
+      {"KEY OBJECT DOC", {{tag::InstanceNumber, "1"}}, {tag::ConceptNameCodeSequence}, 1},
+      {"SPECTROSCOPY", {{tag::Rows, ""}, {tag::Columns, ""}, {tag::DataPointRows, ""}, {tag::DataPointColumns, ""}}, {tag::ReferencedImageEvidenceSequence}, -1},
+      {"RAW DATA", {{tag::InstanceNumber, "1"}}, {}, 1},
       {"REGISTRATION", {}, {}, -1},
       {"FIDUCIAL", {}, {}, -1},
-      {"ENCAP DOC", {{0x00200013, "1"}, {0x00420010, ""}, {0x00420012, ""}}, {0x0040A043}, 1},
+      {"ENCAP DOC", {{tag::InstanceNumber, "1"}, {tag::DocumentTitle, ""}, {tag::MIMETypeOfEncapsulatedDocument, ""}}, {tag::ConceptNameCodeSequence}, 1},
       {"VALUE MAP", {}, {}, -1},
   };
   for (const Case& c : cases) {
@@ -149,8 +149,8 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
     std::unique_ptr<TanInstatnceBasis> r(kind->make(b.File));
     auto* instance = dynamic_cast<TanInstance*>(r.get());
     ASSERT_NE(instance, nullptr) << c.type;
-    std::vector<uint32_t> expected = {0x00041400, 0x00041410, 0x00041420, 0x00041430, 0x00041500, 0x00041510,
-                                      0x00041511, 0x00041512, 0x00080012, 0x00080013, 0x00080023, 0x00080033};
+    std::vector<uint32_t> expected = {tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
+                                      tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile, tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime};
     for (auto& [tag, text] : c.texts) expected.push_back(tag);
     for (uint32_t tag : c.emptySequences) expected.push_back(tag);
     std::sort(expected.begin(), expected.end());
@@ -160,7 +160,7 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
     EXPECT_EQ(r->GetReferencedSOPClassUID(), "1.2.840.10008.5.1.4.1.1.2");
     EXPECT_EQ(r->GetReferencedSOPInstanceUID(), "1.2.3.4");
     EXPECT_EQ(r->GetReferencedTransferSyntaxUID(), "1.2.840.10008.1.2.1");
-    for (uint32_t tag : {0x00080012u, 0x00080013u, 0x00080023u, 0x00080033u})
+    for (uint32_t tag : {tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime})
       EXPECT_EQ(r->GetDataSet().Find(tag)->GetLength(), 0u) << c.type;
     for (auto& [tag, text] : c.texts) EXPECT_EQ(r->GetText(tag), text) << c.type << " " << std::hex << tag;
     for (uint32_t tag : c.emptySequences) {
@@ -176,13 +176,13 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
 TEST_F(InstanceRecordTest, AttributesAreCopiedFromTheFile) {
   BuiltFile b;
   b.StandardMeta()
-      .Text(0x00080012, "20240101")
-      .Text(0x00080023, "20240102")
-      .Text(0x00200022, "7")
-      .Text(0x30060002, "Label")
-      .Text(0x00700080, "CONTENT")
-      .Text(0x00080005, "ISO_IR 100")
-      .Text(0x00200062, "L");
+      .Text(tag::InstanceCreationDate, "20240101")
+      .Text(tag::ContentDate, "20240102")
+      .Text(tag::OverlayNumber, "7")
+      .Text(tag::StructureSetLabel, "Label")
+      .Text(tag::ContentLabel, "CONTENT")
+      .Text(tag::SpecificCharacterSet, "ISO_IR 100")
+      .Text(tag::ImageLaterality, "L");
   TanOverlayIE overlay(b.File);
   EXPECT_EQ(overlay.GetInstanceNumber(), 7);
   EXPECT_EQ(overlay.GetInstanceCreationDate(), "20240101");
@@ -190,22 +190,22 @@ TEST_F(InstanceRecordTest, AttributesAreCopiedFromTheFile) {
   EXPECT_EQ(overlay.GetInstanceCreationTime(), "");
   EXPECT_EQ(overlay.GetImageLaterality(), "");  // the overlay does not copy it
   TanRtStructureSetIE structure(b.File);
-  EXPECT_EQ(structure.GetText(0x30060002), "Label");
+  EXPECT_EQ(structure.GetText(tag::StructureSetLabel), "Label");
   TanPresentationIE presentation(b.File);
-  EXPECT_EQ(presentation.GetText(0x00700080), "CONTENT");
-  EXPECT_EQ(presentation.GetText(0x00080005), "ISO_IR 100");
-  b.Empty(0x00080005);
+  EXPECT_EQ(presentation.GetText(tag::ContentLabel), "CONTENT");
+  EXPECT_EQ(presentation.GetText(tag::SpecificCharacterSet), "ISO_IR 100");
+  b.Empty(tag::SpecificCharacterSet);
   TanPresentationIE withoutCharset(b.File);
   EXPECT_EQ(withoutCharset.GetDataSet().Find(tag::SpecificCharacterSet), nullptr);
 }
 
 TEST_F(InstanceRecordTest, InstanceNumbers) {
   BuiltFile b;
-  b.StandardMeta().PixelData().Text(0x00200013, "   ");
+  b.StandardMeta().PixelData().Text(tag::InstanceNumber, "   ");
   TanImageIE blank(b.File);
   EXPECT_EQ(blank.GetInstanceNumber(), 0);
   blank.SetInstanceNumber(12);
-  EXPECT_EQ(blank.GetText(0x00200013), "12");
+  EXPECT_EQ(blank.GetText(tag::InstanceNumber), "12");
   EXPECT_EQ(blank.GetInstanceNumber(), 12);
 
   TanSpectroscopyIE spectroscopy(b.File);  // has no (0020,0013) of its own
@@ -227,11 +227,11 @@ TEST_F(InstanceRecordTest, InstanceNumbers) {
     i->GetItem()->Insert(f->MakeDDE(testing::G(tag), testing::E(tag), 1, text));
     return i;
   };
-  TanSpectroscopyIE read(item(0x00200013, " "));
+  TanSpectroscopyIE read(item(tag::InstanceNumber, " "));
   EXPECT_EQ(read.GetInstanceNumber(), -1);
-  TanCurveIE curve(item(0x00200024, " "));
+  TanCurveIE curve(item(tag::CurveNumber, " "));
   EXPECT_EQ(curve.GetInstanceNumber(), 0);
-  TanOverlayIE noNumber(item(0x00200013, "4"));
+  TanOverlayIE noNumber(item(tag::InstanceNumber, "4"));
   EXPECT_EQ(noNumber.GetInstanceNumber(), -1);
   noNumber.SetInstanceNumber(9);
   EXPECT_EQ(noNumber.GetDataSet().Find(tag::OverlayNumber), nullptr);
@@ -244,7 +244,7 @@ TEST_F(InstanceRecordTest, RecordOverAnItemIsTheItem) {
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1511, 1, "9.8.7"));
   TanIESet<TanImageIE> images;
   TanImageIE* r = images.AppendFromItem(item);
-  EXPECT_EQ(TagsOf(r->GetDataSet()), (std::vector<uint32_t>{0x00041430, 0x00041511}));
+  EXPECT_EQ(TagsOf(r->GetDataSet()), (std::vector<uint32_t>{tag::DirectoryRecordType, tag::ReferencedSOPInstanceUIDInFile}));
   EXPECT_EQ(r->GetInstanceNumber(), -1);
   EXPECT_EQ(r->GetNumberOfFrames(), 1);
   EXPECT_EQ(images.FindByReferencedSOPInstanceUID("9.8.7"), 0);
@@ -253,21 +253,21 @@ TEST_F(InstanceRecordTest, RecordOverAnItemIsTheItem) {
 
 TEST_F(InstanceRecordTest, StereometricHoldsOnlyTheRecordKeys) {
   BuiltFile b;
-  b.StandardMeta().Text(0x00200013, "3").Text(0x00080012, "20240101");
+  b.StandardMeta().Text(tag::InstanceNumber, "3").Text(tag::InstanceCreationDate, "20240101");
   TanSteriometricIE r(b.File);
   EXPECT_EQ(r.GetRecordType(), "STEREOMETRIC");
-  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{0x00041400, 0x00041410, 0x00041420, 0x00041430,
-                                                            0x00041500, 0x00041510, 0x00041511, 0x00041512}));
+  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
+                                                            tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile, tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
 }
 
 TEST_F(InstanceRecordTest, WaveformHoldsContentDateAndTimeOnce) {
   BuiltFile b;
-  b.StandardMeta().Text(0x00080023, "20130125").Text(0x00080033, "105919");
+  b.StandardMeta().Text(tag::ContentDate, "20130125").Text(tag::ContentTime, "105919");
   TanWaveformIE r(b.File);
   int dates = 0, times = 0;
   for (uint32_t tag : TagsOf(r.GetDataSet())) {
-    dates += tag == 0x00080023;
-    times += tag == 0x00080033;
+    dates += tag == tag::ContentDate;
+    times += tag == tag::ContentTime;
   }
   EXPECT_EQ(dates, 1);
   EXPECT_EQ(times, 1);
@@ -315,7 +315,7 @@ TEST_F(InstanceRecordTest, ImageCopiesItsAttributesReencoded) {
   EXPECT_EQ(r.GetImageType(), "ORIGINAL\\PRIMARY\\AXIAL");
   EXPECT_EQ(r.GetInstanceNumber(), 1);
   EXPECT_EQ(r.GetNumberOfFrames(), 1);
-  EXPECT_EQ(r.GetText(0x00200032), "-158.135803\\-179.035797\\-75.699997");
+  EXPECT_EQ(r.GetText(tag::ImagePositionPatient), "-158.135803\\-179.035797\\-75.699997");
   EXPECT_EQ(r.GetDataSet().Find(tag::NumberOfFrames)->GetString(), "1");  // made: the file has none
 }
 
@@ -335,13 +335,13 @@ TEST_F(InstanceRecordTest, RecordsDoNotDependOnTheTransferSyntax) {
     ASSERT_EQ(TagsOf(a), TagsOf(b)) << name;
     for (uint32_t i = 0; i < a.Count(); ++i) {
       const uint32_t tag = a.At(i)->Tag();
-      if (tag == 0x00041500 || tag == 0x00041512) continue;
+      if (tag == tag::ReferencedFileID || tag == tag::ReferencedTransferSyntaxUIDInFile) continue;
       EXPECT_EQ(a.At(i)->GetString(), b.At(i)->GetString()) << name << " " << std::hex << tag;
       EXPECT_EQ(a.At(i)->VRText(), b.At(i)->VRText()) << name << " " << std::hex << tag;
       EXPECT_EQ(a.At(i)->Size(), b.At(i)->Size()) << name << " " << std::hex << tag;
     }
   }
-  EXPECT_EQ(reference->GetText(0x00200032), "-83.9063\\-91.2000\\6.6406");
+  EXPECT_EQ(reference->GetText(tag::ImagePositionPatient), "-83.9063\\-91.2000\\6.6406");
 }
 
 TEST_F(InstanceRecordTest, PydicomFilesOfOtherKinds) {
@@ -351,14 +351,14 @@ TEST_F(InstanceRecordTest, PydicomFilesOfOtherKinds) {
     std::vector<std::pair<uint32_t, const char*>> texts;
     int32_t number;
   } cases[] = {
-      {"rtplan.dcm", MakerOf<TanRtPlanIE>(), {{0x300A0002, "Plan1"}, {0x30060008, ""}, {0x00200013, "1"}}, 1},
+      {"rtplan.dcm", MakerOf<TanRtPlanIE>(), {{tag::RTPlanLabel, "Plan1"}, {tag::StructureSetDate, ""}, {tag::InstanceNumber, "1"}}, 1},
       // rtdose.dcm holds an empty Instance Number: copied as it is, numbered 0.
-      {"rtdose.dcm", MakerOf<TanRtDoseIE>(), {{0x3004000A, "BEAM"}, {0x00200013, ""}}, 0},
-      {"waveform_ecg.dcm", MakerOf<TanWaveformIE>(), {{0x00080023, "20130125"}, {0x00200013, "1"}}, 1},
-      {"reportsi.dcm", MakerOf<TanSrDocumentIE>(), {{0x0040A491, "PARTIAL"}, {0x0040A493, "UNVERIFIED"}}, 1},
+      {"rtdose.dcm", MakerOf<TanRtDoseIE>(), {{tag::DoseSummationType, "BEAM"}, {tag::InstanceNumber, ""}}, 0},
+      {"waveform_ecg.dcm", MakerOf<TanWaveformIE>(), {{tag::ContentDate, "20130125"}, {tag::InstanceNumber, "1"}}, 1},
+      {"reportsi.dcm", MakerOf<TanSrDocumentIE>(), {{tag::CompletionFlag, "PARTIAL"}, {tag::VerificationFlag, "UNVERIFIED"}}, 1},
       {"test-SR.dcm",
        MakerOf<TanSrDocumentIE>(),
-       {{0x0040A491, "COMPLETE"}, {0x0040A493, "VERIFIED"}, {0x0040A030, "20010213184746"}},
+       {{tag::CompletionFlag, "COMPLETE"}, {tag::VerificationFlag, "VERIFIED"}, {tag::VerificationDateTime, "20010213184746"}},
        1},
   };
   for (const Case& c : cases) {

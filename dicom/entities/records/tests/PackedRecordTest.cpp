@@ -22,9 +22,9 @@ class PackedRecordTest : public ::testing::Test {
     record_.SetRecordType("IMAGE");
     record_.SetReferencedFileID("DIR1\\IMG1");
     record_.SetReferencedSOPInstanceUID("1.2.3.45");  // odd: padded with NUL
-    record_.SetText(0x00100010u, "Doe^John");
-    record_.SetText(0x00200032u, "0.0\\-1.5\\2.25");
-    record_.SetText(0x00200013u, "7");
+    record_.SetText(tag::PatientName, "Doe^John");
+    record_.SetText(tag::ImagePositionPatient, "0.0\\-1.5\\2.25");
+    record_.SetText(tag::InstanceNumber, "7");
     record_.InsertElement(factory_->MakeDDE(0x0008, 0x0012, 0));      // empty DA
     record_.InsertElement(factory_->MakeDDE(0x0028, 0x0010, 1, 512));  // US
     record_.InsertElement(factory_->MakeDDE(0x0018, 0x1030, 1, std::string(300, 'x').c_str()));  // LO, long
@@ -40,9 +40,9 @@ class PackedRecordTest : public ::testing::Test {
   TanDirectoryRecord record_;
 };
 
-const uint32_t kTags[] = {0x00041400u, 0x00041410u, 0x00041420u, 0x00041430u, 0x00041500u, 0x00041511u,
-                          0x00080012u, 0x00100010u, 0x00180030u, 0x00181030u, 0x00200013u, 0x00200032u,
-                          0x00280010u, 0x00280011u};
+const uint32_t kTags[] = {tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPInstanceUIDInFile,
+                          tag::InstanceCreationDate, tag::PatientName, tag::Radionuclide, tag::ProtocolName, tag::InstanceNumber, tag::ImagePositionPatient,
+                          tag::Rows, tag::Columns};
 
 TEST_F(PackedRecordTest, PackedRecordEncodesAndReadsAsItsElementObjects) {
   const std::string before = Encoded(record_);
@@ -53,7 +53,7 @@ TEST_F(PackedRecordTest, PackedRecordEncodesAndReadsAsItsElementObjects) {
     texts.push_back(record_.GetText(tag));
     present.push_back(record_.HasElement(tag));
   }
-  const std::wstring name = record_.GetWideText("ISO_IR 100", 0x00100010u);
+  const std::wstring name = record_.GetWideText("ISO_IR 100", tag::PatientName);
 
   ASSERT_TRUE(record_.Pack());
   EXPECT_TRUE(record_.IsPacked());
@@ -65,10 +65,10 @@ TEST_F(PackedRecordTest, PackedRecordEncodesAndReadsAsItsElementObjects) {
     EXPECT_EQ(record_.GetText(kTags[i]), texts[i]) << std::hex << kTags[i];
     EXPECT_EQ(record_.HasElement(kTags[i]), present[i]) << std::hex << kTags[i];
   }
-  EXPECT_EQ(record_.GetText(0x00041511u), "1.2.3.45");
-  EXPECT_EQ(record_.GetText(0x00280010u), "512");
-  EXPECT_EQ(record_.GetWideText("ISO_IR 100", 0x00100010u), name);
-  EXPECT_EQ(record_.GetWideText("ISO_IR 100", 0x00100020u), L"");
+  EXPECT_EQ(record_.GetText(tag::ReferencedSOPInstanceUIDInFile), "1.2.3.45");
+  EXPECT_EQ(record_.GetText(tag::Rows), "512");
+  EXPECT_EQ(record_.GetWideText("ISO_IR 100", tag::PatientName), name);
+  EXPECT_EQ(record_.GetWideText("ISO_IR 100", tag::PatientID), L"");
   EXPECT_TRUE(record_.IsPacked()) << "reading keeps the record packed";
 
   // The data set asked for: element objects again, the same ones.
@@ -111,27 +111,27 @@ TEST_F(PackedRecordTest, ChangesMakeTheElementObjectsAgainAndKeepTheRest) {
     uint32_t tag;
     const char* text;
   } const cases[] = {
-      {"SetText", [](TanDirectoryRecord& r) { r.SetText(0x00100010u, "Roe^Jane"); }, 0x00100010u, "Roe^Jane"},
-      {"new text", [](TanDirectoryRecord& r) { r.SetText(0x00080060u, "CT"); }, 0x00080060u, "CT"},
+      {"SetText", [](TanDirectoryRecord& r) { r.SetText(tag::PatientName, "Roe^Jane"); }, tag::PatientName, "Roe^Jane"},
+      {"new text", [](TanDirectoryRecord& r) { r.SetText(tag::Modality, "CT"); }, tag::Modality, "CT"},
       {"InsertElement",
        [](TanDirectoryRecord& r) {
          r.InsertElement(TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeDDE(0x0020, 0x0011, 1, "3"));
        },
-       0x00200011u, "3"},
-      {"character set", [](TanDirectoryRecord& r) { r.SetTextOfCharacterSet(0x00100010u, "M\xfcller", "ISO_IR 100"); },
-       0x00080005u, "ISO_IR 100"},
+       tag::SeriesNumber, "3"},
+      {"character set", [](TanDirectoryRecord& r) { r.SetTextOfCharacterSet(tag::PatientName, "M\xfcller", "ISO_IR 100"); },
+       tag::SpecificCharacterSet, "ISO_IR 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TanDirectoryRecord r;
     r.SetRecordType("IMAGE");
-    r.SetText(0x00100010u, "Doe^John");
-    r.SetText(0x00200013u, "7");
+    r.SetText(tag::PatientName, "Doe^John");
+    r.SetText(tag::InstanceNumber, "7");
     ASSERT_TRUE(r.Pack());
     c.change(r);
     EXPECT_FALSE(r.IsPacked());
     EXPECT_EQ(r.GetText(c.tag), c.text);
-    EXPECT_EQ(r.GetText(0x00200013u), "7");
+    EXPECT_EQ(r.GetText(tag::InstanceNumber), "7");
     EXPECT_EQ(r.GetRecordType(), "IMAGE");
     // Packed again, the change stays.
     ASSERT_TRUE(r.Pack());
@@ -190,7 +190,7 @@ TEST_F(PackedRecordTest, AnItemLentToASequenceIsNeverFreedUnderIt) {
   items.Append(record_.GetEncodedItem());
   const uint32_t otherSize = other.GetEncodedItem()->Size();
   EXPECT_EQ(sequence->GetLength(), otherSize + record_.GetEncodedItem()->Size());
-  record_.SetText(0x00100010u, "Roe^Jane");
+  record_.SetText(tag::PatientName, "Roe^Jane");
   ASSERT_EQ(items.Count(), 1u);
   EXPECT_EQ(items.At(0), other.GetEncodedItem());
   EXPECT_EQ(sequence->GetLength(), otherSize);

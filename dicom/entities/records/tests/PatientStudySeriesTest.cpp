@@ -29,14 +29,14 @@ class PatientStudySeriesTest : public ::testing::Test {
   static ntl::auto_ptr<TanSeriesIE> Series(const char* modality, const char* uid = "1.2",
                                            const char* description = nullptr, const char* number = nullptr) {
     BuiltFile b;
-    b.Text(0x00080060, modality).Text(0x0020000E, uid);
-    if (description != nullptr) b.Text(0x0008103E, description);
-    if (number != nullptr) b.Text(0x00200011, number);
+    b.Text(tag::Modality, modality).Text(tag::SeriesInstanceUID, uid);
+    if (description != nullptr) b.Text(tag::SeriesDescription, description);
+    if (number != nullptr) b.Text(tag::SeriesNumber, number);
     return ntl::auto_ptr<TanSeriesIE>(new TanSeriesIE(b.File));
   }
   static ntl::auto_ptr<TanStudyIE> Study() {
     BuiltFile b;
-    b.Text(0x0020000D, "1.2.3");
+    b.Text(tag::StudyInstanceUID, "1.2.3");
     return ntl::auto_ptr<TanStudyIE>(new TanStudyIE(b.File));
   }
 };
@@ -50,12 +50,12 @@ TEST_F(PatientStudySeriesTest, PatientFromAFile) {
     const char* charset;
   } cases[] = {
       {"no Patient ID", [](BuiltFile&) {}, "", L"", "ISO_IR 6"},
-      {"one-character ID", [](BuiltFile& b) { b.Text(0x00100020, "7"); }, "7", L"7", "ISO_IR 6"},
-      {"ID with blanks", [](BuiltFile& b) { b.Text(0x00100020, " 12 "); }, "12", L" 12", "ISO_IR 6"},
-      {"empty character set", [](BuiltFile& b) { b.Empty(0x00080005).Text(0x00100020, "A"); }, "A", L"A", "ISO_IR 6"},
-      {"blank character set", [](BuiltFile& b) { b.Text(0x00080005, "  ").Text(0x00100020, "A"); }, "A", L"A",
+      {"one-character ID", [](BuiltFile& b) { b.Text(tag::PatientID, "7"); }, "7", L"7", "ISO_IR 6"},
+      {"ID with blanks", [](BuiltFile& b) { b.Text(tag::PatientID, " 12 "); }, "12", L" 12", "ISO_IR 6"},
+      {"empty character set", [](BuiltFile& b) { b.Empty(tag::SpecificCharacterSet).Text(tag::PatientID, "A"); }, "A", L"A", "ISO_IR 6"},
+      {"blank character set", [](BuiltFile& b) { b.Text(tag::SpecificCharacterSet, "  ").Text(tag::PatientID, "A"); }, "A", L"A",
        "ISO_IR 6"},
-      {"Latin-1", [](BuiltFile& b) { b.Text(0x00080005, "ISO_IR 100").Text(0x00100020, "\xDC" "1"); }, "\xDC" "1",
+      {"Latin-1", [](BuiltFile& b) { b.Text(tag::SpecificCharacterSet, "ISO_IR 100").Text(tag::PatientID, "\xDC" "1"); }, "\xDC" "1",
        L"\u00DC1", "ISO_IR 100"},
   };
   for (const Case& c : cases) {
@@ -63,7 +63,7 @@ TEST_F(PatientStudySeriesTest, PatientFromAFile) {
     c.fill(b);
     TanPatientIE p(b.File);
     EXPECT_EQ(p.GetRecordType(), "PATIENT");
-    for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u})
+    for (uint32_t tag : {tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex})
       EXPECT_NE(p.GetDataSet().Find(tag), nullptr) << c.name;
     EXPECT_EQ(p.GetPatientID(), c.id) << c.name;
     EXPECT_EQ(p.GetPatientIDW(), c.idW) << c.name;
@@ -77,13 +77,13 @@ TEST_F(PatientStudySeriesTest, PatientFromAFile) {
 TEST_F(PatientStudySeriesTest, StudyFromAFile) {
   BuiltFile b;
   EXPECT_EQ(ThrownBy([&] { TanStudyIE s(b.File); }), "Cannot find Study Instance UID (0020,000D).");
-  b.Text(0x0020000D, " 1.2.3 ").Text(0x00080050, "ACC").Text(0x00324000, "comment");
-  b.Add(b.Sequence(0x00081032, {{{0x00080100, "P1"}, {0x00100010, "dropped"}}}));
+  b.Text(tag::StudyInstanceUID, " 1.2.3 ").Text(tag::AccessionNumber, "ACC").Text(tag::StudyComments, "comment");
+  b.Add(b.Sequence(tag::ProcedureCodeSequence, {{{tag::CodeValue, "P1"}, {tag::PatientName, "dropped"}}}));
   TanStudyIE s(b.File);
   EXPECT_EQ(s.GetStudyInstanceUID(), "1.2.3");
   EXPECT_EQ(s.GetAccessionNumber(), "ACC");
   EXPECT_EQ(s.GetAccessionNumberW(), L"ACC");
-  EXPECT_EQ(s.GetText(0x00324000), "comment");
+  EXPECT_EQ(s.GetText(tag::StudyComments), "comment");
   EXPECT_EQ(TanItems(*s.GetDataSet().Find(tag::ProcedureCodeSequence)->GetSequence()).Item(0)->Count(), 1u);
   EXPECT_EQ(s.GetDataSet().Find(tag::PerformedProcedureCodeSequence), nullptr);
   ASSERT_NE(s.GetDataSet().Find(tag::StudyDate), nullptr);
@@ -109,8 +109,8 @@ TEST_F(PatientStudySeriesTest, SeriesFromAFile) {
   };
   for (const Case& c : failures) {
     BuiltFile b;
-    if (c.modality != nullptr) b.Text(0x00080060, c.modality);
-    if (c.uid != nullptr) b.Text(0x0020000E, c.uid);
+    if (c.modality != nullptr) b.Text(tag::Modality, c.modality);
+    if (c.uid != nullptr) b.Text(tag::SeriesInstanceUID, c.uid);
     EXPECT_EQ(ThrownBy([&] { TanSeriesIE s(b.File); }), c.expected);
   }
   struct Number {
@@ -333,7 +333,7 @@ for i in range(3):
   EXPECT_EQ(study->GetModalitiesInStudy(), "CT");
   EXPECT_EQ(patient.GetImageCount(), 3);
   EXPECT_EQ(patient.GetSeriesCount(), 1);
-  EXPECT_EQ(series->FImages.At(2)->GetText(0x00200032), "0.0\\0.0\\0.0");
+  EXPECT_EQ(series->FImages.At(2)->GetText(tag::ImagePositionPatient), "0.0\\0.0\\0.0");
   files.clear();
   std::filesystem::remove_all(folder);
 }
@@ -400,11 +400,11 @@ TEST_F(PatientStudySeriesTest, TakenNameKeepsItsCharacterSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BuiltFile b;
-    if (c.recordSet != nullptr) b.Text(0x00080005, c.recordSet);
-    b.Text(0x00100010, c.recordName.c_str()).Text(0x00100020, c.recordID.c_str());
+    if (c.recordSet != nullptr) b.Text(tag::SpecificCharacterSet, c.recordSet);
+    b.Text(tag::PatientName, c.recordName.c_str()).Text(tag::PatientID, c.recordID.c_str());
     TanPatientIE p(b.File);
-    p.SetTextOfCharacterSet(0x00100010u, c.text, c.textSet);
-    EXPECT_EQ(p.GetText(0x00080005u), c.expectedSet);
+    p.SetTextOfCharacterSet(tag::PatientName, c.text, c.textSet);
+    EXPECT_EQ(p.GetText(tag::SpecificCharacterSet), c.expectedSet);
     EXPECT_EQ(p.GetPatientIDW(), c.id);
     EXPECT_EQ(p.GetPatientNameW(), c.patientName);
   }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/DDERegistryLoader.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -39,7 +40,7 @@ class BuiltFile {
   }
   BuiltFile& StandardMeta(const std::string& sopClass = "1.2.840.10008.5.1.4.1.1.2",
                           const std::string& sopInstance = "1.2.3.4") {
-    Meta(0x00020002, sopClass).Meta(0x00020003, sopInstance).Meta(0x00020010, "1.2.840.10008.1.2.1");
+    Meta(tag::MediaStorageSOPClassUID, sopClass).Meta(tag::MediaStorageSOPInstanceUID, sopInstance).Meta(tag::TransferSyntaxUID, "1.2.840.10008.1.2.1");
     File.FFileName = "DIR1/IMG1";
     return *this;
   }

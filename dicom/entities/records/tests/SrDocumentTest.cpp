@@ -36,13 +36,13 @@ class SrDocumentTest : public ::testing::Test {
 TEST_F(SrDocumentTest, FlagsDefaultAndNoDateTimeUnlessVerified) {
   Observers({"20240101120000"});
   TanSrDocumentIE r(b.File);
-  EXPECT_EQ(r.GetText(0x0040A491), "PARTIAL");
-  EXPECT_EQ(r.GetText(0x0040A493), "UNVERIFIED");
+  EXPECT_EQ(r.GetText(tag::CompletionFlag), "PARTIAL");
+  EXPECT_EQ(r.GetText(tag::VerificationFlag), "UNVERIFIED");
   EXPECT_EQ(r.GetDataSet().Find(tag::VerificationDateTime), nullptr);
 }
 
 TEST_F(SrDocumentTest, VerifiedWithoutObserversGetsAnEmptyDateTime) {
-  b.Text(0x0040A493, " VERIFIED ");
+  b.Text(tag::VerificationFlag, " VERIFIED ");
   TanSrDocumentIE r(b.File);
   ASSERT_NE(r.GetDataSet().Find(tag::VerificationDateTime), nullptr);
   EXPECT_EQ(r.GetDataSet().Find(tag::VerificationDateTime)->GetLength(), 0u);
@@ -64,11 +64,11 @@ TEST_F(SrDocumentTest, TheLatestObserverIsChosen) {
   };
   for (const Case& c : cases) {
     b.File.FDataSet.Clear();
-    b.Text(0x0040A493, "VERIFIED");
+    b.Text(tag::VerificationFlag, "VERIFIED");
     Observers(c.times);
     TanSrDocumentIE r(b.File);
     ASSERT_NE(r.GetDataSet().Find(tag::VerificationDateTime), nullptr) << c.name;
-    EXPECT_EQ(r.GetText(0x0040A030), c.expected) << c.name;
+    EXPECT_EQ(r.GetText(tag::VerificationDateTime), c.expected) << c.name;
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(SrDocumentTest, ConversionErrorsEndTheConstruction) {
     EXPECT_THROW(TanSrDocumentIE::PointInTime(text), EConvertError) << text;
   }
   EXPECT_NO_THROW(TanSrDocumentIE::PointInTime("20240229"));
-  b.Text(0x0040A493, "VERIFIED");
+  b.Text(tag::VerificationFlag, "VERIFIED");
   Observers({"20230229"});
   EXPECT_THROW(TanSrDocumentIE r(b.File), EConvertError);
 }

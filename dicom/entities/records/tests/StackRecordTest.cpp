@@ -17,7 +17,7 @@ class StackRecordTest : public ::testing::Test {
 TEST_F(StackRecordTest, NewStackRecord) {
   TanPrivateIE s(FNone);
   EXPECT_EQ(s.GetRecordType(), "PRIVATE");
-  EXPECT_EQ(s.GetText(0x00041432), "1.3.51.99999.1.1.1");
+  EXPECT_EQ(s.GetText(tag::PrivateRecordUID), "1.3.51.99999.1.1.1");
   EXPECT_EQ(s.GetDataSet().Count(), 5u);
   EXPECT_EQ(s.GetStackImageCount(), 0);
   EXPECT_EQ(s.GetStackKey(), "");
@@ -37,7 +37,7 @@ TEST_F(StackRecordTest, KeyAndRecordUIDAreTrimmed) {
   s.SetStackKey("new");
   EXPECT_EQ(s.GetStackKey(), "new");
   s.SetPrivateRecordUID(" 1.2.3 ");
-  EXPECT_EQ(s.GetText(0x00041432), "1.2.3");
+  EXPECT_EQ(s.GetText(tag::PrivateRecordUID), "1.2.3");
 }
 
 TEST_F(StackRecordTest, ImageIndexesAreSetPositionByPosition) {

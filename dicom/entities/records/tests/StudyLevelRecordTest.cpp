@@ -23,18 +23,18 @@ class StudyLevelRecordTest : public ::testing::Test {
 
 TEST_F(StudyLevelRecordTest, HangingProtocolWithOnlyItsName) {
   BuiltFile b;
-  b.StandardMeta("1.2.840.10008.5.1.4.38.1", "5.6.7").Text(0x00720002, "CHEST PA").Empty(0x00080005);
+  b.StandardMeta("1.2.840.10008.5.1.4.38.1", "5.6.7").Text(tag::HangingProtocolName, "CHEST PA").Empty(tag::SpecificCharacterSet);
   TanHangingProtocolIE r(b.File);
   EXPECT_EQ(r.GetRecordType(), "HANGING PROTOCOL");
   EXPECT_EQ(TagsOf(r.GetDataSet()),
-            (std::vector<uint32_t>{0x00041400, 0x00041410, 0x00041420, 0x00041430, 0x00041500, 0x00041510,
-                                   0x00041511, 0x00041512, 0x00080012, 0x00080013, 0x00080023, 0x00080033,
-                                   0x00720002, 0x00720004, 0x00720006, 0x00720008, 0x0072000A, 0x0072000C,
-                                   0x0072000E, 0x00720014}));
-  EXPECT_EQ(r.GetText(0x00720002), "CHEST PA");
-  for (uint32_t tag : {0x00720004u, 0x00720006u, 0x00720008u, 0x0072000Au})
+            (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
+                                   tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile, tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime,
+                                   tag::HangingProtocolName, tag::HangingProtocolDescription, tag::HangingProtocolLevel, tag::HangingProtocolCreator, tag::HangingProtocolCreationDateTime, tag::HangingProtocolDefinitionSequence,
+                                   tag::HangingProtocolUserIdentificationCodeSequence, tag::NumberOfPriorsReferenced}));
+  EXPECT_EQ(r.GetText(tag::HangingProtocolName), "CHEST PA");
+  for (uint32_t tag : {tag::HangingProtocolDescription, tag::HangingProtocolLevel, tag::HangingProtocolCreator, tag::HangingProtocolCreationDateTime})
     EXPECT_EQ(r.GetDataSet().Find(tag)->GetLength(), 0u);
-  for (uint32_t tag : {0x0072000Cu, 0x0072000Eu}) {
+  for (uint32_t tag : {tag::HangingProtocolDefinitionSequence, tag::HangingProtocolUserIdentificationCodeSequence}) {
     EXPECT_EQ(r.GetDataSet().Find(tag)->VRText(), "SQ");
     EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag)->GetSequence()).IsEmpty());
   }
@@ -54,15 +54,15 @@ TEST_F(StudyLevelRecordTest, HangingProtocolChildrenAreInItsSecondSet) {
 
 TEST_F(StudyLevelRecordTest, HL7Documents) {
   BuiltFile b;
-  b.StandardMeta("1.2.840.10008.5.1.4.1.1.104.2", "1.1").Text(0x0040E001, "ID^^^X").Text(0x00080005, "ISO_IR 100");
+  b.StandardMeta("1.2.840.10008.5.1.4.1.1.104.2", "1.1").Text(tag::HL7InstanceIdentifier, "ID^^^X").Text(tag::SpecificCharacterSet, "ISO_IR 100");
   TanHL7StrucDocIE first(b.File);
   EXPECT_EQ(first.GetRecordType(), "HL7 STRUC DOC");
   EXPECT_EQ(TagsOf(first.GetDataSet()),
-            (std::vector<uint32_t>{0x00041400, 0x00041410, 0x00041420, 0x00041430, 0x00041500, 0x00041510,
-                                   0x00041511, 0x00041512, 0x00080005, 0x0040E001, 0x0040E004, 0x0040E006,
-                                   0x00420010}));
+            (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
+                                   tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile, tag::SpecificCharacterSet, tag::HL7InstanceIdentifier, tag::HL7DocumentEffectiveTime, tag::HL7DocumentTypeCodeSequence,
+                                   tag::DocumentTitle}));
   EXPECT_TRUE(TanItems(*first.GetDataSet().Find(tag::HL7DocumentTypeCodeSequence)->GetSequence()).IsEmpty());
-  b.Meta(0x00020003, "1.2");
+  b.Meta(tag::MediaStorageSOPInstanceUID, "1.2");
   b.File.FFileName = "DIR1/HL7B";
   TanHL7StrucDocIE second(b.File);
   EXPECT_EQ(first.GetReferencedSOPInstanceUID(), "1.1");
@@ -71,7 +71,7 @@ TEST_F(StudyLevelRecordTest, HL7Documents) {
   EXPECT_EQ(second.GetReferencedFileID(), "DIR1\\HL7B");
 
   BuiltFile noInstance;
-  noInstance.Meta(0x00020002, "1.2.840.10008.5.1.4.1.1.104.2");
+  noInstance.Meta(tag::MediaStorageSOPClassUID, "1.2.840.10008.5.1.4.1.1.104.2");
   try {
     TanHL7StrucDocIE r(noInstance.File);
     ADD_FAILURE();
@@ -112,7 +112,7 @@ TEST_F(StudyLevelRecordTest, StudyLevelRecordsHoldTheirItem) {
   item->GetItem()->Insert(f->MakeDDE(0x0038, 0x0010, 1, "ADM1"));
   TanIESet<TanVisitIE> visits;
   TanVisitIE* v = visits.AppendFromItem(item);
-  EXPECT_EQ(TagsOf(v->GetDataSet()), (std::vector<uint32_t>{0x00041430, 0x00380010}));
+  EXPECT_EQ(TagsOf(v->GetDataSet()), (std::vector<uint32_t>{tag::DirectoryRecordType, tag::AdmissionID}));
   TanStudyComponentIE component(nullptr);
   EXPECT_TRUE(component.GetDataSet().IsEmpty());
 }

@@ -21,7 +21,7 @@ TEST_F(TopicRecordTest, TopicOverNoItemOrAnEmptyOne) {
     ASSERT_EQ(set.Count(), 5u);
     EXPECT_EQ(set.At(0)->Tag(), tag::DirectoryRecordType);
     EXPECT_EQ(t->GetRecordType(), "TOPIC");
-    const uint32_t tags[] = {0x00880904, 0x00880906, 0x00880910, 0x00880912};
+    const uint32_t tags[] = {tag::TopicTitle, tag::TopicSubject, tag::TopicAuthor, tag::TopicKeywords};
     for (uint32_t i = 0; i < 4; ++i) {
       EXPECT_EQ(set.At(i + 1)->Tag(), tags[i]);
       EXPECT_EQ(set.At(i + 1)->GetLength(), 0u);
@@ -36,7 +36,7 @@ TEST_F(TopicRecordTest, ReadItemIsKeptUnchanged) {
   item->GetItem()->Insert(f->MakeDDE(0x0088, 0x0904, 1, "Teaching"));
   TanTopicIE t(item);
   EXPECT_EQ(t.GetDataSet().Count(), 2u);
-  EXPECT_EQ(t.GetText(0x00880904), "Teaching");
+  EXPECT_EQ(t.GetText(tag::TopicTitle), "Teaching");
 }
 
 TEST_F(TopicRecordTest, EmptinessCountsEverySet) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/registry/RecordKeys.h"
 #include "dicom/entities/tree/InstanceOrder.h"
@@ -100,9 +101,9 @@ TEST(InstanceOrder, KeysOfARecord) {
   us.SetReferencedSOPClassUID(kUSMulti);
   EXPECT_TRUE(TanInstanceKey::Of(us, true, 2).ultrasound);
   record.SetReferencedSOPClassUID(kA);
-  record.SetText(0x00080012u, "20200101");
-  record.SetText(0x00080013u, "101500");
-  record.SetText(0x00080033u, "120000");
+  record.SetText(tag::InstanceCreationDate, "20200101");
+  record.SetText(tag::InstanceCreationTime, "101500");
+  record.SetText(tag::ContentTime, "120000");
   const TanInstanceKey key = TanInstanceKey::Of(record, true, 7);
   EXPECT_FALSE(key.ultrasound);
   EXPECT_EQ(key.number, 7);
