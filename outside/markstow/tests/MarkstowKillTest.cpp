@@ -119,13 +119,22 @@ class MarkstowKills : public ::testing::Test {
     return record.ProcessId;
   }
 
-  // Gone, or ended and not yet collected.
+  // Gone, or ended and not yet collected, with every thread of it ended. The first thread shows
+  // 'Z' as soon as it has ended, while the process's other threads may still be ending and hold
+  // its descriptors, and with them its writer journal's lock: a saver started then finds that
+  // journal held and leaves the killed saver's temporaries to a later start.
   static bool Ended(uint32_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream stat(proc + "/stat");
     std::string text;
     std::getline(stat, text);
+    if (text.empty()) return true;
     const size_t close = text.rfind(')');
-    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+    if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z') return false;
+    std::error_code error;
+    size_t threads = 0;
+    for (fs::directory_iterator it(proc + "/task", error), end; !error && it != end; it.increment(error)) ++threads;
+    return !error && threads <= 1;
   }
 
   static void Kill(uint32_t pid, int signal = SIGKILL) {
@@ -270,9 +279,12 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
       EXPECT_TRUE(WaitAllStored(keys));
       // Done: savers of the rounds before do not pile up. Ended as a signal ends a program,
       // with its temporaries: the saver may still be in a later pass (a second wake tidies the
-      // claims), and a SIGKILL there leaves a recorded temporary for the next start's clean-up,
-      // which this round does not run before its check.
+      // claims), or in the last step of its last record's write, where the old record waits
+      // under the temporary's name until the folder is flushed and a signal leaves it recorded
+      // for the next start. That start's clean-up runs before the check, as every program's
+      // start runs it; whatever it cannot prove a writer made stays and fails the check.
       Kill(again, SIGTERM);
+      platform::RemoveEndedWritersTemporaries();
       ++retaken;
     } else {
       Clean(root, series ? ORN_key_images::kSaverRemove : ORN_key_images::kSaverArchiveAndRemove);
@@ -313,7 +325,15 @@ TEST_F(MarkstowKills, AStoppedSaverHoldsNobodyForGood) {
   StartSaver(first);
   StartSaver(second);
   EXPECT_TRUE(WaitAllStored(keys));
-  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
+  // The savers still run: the record shows every key image once its last write has swapped it
+  // in, and that write ends after (the old record waits under the temporary's name until the
+  // folder is flushed). Nothing may be left once they are done.
+  std::string faults;
+  vistrel_tests::Eventually([&] {
+    faults = checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"});
+    return faults.empty();
+  });
+  EXPECT_EQ(faults, "");
 }
 
 // A saver killed after its DICOMDIR named the copy and before it recorded the key image as
