@@ -14,11 +14,13 @@ namespace {
 
 // Tags of a typical CT image header, in file order.
 constexpr uint32_t kHeaderTags[] = {
-    tag::SpecificCharacterSet, tag::ImageType, tag::SOPClassUID, tag::SOPInstanceUID, tag::StudyDate, tag::StudyTime, tag::AccessionNumber,
-    tag::Modality, tag::Manufacturer, tag::ReferringPhysicianName, tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex,
-    tag::SliceThickness, tag::KVP, tag::ExposureTime, tag::Exposure, tag::StudyInstanceUID, tag::SeriesInstanceUID, tag::InstanceNumber,
-    tag::ImagePositionPatient, tag::ImageOrientationPatient, tag::SliceLocation, tag::SamplesPerPixel, tag::PhotometricInterpretation, tag::Rows, tag::Columns,
-    tag::PixelSpacing, tag::BitsAllocated, tag::BitsStored, tag::HighBit, tag::PixelRepresentation, tag::WindowCenter, tag::WindowWidth,
+    tag::SpecificCharacterSet, tag::ImageType, tag::SOPClassUID, tag::SOPInstanceUID, tag::StudyDate,
+    tag::StudyTime, tag::AccessionNumber, tag::Modality, tag::Manufacturer, tag::ReferringPhysicianName,
+    tag::PatientName, tag::PatientID, tag::PatientBirthDate, tag::PatientSex, tag::SliceThickness, tag::KVP,
+    tag::ExposureTime, tag::Exposure, tag::StudyInstanceUID, tag::SeriesInstanceUID, tag::InstanceNumber,
+    tag::ImagePositionPatient, tag::ImageOrientationPatient, tag::SliceLocation, tag::SamplesPerPixel,
+    tag::PhotometricInterpretation, tag::Rows, tag::Columns, tag::PixelSpacing, tag::BitsAllocated,
+    tag::BitsStored, tag::HighBit, tag::PixelRepresentation, tag::WindowCenter, tag::WindowWidth,
     tag::RescaleIntercept, tag::RescaleSlope, 0x60000010, tag::PixelData
 };
 

@@ -66,7 +66,8 @@ class GeneratedImage {
     FFile.FDataSet.Find(tag::SOPInstanceUID)->SetString(uid);
     FFile.FDataSet.Find(tag::InstanceNumber)->SetString(std::to_string(number));
     FFile.FDataSet.Find(tag::StudyInstanceUID)->SetString("1.2.1." + std::to_string(study));
-    FFile.FDataSet.Find(tag::SeriesInstanceUID)->SetString("1.2.1." + std::to_string(study) + "." + std::to_string(i % series));
+    FFile.FDataSet.Find(tag::SeriesInstanceUID)
+        ->SetString("1.2.1." + std::to_string(study) + "." + std::to_string(i % series));
     FFile.FFileName = "bench/" + std::to_string(i) + ".dcm";
     return FFile;
   }

@@ -81,7 +81,9 @@ std::string ValueText(const iDDE& e) {
   return IsTextVR(code) ? Text(p, n) : Hex(p, n);
 }
 
-bool IsDelimiter(uint32_t tag) { return tag == tag::ItemDelimitationItem || tag == tag::SequenceDelimitationItem; }
+bool IsDelimiter(uint32_t tag) {
+  return tag == tag::ItemDelimitationItem || tag == tag::SequenceDelimitationItem;
+}
 
 }  // namespace
 

@@ -19,9 +19,14 @@ const struct {
   uint32_t tag;
   const char* name;
 } kKeys[] = {
-    {tag::PatientID, "PatientID"},         {tag::PatientName, "PatientName"},      {tag::StudyInstanceUID, "StudyInstanceUID"},
-    {tag::SeriesInstanceUID, "SeriesInstanceUID"}, {tag::Modality, "Modality"},         {tag::SeriesNumber, "SeriesNumber"},
-    {tag::ReferencedSOPInstanceUIDInFile, "SOPInstanceUID"},    {tag::InstanceNumber, "InstanceNumber"},
+    {tag::PatientID, "PatientID"},
+    {tag::PatientName, "PatientName"},
+    {tag::StudyInstanceUID, "StudyInstanceUID"},
+    {tag::SeriesInstanceUID, "SeriesInstanceUID"},
+    {tag::Modality, "Modality"},
+    {tag::SeriesNumber, "SeriesNumber"},
+    {tag::ReferencedSOPInstanceUIDInFile, "SOPInstanceUID"},
+    {tag::InstanceNumber, "InstanceNumber"},
 };
 
 void WriteRecord(std::ostream& out, const TanDirectoryRecord& record, int level) {

@@ -187,7 +187,8 @@ TEST_F(SecondaryCaptureWriters, PrintedImagesOfEverySourcePassTheToolsAndKeepThe
     EXPECT_EQ(Text(file, tag::BitsStored), c.BitsStored);
     EXPECT_EQ(file.FDataSet.Find(tag::PixelData)->VR(), words ? vr::OW : vr::OB);
     EXPECT_EQ(Text(file, tag::PlanarConfiguration), c.Picture.Samples == 3 ? "0" : "<absent>");
-    EXPECT_EQ(Text(file, tag::ImageType), c.Reconstruction ? "DERIVED\\SECONDARY\\MPR" : "DERIVED\\SECONDARY");
+    EXPECT_EQ(Text(file, tag::ImageType),
+              c.Reconstruction ? "DERIVED\\SECONDARY\\MPR" : "DERIVED\\SECONDARY");
     EXPECT_EQ(Text(file, tag::PixelSpacing), "0.5\\0.75");
     EXPECT_EQ(Text(file, tag::SOPClassUID), kSecondaryCaptureSOPClassUID);
     iDDE* sequence = file.FDataSet.Find(tag::SourceImageSequence);
@@ -250,7 +251,7 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
   EXPECT_EQ(Text(file, tag::Modality), "MR");
   EXPECT_EQ(Text(file, tag::InstanceNumber), "7");  // the source image's number, shown on its printed page
-  EXPECT_EQ(Text(file, tag::Manufacturer), "");  // present, without value
+  EXPECT_EQ(Text(file, tag::Manufacturer), "");     // present, without value
   // The source series record's character set, the default repertoire's name included.
   const auto* series = set_->GetDicomDir()->Patients().At(mr.Patient)->FStudies.At(mr.Study)->FSeries.At(mr.Series);
   EXPECT_EQ(Text(file, tag::SpecificCharacterSet), series->GetSpecificCharacterSet());
@@ -423,7 +424,8 @@ TEST_F(SecondaryCaptureWriters, APrintedImageOfAHostsFileSetCopiesItsSourcesElem
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(out.string(), false), "");
   // Copied from the source: present, with the source's value when it has one.
-  for (uint32_t tag : {tag::NameOfPhysiciansReadingStudy, tag::AdmittingDiagnosesDescription, tag::PatientBirthTime, tag::OtherPatientIDs, tag::PatientComments}) {
+  for (uint32_t tag : {tag::NameOfPhysiciansReadingStudy, tag::AdmittingDiagnosesDescription,
+                       tag::PatientBirthTime, tag::OtherPatientIDs, tag::PatientComments}) {
     EXPECT_NE(file.FDataSet.Find(tag), nullptr) << std::hex << tag;
     if (source.FDataSet.Find(tag) != nullptr) {
       EXPECT_EQ(Text(file, tag), Text(source, tag)) << std::hex << tag;

@@ -246,7 +246,8 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
     EXPECT_EQ(Text(file, tag::PerformingPhysicianName), c.Physician);
     EXPECT_EQ(Text(file, tag::ImageType), c.ImageType);
     const std::string projection = std::string(c.ImageType).substr(std::string(c.ImageType).rfind('\\') + 1);
-    EXPECT_EQ(Text(file, tag::DerivationDescription), projection == "MIP" ? "Maximum intensity projection" : "Multiplanar reformatting");
+    EXPECT_EQ(Text(file, tag::DerivationDescription),
+              projection == "MIP" ? "Maximum intensity projection" : "Multiplanar reformatting");
     EXPECT_EQ(Text(file, tag::ImagePositionPatient), c.Position);
     EXPECT_EQ(Text(file, tag::ImageOrientationPatient), c.Orientation);
     EXPECT_EQ(Text(file, tag::SliceThickness), c.Thickness);
@@ -259,10 +260,12 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
     EXPECT_EQ(Text(file, tag::PhotometricInterpretation), c.Slice.Photometric);
     EXPECT_EQ(file.FDataSet.Find(tag::PixelData)->VR(), vr::OW);
     EXPECT_EQ(Text(file, tag::InstanceNumber), "1");
-    for (uint32_t tag : {tag::Modality, tag::Manufacturer, tag::ManufacturerModelName, tag::SoftwareVersions, tag::RescaleIntercept, tag::RescaleSlope})
+    for (uint32_t tag : {tag::Modality, tag::Manufacturer, tag::ManufacturerModelName, tag::SoftwareVersions,
+                         tag::RescaleIntercept, tag::RescaleSlope})
       EXPECT_NE(Text(file, tag), "<absent>") << std::hex << tag;
     // Every decimal string fits its 16 characters.
-    for (uint32_t tag : {tag::SliceThickness, tag::ImagePositionPatient, tag::ImageOrientationPatient, tag::SliceLocation, tag::PixelSpacing, tag::WindowCenter, tag::WindowWidth}) {
+    for (uint32_t tag : {tag::SliceThickness, tag::ImagePositionPatient, tag::ImageOrientationPatient,
+                         tag::SliceLocation, tag::PixelSpacing, tag::WindowCenter, tag::WindowWidth}) {
       std::string values = Text(file, tag) + "\\";
       for (size_t at = 0, next; (next = values.find('\\', at)) != std::string::npos; at = next + 1)
         EXPECT_LE(next - at, 16u) << std::hex << tag << " " << values;

@@ -63,8 +63,12 @@ TEST(DataSet, InsertPlacesByTagAndMovesTheCursor) {
   } cases[] = {
       {tag::PatientID, {tag::SOPClassUID, tag::PatientName, tag::PatientID, tag::PatientBirthDate}, 3},
       {tag::PixelData, {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::PixelData}, 3},
-      {tag::SpecificCharacterSet, {tag::SpecificCharacterSet, tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate}, 1},
-      {tag::SequenceDelimitationItem, {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::SequenceDelimitationItem}, 3},  // unsigned order
+      {tag::SpecificCharacterSet,
+       {tag::SpecificCharacterSet, tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate},
+       1},
+      {tag::SequenceDelimitationItem,
+       {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::SequenceDelimitationItem},
+       3},  // unsigned order
   };
   for (const Case& c : cases) {
     TanDDESet<iDDE> set;
@@ -87,7 +91,8 @@ TEST(DataSet, InsertOfAPresentTagGoesAfterIt) {
 
 TEST(DataSet, CursorSearchFindsOnlyAtOrAfterTheCursor) {
   TanDDESet<iDDE> set;
-  for (uint32_t t : {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::InstanceNumber}) set.Append(Text(t));
+  for (uint32_t t : {tag::SOPClassUID, tag::PatientName, tag::PatientBirthDate, tag::InstanceNumber})
+    set.Append(Text(t));
   set.FCursor = 0;
   EXPECT_EQ(set.IndexOfFromCursor(tag::PatientBirthDate), 2);
   EXPECT_EQ(set.FCursor, 2);

@@ -218,8 +218,10 @@ TEST_F(FileConvert, EmptyMetaGroupGetsTheDefaultOne) {
   ASSERT_TRUE(f.ChangeTransferSyntax(TransferSyntaxKind::Lossless, 90)) << f.FLastError;
   const TanIOD& meta = f.FMetaGroup;
   ASSERT_EQ(meta.Count(), 8u);
-  const uint32_t tags[] = {tag::FileMetaInformationGroupLength, tag::FileMetaInformationVersion, tag::MediaStorageSOPClassUID, tag::MediaStorageSOPInstanceUID,
-                           tag::TransferSyntaxUID, tag::ImplementationClassUID, tag::ImplementationVersionName, tag::SourceApplicationEntityTitle};
+  const uint32_t tags[] = {
+      tag::FileMetaInformationGroupLength, tag::FileMetaInformationVersion,  tag::MediaStorageSOPClassUID,
+      tag::MediaStorageSOPInstanceUID,     tag::TransferSyntaxUID,           tag::ImplementationClassUID,
+      tag::ImplementationVersionName,      tag::SourceApplicationEntityTitle};
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(meta.At(i)->Tag(), tags[i]);
   EXPECT_EQ(meta.At(0)->GetULong(), meta.Length() - 12);
   ASSERT_EQ(meta.At(1)->GetLength(), 2u);

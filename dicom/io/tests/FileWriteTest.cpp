@@ -556,7 +556,8 @@ TEST_F(FileWrite, IndexOfNativeAndEncapsulatedFilesPointsAtTheirBytes) {
     int indexElements = 0;
     for (uint32_t i = 0; i < f.FMetaGroup.Count(); ++i) {
       const uint32_t tag = f.FMetaGroup.At(i)->Tag();
-      indexElements += tag == tag::FileMetaInformationGroupLength || tag == tag::PrivateInformationCreatorUID || tag == tag::PrivateInformation;
+      indexElements += tag == tag::FileMetaInformationGroupLength ||
+                       tag == tag::PrivateInformationCreatorUID || tag == tag::PrivateInformation;
     }
     EXPECT_EQ(indexElements, 3);
     EXPECT_EQ(f.FMetaGroup.Find(tag::PrivateInformationCreatorUID)->GetString(), "2.25.40263187551.0.20041017");

@@ -94,7 +94,8 @@ std::vector<double> RealValues(TanDDESet<iDDE>& set) {
   const bool isSigned =
       set.Find(tag::PixelRepresentation) != nullptr && set.Find(tag::PixelRepresentation)->GetUShort() == 1;
   const int32_t stored = set.Find(tag::BitsStored)->GetUShort();
-  const double slope = NumberOf(set, tag::RescaleSlope, 1.0), intercept = NumberOf(set, tag::RescaleIntercept, 0.0);
+  const double slope = NumberOf(set, tag::RescaleSlope, 1.0),
+               intercept = NumberOf(set, tag::RescaleIntercept, 0.0);
   std::vector<double> out;
   const uint8_t* p = e->GetData();
   const uint32_t n = e->GetLength() / (wide ? 2 : 1);
@@ -238,8 +239,10 @@ TEST(Lossy, PaletteColourBecomesRGB) {
   EXPECT_EQ(lossy->Find(tag::BitsAllocated)->GetUShort(), 8);
   EXPECT_EQ(lossy->Find(tag::BitsStored)->GetUShort(), 8);
   EXPECT_EQ(lossy->Find(tag::HighBit)->GetUShort(), 7);
-  for (uint32_t tag : {tag::RedPaletteColorLookupTableDescriptor, tag::GreenPaletteColorLookupTableDescriptor, tag::BluePaletteColorLookupTableDescriptor, tag::PaletteColorLookupTableUID, tag::RedPaletteColorLookupTableData, tag::GreenPaletteColorLookupTableData, tag::BluePaletteColorLookupTableData,
-                       tag::RescaleIntercept, tag::RescaleSlope})
+  for (uint32_t tag : {tag::RedPaletteColorLookupTableDescriptor, tag::GreenPaletteColorLookupTableDescriptor,
+                       tag::BluePaletteColorLookupTableDescriptor, tag::PaletteColorLookupTableUID,
+                       tag::RedPaletteColorLookupTableData, tag::GreenPaletteColorLookupTableData,
+                       tag::BluePaletteColorLookupTableData, tag::RescaleIntercept, tag::RescaleSlope})
     EXPECT_EQ(lossy->Find(tag), nullptr) << std::hex << tag;
   auto back = ConvertWith(TransferSyntaxKind::ExplicitLittle, 50, *lossy, &message);
   ASSERT_NE(back, nullptr) << message;
@@ -682,7 +685,8 @@ TEST_F(LossyFiles, DcmtkLossyFilesDecodeLikeDcmdjpeg) {
     // Copied as lossy JPEG: the same frames, so dcmdjpeg decodes the same pixels.
     auto same = ConvertWith(TransferSyntaxKind::LossyJpeg, 50, from.FDataSet, &message);
     ASSERT_NE(same, nullptr) << message;
-    ASSERT_TRUE(testing::WritePart10(copy.string(), from.FMetaGroup, *same, TextOf(from.FMetaGroup, tag::TransferSyntaxUID)));
+    ASSERT_TRUE(testing::WritePart10(copy.string(), from.FMetaGroup, *same,
+                                     TextOf(from.FMetaGroup, tag::TransferSyntaxUID)));
     ASSERT_EQ(Shell("dcmdjpeg +te '" + copy.string() + "' '" + copyBack.string() + "' >/dev/null 2>&1"), 0);
     TanDicomFileObject again;
     ASSERT_EQ(again.LoadFromFile(copyBack.string(), false), "");
@@ -766,9 +770,10 @@ TEST_F(LossyFiles, DcmtkDecodesWhatTheFactoryWrites) {
     if (source->Find(tag::SamplesPerPixel)->GetUShort() == 1) {
       // Padding pixels became their nearest real value: compared only where the source has none.
       const iDDE* padding = source->Find(tag::PixelPaddingValue);
-      const double pad = padding != nullptr ? double(padding->GetShort()) * NumberOf(*source, tag::RescaleSlope, 1.0) +
-                                                  NumberOf(*source, tag::RescaleIntercept, 0.0)
-                                            : NAN;
+      const double pad = padding != nullptr
+                             ? double(padding->GetShort()) * NumberOf(*source, tag::RescaleSlope, 1.0) +
+                                   NumberOf(*source, tag::RescaleIntercept, 0.0)
+                             : NAN;
       const std::vector<double> want = RealValues(*source), got = RealValues(decoded.FDataSet);
       ASSERT_EQ(got.size(), want.size());
       for (size_t i = 0; i < want.size(); ++i)

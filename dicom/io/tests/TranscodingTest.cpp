@@ -60,7 +60,8 @@ void Compare(TanDDESet<iDDE>& got, TanDDESet<iDDE>& want, const std::string& at,
     iDDE *x = a[i++], *y = b[j++];
     const std::string where = at + x->TagText();
     // Decoded pixel data of at most 8 stored bits is OB here; dcmtk may write OW.
-    if (x->VR() != y->VR() && x->Tag() != tag::PixelData) out += where + " VR " + x->VRText() + " / " + y->VRText() + "\n";
+    if (x->VR() != y->VR() && x->Tag() != tag::PixelData)
+      out += where + " VR " + x->VRText() + " / " + y->VRText() + "\n";
     TanDDESet<iDDE>*nx = Nested(x), *ny = Nested(y);
     if (nx != nullptr || ny != nullptr) {
       if (nx == nullptr || ny == nullptr) {
@@ -114,7 +115,11 @@ TEST_F(Transcoding, FilesOfEveryKindAgreeWithDcmtk) {
     std::vector<uint32_t> dropped;  // elements the conversion drops or changes on purpose
   } cases[] = {
       // The dictionary gives US or SS for these two; dcmtk picks by Pixel Representation.
-      {"MR_small_implicit.dcm", "", "dcmconv +te", 0, {tag::SmallestImagePixelValue, tag::LargestImagePixelValue}},
+      {"MR_small_implicit.dcm",
+       "",
+       "dcmconv +te",
+       0,
+       {tag::SmallestImagePixelValue, tag::LargestImagePixelValue}},
       {"MR_small.dcm", "", "dcmconv +te", 0, {}},
       {"MR_small_bigendian.dcm", "", "dcmconv +te", 0, {}},
       {"ExplVR_BigEnd.dcm", "", "dcmconv +te", 0, {}},
@@ -131,7 +136,10 @@ TEST_F(Transcoding, FilesOfEveryKindAgreeWithDcmtk) {
       {"SC_rgb_jpeg_dcmtk.dcm", "", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},
       {"CT_small.dcm", "dcmcjpeg +ee", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},
       // Lossy JPEG read by the LossyJpeg factory: baseline 8-bit made by dcmtk, 12-bit extended.
-      {"SC_rgb_rle_2frame.dcm", "sh -c 'dcmdrle \"$1\" \"$2.n\" && dcmcjpeg +eb \"$2.n\" \"$2\"' -", "dcmdjpeg +te", 1,
+      {"SC_rgb_rle_2frame.dcm",
+       "sh -c 'dcmdrle \"$1\" \"$2.n\" && dcmcjpeg +eb \"$2.n\" \"$2\"' -",
+       "dcmdjpeg +te",
+       1,
        {tag::LossyImageCompressionRatio}},
       {"JPEG-lossy.dcm", "", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},
       {"JPGExtended.dcm", "", "dcmdjpeg +te", 1, {tag::LossyImageCompressionRatio}},

@@ -147,8 +147,9 @@ TEST_F(PixelMacro, WritingTwiceLeavesEachAttributeOnce) {
   auto m = Read(data);
   ASSERT_TRUE(m->Write(data, F()));
   ASSERT_TRUE(m->Write(data, F()));
-  for (uint32_t tag : {tag::SamplesPerPixel, tag::PhotometricInterpretation, tag::PlanarConfiguration, tag::Rows, tag::Columns, tag::BitsAllocated, tag::BitsStored,
-                       tag::HighBit, tag::PixelRepresentation, tag::PixelPaddingValue, tag::PixelPaddingRangeLimit})
+  for (uint32_t tag : {tag::SamplesPerPixel, tag::PhotometricInterpretation, tag::PlanarConfiguration,
+                       tag::Rows, tag::Columns, tag::BitsAllocated, tag::BitsStored, tag::HighBit,
+                       tag::PixelRepresentation, tag::PixelPaddingValue, tag::PixelPaddingRangeLimit})
     EXPECT_EQ(CountOf(data, tag), 1) << std::hex << tag;
   auto back = Read(data);
   EXPECT_TRUE(back->Front()->IsEqual(*m->Front()));

@@ -108,7 +108,9 @@ TEST_F(ImagePlane, SliceZeroValuesAndWriteBack) {
   EXPECT_EQ(out.Find(tag::SliceThickness)->GetLength(), 0u);
   EXPECT_EQ(StringOf(out, tag::PixelSpacing), "0.5\\0.5");
   ASSERT_TRUE(m->Write(out, F()));
-  for (uint32_t tag : {tag::PixelSpacing, tag::ImageOrientationPatient, tag::ImagePositionPatient, tag::SliceThickness}) EXPECT_EQ(CountOf(out, tag), 1);
+  for (uint32_t tag :
+       {tag::PixelSpacing, tag::ImageOrientationPatient, tag::ImagePositionPatient, tag::SliceThickness})
+    EXPECT_EQ(CountOf(out, tag), 1);
   auto back = Read(out);
   EXPECT_TRUE(back->Front()->IsEqual(*m->Front()));
 }

@@ -89,8 +89,10 @@ TEST_F(LUTDepth, ReadTablesAreWrittenWithSixteenBitsOrTheirKeptDepth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(RoundTrip<ndl::TanVOILUTModule>(tag::VOILUTSequence, c.descriptor, c.entries, c.signedFirst), c.written);
-    EXPECT_EQ(RoundTrip<ndl::TanPresentationLUTModule>(tag::PresentationLUTSequence, c.descriptor, c.entries, c.signedFirst),
+    EXPECT_EQ(RoundTrip<ndl::TanVOILUTModule>(tag::VOILUTSequence, c.descriptor, c.entries, c.signedFirst),
+              c.written);
+    EXPECT_EQ(RoundTrip<ndl::TanPresentationLUTModule>(tag::PresentationLUTSequence, c.descriptor, c.entries,
+                                                       c.signedFirst),
               c.written);
   }
 }

@@ -125,10 +125,14 @@ TEST_F(FileSetSettingsTest, ConditionKeys) {
     uint32_t tag;
     int32_t index;
   } cases[] = {
-      {"(0008,0008)", true, tag::ImageType, 0}, {"(0008,0008) [3]", true, tag::ImageType, 3},
-      {"0008 0008-x", true, tag::ImageType, 0}, {"(0008,0008)A", true, tag::ImageType, 0},
-      {"(0018,9087)", false, 0, 0},         {"(0000,0010)", false, 0, 0},
-      {"(0008,008)", false, 0, 0},          {"  (7FFF,0001)[12]  ", true, 0x7FFF0001, 12},
+      {"(0008,0008)", true, tag::ImageType, 0},
+      {"(0008,0008) [3]", true, tag::ImageType, 3},
+      {"0008 0008-x", true, tag::ImageType, 0},
+      {"(0008,0008)A", true, tag::ImageType, 0},
+      {"(0018,9087)", false, 0, 0},
+      {"(0000,0010)", false, 0, 0},
+      {"(0008,008)", false, 0, 0},
+      {"  (7FFF,0001)[12]  ", true, 0x7FFF0001, 12},
   };
   for (const Case& c : cases) {
     uint32_t tag = 0;

@@ -31,7 +31,10 @@ TEST(FileMetaInfo, NewObjectWritesTheGroupInOrderWithItsLength) {
   TanDicomFileObject file;
   meta.WriteTo(file);
   TanDDESet<iDDE>& group = file.FMetaGroup;
-  const uint32_t tags[] = {tag::FileMetaInformationGroupLength, tag::FileMetaInformationVersion, tag::MediaStorageSOPClassUID, tag::MediaStorageSOPInstanceUID, tag::TransferSyntaxUID, tag::ImplementationClassUID, tag::ImplementationVersionName};
+  const uint32_t tags[] = {
+      tag::FileMetaInformationGroupLength, tag::FileMetaInformationVersion, tag::MediaStorageSOPClassUID,
+      tag::MediaStorageSOPInstanceUID,     tag::TransferSyntaxUID,          tag::ImplementationClassUID,
+      tag::ImplementationVersionName};
   ASSERT_EQ(group.Count(), 7u);
   uint32_t rest = 0;
   for (uint32_t i = 0; i < 7; ++i) {

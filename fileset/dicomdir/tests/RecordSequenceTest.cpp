@@ -574,7 +574,8 @@ TRead ReadBothWays(const std::string& bytes, bool packedRead, std::size_t window
   };
   std::function<void(const TanDirectoryRecord&)> packing = [&](const TanDirectoryRecord& r) {
     result.packing += r.GetRecordType() + (r.IsPacked() ? " packed\n" : "\n");
-    for (const uint32_t tag : {tag::OffsetOfTheNextDirectoryRecord, tag::DirectoryRecordType, tag::ReferencedSOPInstanceUIDInFile, tag::ImageType, 0x00090010u, tag::Rows})
+    for (const uint32_t tag : {tag::OffsetOfTheNextDirectoryRecord, tag::DirectoryRecordType,
+                               tag::ReferencedSOPInstanceUIDInFile, tag::ImageType, 0x00090010u, tag::Rows})
       result.texts += "[" + r.GetText(tag) + "]";
     result.texts += "\n";
     r.ForEachChild([&](TanDirectoryRecord& c) { packing(c); });

@@ -133,7 +133,8 @@ TEST_F(StackBuilder, OverLongDecimalStringsStackTogether) {
     image.extra = [&, i](TanDDESet<iDDE>& data, iDDEFactory& f) {
       const std::pair<uint32_t, const char*> values[] = {
           {tag::ImagePositionPatient, positions[i]},
-          {tag::ImageOrientationPatient, "0.9998476951563913\\0.0174524064372835\\0\\-0.017452406437284\\0.9998476951563913\\0"},
+          {tag::ImageOrientationPatient,
+           "0.9998476951563913\\0.0174524064372835\\0\\-0.017452406437284\\0.9998476951563913\\0"},
           {tag::PixelSpacing, "0.48828125000000000\\0.48828125000000000"}};
       for (const auto& [tag, text] : values) {
         delete data.Remove(uint32_t(data.IndexOf(tag)));

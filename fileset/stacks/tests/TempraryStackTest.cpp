@@ -294,11 +294,16 @@ TEST_F(TempraryStack, ConditionsCheckTheVRBeforeCountingValues) {
     std::vector<std::string> values;
     bool holds;
   } cases[] = {
-      {tag::ImageType, 0, {"PRIMARY\\AX"}, true},  {tag::ImageType, 3, {"SAG", "AXIAL"}, true},
-      {tag::ImageType, 4, {"AXIAL"}, false},       {tag::ImageType, 2, {"ORIGINAL"}, false},
-      {tag::SpacingBetweenSlices, 1, {"2.50"}, true},         {tag::SpacingBetweenSlices, 1, {"2.4"}, false},
-      {tag::Rows, 1, {"4"}, true},            {tag::ReferencedImageSequence, 1, {"x"}, false},
-      {0x00090010, 1, {"1"}, false},           {tag::InstanceNumber, 0, {"1"}, true},
+      {tag::ImageType, 0, {"PRIMARY\\AX"}, true},
+      {tag::ImageType, 3, {"SAG", "AXIAL"}, true},
+      {tag::ImageType, 4, {"AXIAL"}, false},
+      {tag::ImageType, 2, {"ORIGINAL"}, false},
+      {tag::SpacingBetweenSlices, 1, {"2.50"}, true},
+      {tag::SpacingBetweenSlices, 1, {"2.4"}, false},
+      {tag::Rows, 1, {"4"}, true},
+      {tag::ReferencedImageSequence, 1, {"x"}, false},
+      {0x00090010, 1, {"1"}, false},
+      {tag::InstanceNumber, 0, {"1"}, true},
       {tag::SliceLocation, 0, {"1"}, false},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,9 @@ std::vector<uint32_t> TagsOf(TanDDESet<iDDE>& set) {
 TEST_F(DirectoryRecordTest, EmptyRecordHoldsTheFourLeadingKeys) {
   TanDirectoryRecord r;
   auto& set = r.GetDataSet();
-  ASSERT_EQ(TagsOf(set), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType}));
+  ASSERT_EQ(TagsOf(set), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag,
+                                                tag::OffsetOfReferencedLowerLevelDirectoryEntity,
+                                                tag::DirectoryRecordType}));
   EXPECT_EQ(set.At(0)->GetULong(), 0u);
   EXPECT_EQ(set.At(0)->VRText(), "UL");
   EXPECT_EQ(set.At(1)->GetUShort(), 0xFFFF);
@@ -54,8 +56,12 @@ TEST_F(DirectoryRecordTest, ReferencedKeysAreMadeOnDemandInTagOrder) {
   r.SetReferencedFileID("DIR\\FILE1");
   r.SetReferencedSOPInstanceUID("1.2.3");
   r.SetReferencedSOPClassUID("1.2.840.10008.5.1.4.1.1.2");
-  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
-                                                            tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile, tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
+  EXPECT_EQ(
+      TagsOf(r.GetDataSet()),
+      (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag,
+                             tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
+                             tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
+                             tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
   EXPECT_EQ(r.GetReferencedFileID(), "DIR\\FILE1");
   EXPECT_EQ(r.GetReferencedFilePath(), "DIR/FILE1");
   EXPECT_EQ(r.GetReferencedSOPClassUID(), "1.2.840.10008.5.1.4.1.1.2");
@@ -85,8 +91,10 @@ TEST_F(DirectoryRecordTest, OffsetsAndTypeAreSetByTag) {
   EXPECT_EQ(set.Find(tag::TransferSyntaxUID)->GetString(), "9.9");
   EXPECT_EQ(set.Find(tag::RecordInUseFlag)->GetUShort(), 0xFFFF);
   EXPECT_EQ(r.GetReferencedFileID(), "A\\B");
-  EXPECT_EQ(TagsOf(set), (std::vector<uint32_t>{tag::TransferSyntaxUID, tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
-                                                tag::ReferencedFileID}));
+  EXPECT_EQ(TagsOf(set),
+            (std::vector<uint32_t>{tag::TransferSyntaxUID, tag::OffsetOfTheNextDirectoryRecord,
+                                   tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity,
+                                   tag::DirectoryRecordType, tag::ReferencedFileID}));
 
   TanDirectoryRecord normal;
   normal.SetNextRecordOffset(10);
@@ -117,9 +125,10 @@ class CopySequenceTest : public DirectoryRecordTest {};
 TEST_F(CopySequenceTest, ItemsAreReducedToTheListedTags) {
   BuiltFile b;
   b.Text(tag::PatientName, "Doe^J").Text(tag::StudyID, "ID");
-  b.Add(b.Sequence(tag::ProcedureCodeSequence, {{{tag::CodeValue, "A1"}, {tag::CodeMeaning, "first"}, {tag::PatientID, "dropped"}},
-                                {{tag::PatientID, "only other"}},
-                                {{tag::CodingSchemeDesignator, "DCM"}}}));
+  b.Add(b.Sequence(tag::ProcedureCodeSequence,
+                   {{{tag::CodeValue, "A1"}, {tag::CodeMeaning, "first"}, {tag::PatientID, "dropped"}},
+                    {{tag::PatientID, "only other"}},
+                    {{tag::CodingSchemeDesignator, "DCM"}}}));
   b.File.FDataSet.FCursor = 2;
   TanDirectoryRecord r;
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
@@ -138,7 +147,8 @@ TEST_F(CopySequenceTest, ItemsAreReducedToTheListedTags) {
 
 TEST_F(CopySequenceTest, OnlyTheSecondItemHoldsAListedTag) {
   BuiltFile b;
-  b.Add(b.Sequence(tag::XRay3DAcquisitionSequence, {{{tag::PatientID, "x"}}, {{tag::ContrastBolusAgent, "AGENT"}}, {{tag::PatientID, "y"}}}));
+  b.Add(b.Sequence(tag::XRay3DAcquisitionSequence,
+                   {{{tag::PatientID, "x"}}, {{tag::ContrastBolusAgent, "AGENT"}}, {{tag::PatientID, "y"}}}));
   TanDirectoryRecord r;
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.CopySequence(*f, b.File, tag::XRay3DAcquisitionSequence, {tag::ContrastBolusAgent});
@@ -152,7 +162,8 @@ TEST_F(CopySequenceTest, OnlyTheSecondItemHoldsAListedTag) {
 TEST_F(CopySequenceTest, AbsentEmptyAndUnmatchedSequences) {
   BuiltFile b;
   b.Add(b.Sequence(tag::ProcedureCodeSequence, {}));
-  b.Add(b.Sequence(tag::PerformedProcedureCodeSequence, {{{tag::PatientID, "x"}}, {{tag::PatientName, "y"}}}));
+  b.Add(
+      b.Sequence(tag::PerformedProcedureCodeSequence, {{{tag::PatientID, "x"}}, {{tag::PatientName, "y"}}}));
   TanDirectoryRecord r;
   TanDDEFactory f(TransferSyntaxKind::ExplicitLittle);
   r.CopyCodeSequence(*f, b.File, tag::PerformedProtocolCodeSequence);  // absent
@@ -160,7 +171,8 @@ TEST_F(CopySequenceTest, AbsentEmptyAndUnmatchedSequences) {
   r.CopyCodeSequence(*f, b.File, tag::ProcedureCodeSequence);  // no items: an empty sequence
   ASSERT_NE(r.GetDataSet().Find(tag::ProcedureCodeSequence), nullptr);
   EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag::ProcedureCodeSequence)->GetSequence()).IsEmpty());
-  r.CopyCodeSequence(*f, b.File, tag::PerformedProcedureCodeSequence);  // no item holds a listed tag: no item at all
+  r.CopyCodeSequence(*f, b.File,
+                     tag::PerformedProcedureCodeSequence);  // no item holds a listed tag: no item at all
   ASSERT_NE(r.GetDataSet().Find(tag::PerformedProcedureCodeSequence), nullptr);
   EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag::PerformedProcedureCodeSequence)->GetSequence()).IsEmpty());
 }

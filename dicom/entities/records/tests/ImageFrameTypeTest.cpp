@@ -21,7 +21,8 @@ class ImageFrameTypeTest : public ::testing::Test {
   iDDE* GroupItem(uint32_t frameTypeTag, const char* frameType) {
     iDDE* item = b.Factory().MakeItem(0);
     if (frameTypeTag != 0)
-      item->GetItem()->Insert(b.Sequence(frameTypeTag, {{{tag::FrameType, frameType}, {tag::AcquisitionContrast, "MIXED"},
+      item->GetItem()->Insert(b.Sequence(frameTypeTag, {{{tag::FrameType, frameType},
+                                                         {tag::AcquisitionContrast, "MIXED"},
                                                          {tag::PixelPresentation, "dropped"}}}));
     else
       item->GetItem()->Insert(b.Factory().MakeDDE(0x0020, 0x9111, 0));  // something else
@@ -38,7 +39,8 @@ class ImageFrameTypeTest : public ::testing::Test {
 };
 
 TEST_F(ImageFrameTypeTest, SharedMRFrameTypeAndAnEmptyPerFrameItemFromTheCTStep) {
-  b.Add(Groups(tag::SharedFunctionalGroupsSequence, {GroupItem(tag::MRImageFrameTypeSequence, "ORIGINAL\\PRIMARY")}));
+  b.Add(Groups(tag::SharedFunctionalGroupsSequence,
+               {GroupItem(tag::MRImageFrameTypeSequence, "ORIGINAL\\PRIMARY")}));
   b.Add(Groups(tag::PerFrameFunctionalGroupsSequence, {GroupItem(0, ""), GroupItem(0, "")}));
   TanImageIE r(b.File);
   TanItems shared = ItemsOf(r, tag::SharedFunctionalGroupsSequence);
@@ -55,8 +57,9 @@ TEST_F(ImageFrameTypeTest, SharedMRFrameTypeAndAnEmptyPerFrameItemFromTheCTStep)
 }
 
 TEST_F(ImageFrameTypeTest, PerFrameCTFrameTypesUpToTheFirstFrameWithout) {
-  b.Add(Groups(tag::PerFrameFunctionalGroupsSequence, {GroupItem(tag::CTImageFrameTypeSequence, "A"), GroupItem(tag::CTImageFrameTypeSequence, "B"), GroupItem(0, ""),
-                            GroupItem(tag::CTImageFrameTypeSequence, "D")}));
+  b.Add(Groups(tag::PerFrameFunctionalGroupsSequence,
+               {GroupItem(tag::CTImageFrameTypeSequence, "A"), GroupItem(tag::CTImageFrameTypeSequence, "B"),
+                GroupItem(0, ""), GroupItem(tag::CTImageFrameTypeSequence, "D")}));
   TanImageIE r(b.File);
   EXPECT_EQ(r.GetDataSet().Find(tag::SharedFunctionalGroupsSequence), nullptr);
   TanItems perFrame = ItemsOf(r, tag::PerFrameFunctionalGroupsSequence);
@@ -80,8 +83,11 @@ TEST_F(ImageFrameTypeTest, WithoutFunctionalGroupsNeitherSequence) {
 }
 
 TEST_F(ImageFrameTypeTest, ContrastSequencesAreReduced) {
-  b.Add(b.Sequence(tag::ContrastBolusAgentSequence, {{{tag::CodeValue, "C-B0322"}, {tag::CodeMeaning, "Iohexol"}, {tag::ContrastBolusVolume, "dropped"}}}));
-  b.Add(b.Sequence(tag::XRay3DAcquisitionSequence, {{{tag::ContrastBolusAgent, "AGENT"}, {tag::ContrastBolusVolume, "dropped"}}}));
+  b.Add(b.Sequence(
+      tag::ContrastBolusAgentSequence,
+      {{{tag::CodeValue, "C-B0322"}, {tag::CodeMeaning, "Iohexol"}, {tag::ContrastBolusVolume, "dropped"}}}));
+  b.Add(b.Sequence(tag::XRay3DAcquisitionSequence,
+                   {{{tag::ContrastBolusAgent, "AGENT"}, {tag::ContrastBolusVolume, "dropped"}}}));
   b.File.FDataSet.FCursor = 1;
   TanImageIE r(b.File);
   TanDDEItemValue* code = ItemsOf(r, tag::ContrastBolusAgentSequence).Item(0);

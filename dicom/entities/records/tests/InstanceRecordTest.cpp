@@ -96,7 +96,10 @@ TEST_F(InstanceRecordTest, MissingMetaUIDsAreReportedInOrderForEveryKind) {
 
 TEST_F(InstanceRecordTest, ImageWithoutPixelData) {
   BuiltFile b;
-  b.StandardMeta().Text(tag::InstanceNumber, "4").Text(tag::NumberOfFrames, "2").Text(tag::ImageType, "ORIGINAL\\PRIMARY");
+  b.StandardMeta()
+      .Text(tag::InstanceNumber, "4")
+      .Text(tag::NumberOfFrames, "2")
+      .Text(tag::ImageType, "ORIGINAL\\PRIMARY");
   EXPECT_EQ(ThrownBy([&] { TanImageIE r(b.File); }), "Cannot find Pixel Data (7FE0,0010).");
   b.PixelData();
   TanImageIE r(b.File);
@@ -121,22 +124,50 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
       {"CURVE", {{tag::CurveNumber, "1"}}, {}, 1},
       {"STORED PRINT", {{tag::InstanceNumber, "1"}}, {}, 1},
       {"RT DOSE", {{tag::InstanceNumber, "1"}, {tag::DoseSummationType, ""}}, {}, 1},
-      {"RT STRUCTURE SET", {{tag::InstanceNumber, "1"}, {tag::StructureSetLabel, "Unknown"}, {tag::StructureSetDate, ""}, {tag::StructureSetTime, ""}}, {}, 1},
-      {"RT PLAN", {{tag::InstanceNumber, "1"}, {tag::StructureSetDate, ""}, {tag::StructureSetTime, ""}, {tag::RTPlanLabel, "Unknown"}}, {}, 1},
-      {"RT TREAT RECORD", {{tag::InstanceNumber, "1"}, {tag::TreatmentDate, ""}, {tag::TreatmentTime, ""}}, {}, 1},
+      {"RT STRUCTURE SET",
+       {{tag::InstanceNumber, "1"},
+        {tag::StructureSetLabel, "Unknown"},
+        {tag::StructureSetDate, ""},
+        {tag::StructureSetTime, ""}},
+       {},
+       1},
+      {"RT PLAN",
+       {{tag::InstanceNumber, "1"},
+        {tag::StructureSetDate, ""},
+        {tag::StructureSetTime, ""},
+        {tag::RTPlanLabel, "Unknown"}},
+       {},
+       1},
+      {"RT TREAT RECORD",
+       {{tag::InstanceNumber, "1"}, {tag::TreatmentDate, ""}, {tag::TreatmentTime, ""}},
+       {},
+       1},
       {"PRESENTATION",
-       {{tag::InstanceNumber, "1"}, {tag::ContentLabel, "Unknown"}, {tag::ContentDescription, ""}, {tag::PresentationCreationDate, ""}, {tag::PresentationCreationTime, ""},
+       {{tag::InstanceNumber, "1"},
+        {tag::ContentLabel, "Unknown"},
+        {tag::ContentDescription, ""},
+        {tag::PresentationCreationDate, ""},
+        {tag::PresentationCreationTime, ""},
         {tag::ContentCreatorName, ""}},
        {tag::ReferencedSeriesSequence},
        1},
       {"WAVEFORM", {{tag::InstanceNumber, "1"}}, {}, 1},
-      {"SR DOCUMENT", {{tag::InstanceNumber, "1"}, {tag::CompletionFlag, "PARTIAL"}, {tag::VerificationFlag, "UNVERIFIED"}}, {tag::ConceptNameCodeSequence}, 1},
+      {"SR DOCUMENT",
+       {{tag::InstanceNumber, "1"}, {tag::CompletionFlag, "PARTIAL"}, {tag::VerificationFlag, "UNVERIFIED"}},
+       {tag::ConceptNameCodeSequence},
+       1},
       {"KEY OBJECT DOC", {{tag::InstanceNumber, "1"}}, {tag::ConceptNameCodeSequence}, 1},
-      {"SPECTROSCOPY", {{tag::Rows, ""}, {tag::Columns, ""}, {tag::DataPointRows, ""}, {tag::DataPointColumns, ""}}, {tag::ReferencedImageEvidenceSequence}, -1},
+      {"SPECTROSCOPY",
+       {{tag::Rows, ""}, {tag::Columns, ""}, {tag::DataPointRows, ""}, {tag::DataPointColumns, ""}},
+       {tag::ReferencedImageEvidenceSequence},
+       -1},
       {"RAW DATA", {{tag::InstanceNumber, "1"}}, {}, 1},
       {"REGISTRATION", {}, {}, -1},
       {"FIDUCIAL", {}, {}, -1},
-      {"ENCAP DOC", {{tag::InstanceNumber, "1"}, {tag::DocumentTitle, ""}, {tag::MIMETypeOfEncapsulatedDocument, ""}}, {tag::ConceptNameCodeSequence}, 1},
+      {"ENCAP DOC",
+       {{tag::InstanceNumber, "1"}, {tag::DocumentTitle, ""}, {tag::MIMETypeOfEncapsulatedDocument, ""}},
+       {tag::ConceptNameCodeSequence},
+       1},
       {"VALUE MAP", {}, {}, -1},
   };
   for (const Case& c : cases) {
@@ -149,8 +180,18 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
     std::unique_ptr<TanInstatnceBasis> r(kind->make(b.File));
     auto* instance = dynamic_cast<TanInstance*>(r.get());
     ASSERT_NE(instance, nullptr) << c.type;
-    std::vector<uint32_t> expected = {tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
-                                      tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile, tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime};
+    std::vector<uint32_t> expected = {tag::OffsetOfTheNextDirectoryRecord,
+                                      tag::RecordInUseFlag,
+                                      tag::OffsetOfReferencedLowerLevelDirectoryEntity,
+                                      tag::DirectoryRecordType,
+                                      tag::ReferencedFileID,
+                                      tag::ReferencedSOPClassUIDInFile,
+                                      tag::ReferencedSOPInstanceUIDInFile,
+                                      tag::ReferencedTransferSyntaxUIDInFile,
+                                      tag::InstanceCreationDate,
+                                      tag::InstanceCreationTime,
+                                      tag::ContentDate,
+                                      tag::ContentTime};
     for (auto& [tag, text] : c.texts) expected.push_back(tag);
     for (uint32_t tag : c.emptySequences) expected.push_back(tag);
     std::sort(expected.begin(), expected.end());
@@ -160,7 +201,8 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
     EXPECT_EQ(r->GetReferencedSOPClassUID(), "1.2.840.10008.5.1.4.1.1.2");
     EXPECT_EQ(r->GetReferencedSOPInstanceUID(), "1.2.3.4");
     EXPECT_EQ(r->GetReferencedTransferSyntaxUID(), "1.2.840.10008.1.2.1");
-    for (uint32_t tag : {tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime})
+    for (uint32_t tag :
+         {tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime})
       EXPECT_EQ(r->GetDataSet().Find(tag)->GetLength(), 0u) << c.type;
     for (auto& [tag, text] : c.texts) EXPECT_EQ(r->GetText(tag), text) << c.type << " " << std::hex << tag;
     for (uint32_t tag : c.emptySequences) {
@@ -244,7 +286,8 @@ TEST_F(InstanceRecordTest, RecordOverAnItemIsTheItem) {
   item->GetItem()->Insert(f->MakeDDE(0x0004, 0x1511, 1, "9.8.7"));
   TanIESet<TanImageIE> images;
   TanImageIE* r = images.AppendFromItem(item);
-  EXPECT_EQ(TagsOf(r->GetDataSet()), (std::vector<uint32_t>{tag::DirectoryRecordType, tag::ReferencedSOPInstanceUIDInFile}));
+  EXPECT_EQ(TagsOf(r->GetDataSet()),
+            (std::vector<uint32_t>{tag::DirectoryRecordType, tag::ReferencedSOPInstanceUIDInFile}));
   EXPECT_EQ(r->GetInstanceNumber(), -1);
   EXPECT_EQ(r->GetNumberOfFrames(), 1);
   EXPECT_EQ(images.FindByReferencedSOPInstanceUID("9.8.7"), 0);
@@ -256,8 +299,12 @@ TEST_F(InstanceRecordTest, StereometricHoldsOnlyTheRecordKeys) {
   b.StandardMeta().Text(tag::InstanceNumber, "3").Text(tag::InstanceCreationDate, "20240101");
   TanSteriometricIE r(b.File);
   EXPECT_EQ(r.GetRecordType(), "STEREOMETRIC");
-  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
-                                                            tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile, tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
+  EXPECT_EQ(
+      TagsOf(r.GetDataSet()),
+      (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag,
+                             tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
+                             tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
+                             tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
 }
 
 TEST_F(InstanceRecordTest, WaveformHoldsContentDateAndTimeOnce) {
@@ -351,14 +398,28 @@ TEST_F(InstanceRecordTest, PydicomFilesOfOtherKinds) {
     std::vector<std::pair<uint32_t, const char*>> texts;
     int32_t number;
   } cases[] = {
-      {"rtplan.dcm", MakerOf<TanRtPlanIE>(), {{tag::RTPlanLabel, "Plan1"}, {tag::StructureSetDate, ""}, {tag::InstanceNumber, "1"}}, 1},
+      {"rtplan.dcm",
+       MakerOf<TanRtPlanIE>(),
+       {{tag::RTPlanLabel, "Plan1"}, {tag::StructureSetDate, ""}, {tag::InstanceNumber, "1"}},
+       1},
       // rtdose.dcm holds an empty Instance Number: copied as it is, numbered 0.
-      {"rtdose.dcm", MakerOf<TanRtDoseIE>(), {{tag::DoseSummationType, "BEAM"}, {tag::InstanceNumber, ""}}, 0},
-      {"waveform_ecg.dcm", MakerOf<TanWaveformIE>(), {{tag::ContentDate, "20130125"}, {tag::InstanceNumber, "1"}}, 1},
-      {"reportsi.dcm", MakerOf<TanSrDocumentIE>(), {{tag::CompletionFlag, "PARTIAL"}, {tag::VerificationFlag, "UNVERIFIED"}}, 1},
+      {"rtdose.dcm",
+       MakerOf<TanRtDoseIE>(),
+       {{tag::DoseSummationType, "BEAM"}, {tag::InstanceNumber, ""}},
+       0},
+      {"waveform_ecg.dcm",
+       MakerOf<TanWaveformIE>(),
+       {{tag::ContentDate, "20130125"}, {tag::InstanceNumber, "1"}},
+       1},
+      {"reportsi.dcm",
+       MakerOf<TanSrDocumentIE>(),
+       {{tag::CompletionFlag, "PARTIAL"}, {tag::VerificationFlag, "UNVERIFIED"}},
+       1},
       {"test-SR.dcm",
        MakerOf<TanSrDocumentIE>(),
-       {{tag::CompletionFlag, "COMPLETE"}, {tag::VerificationFlag, "VERIFIED"}, {tag::VerificationDateTime, "20010213184746"}},
+       {{tag::CompletionFlag, "COMPLETE"},
+        {tag::VerificationFlag, "VERIFIED"},
+        {tag::VerificationDateTime, "20010213184746"}},
        1},
   };
   for (const Case& c : cases) {

@@ -40,9 +40,20 @@ class PackedRecordTest : public ::testing::Test {
   TanDirectoryRecord record_;
 };
 
-const uint32_t kTags[] = {tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPInstanceUIDInFile,
-                          tag::InstanceCreationDate, tag::PatientName, tag::Radionuclide, tag::ProtocolName, tag::InstanceNumber, tag::ImagePositionPatient,
-                          tag::Rows, tag::Columns};
+const uint32_t kTags[] = {tag::OffsetOfTheNextDirectoryRecord,
+                          tag::RecordInUseFlag,
+                          tag::OffsetOfReferencedLowerLevelDirectoryEntity,
+                          tag::DirectoryRecordType,
+                          tag::ReferencedFileID,
+                          tag::ReferencedSOPInstanceUIDInFile,
+                          tag::InstanceCreationDate,
+                          tag::PatientName,
+                          tag::Radionuclide,
+                          tag::ProtocolName,
+                          tag::InstanceNumber,
+                          tag::ImagePositionPatient,
+                          tag::Rows,
+                          tag::Columns};
 
 TEST_F(PackedRecordTest, PackedRecordEncodesAndReadsAsItsElementObjects) {
   const std::string before = Encoded(record_);
@@ -111,14 +122,16 @@ TEST_F(PackedRecordTest, ChangesMakeTheElementObjectsAgainAndKeepTheRest) {
     uint32_t tag;
     const char* text;
   } const cases[] = {
-      {"SetText", [](TanDirectoryRecord& r) { r.SetText(tag::PatientName, "Roe^Jane"); }, tag::PatientName, "Roe^Jane"},
+      {"SetText", [](TanDirectoryRecord& r) { r.SetText(tag::PatientName, "Roe^Jane"); }, tag::PatientName,
+       "Roe^Jane"},
       {"new text", [](TanDirectoryRecord& r) { r.SetText(tag::Modality, "CT"); }, tag::Modality, "CT"},
       {"InsertElement",
        [](TanDirectoryRecord& r) {
          r.InsertElement(TanDDEFactory(TransferSyntaxKind::ExplicitLittle)->MakeDDE(0x0020, 0x0011, 1, "3"));
        },
        tag::SeriesNumber, "3"},
-      {"character set", [](TanDirectoryRecord& r) { r.SetTextOfCharacterSet(tag::PatientName, "M\xfcller", "ISO_IR 100"); },
+      {"character set",
+       [](TanDirectoryRecord& r) { r.SetTextOfCharacterSet(tag::PatientName, "M\xfcller", "ISO_IR 100"); },
        tag::SpecificCharacterSet, "ISO_IR 100"},
   };
   for (const Case& c : cases) {

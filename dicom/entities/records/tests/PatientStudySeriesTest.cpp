@@ -52,10 +52,21 @@ TEST_F(PatientStudySeriesTest, PatientFromAFile) {
       {"no Patient ID", [](BuiltFile&) {}, "", L"", "ISO_IR 6"},
       {"one-character ID", [](BuiltFile& b) { b.Text(tag::PatientID, "7"); }, "7", L"7", "ISO_IR 6"},
       {"ID with blanks", [](BuiltFile& b) { b.Text(tag::PatientID, " 12 "); }, "12", L" 12", "ISO_IR 6"},
-      {"empty character set", [](BuiltFile& b) { b.Empty(tag::SpecificCharacterSet).Text(tag::PatientID, "A"); }, "A", L"A", "ISO_IR 6"},
-      {"blank character set", [](BuiltFile& b) { b.Text(tag::SpecificCharacterSet, "  ").Text(tag::PatientID, "A"); }, "A", L"A",
+      {"empty character set",
+       [](BuiltFile& b) { b.Empty(tag::SpecificCharacterSet).Text(tag::PatientID, "A"); }, "A", L"A",
        "ISO_IR 6"},
-      {"Latin-1", [](BuiltFile& b) { b.Text(tag::SpecificCharacterSet, "ISO_IR 100").Text(tag::PatientID, "\xDC" "1"); }, "\xDC" "1",
+      {"blank character set",
+       [](BuiltFile& b) { b.Text(tag::SpecificCharacterSet, "  ").Text(tag::PatientID, "A"); }, "A", L"A",
+       "ISO_IR 6"},
+      {"Latin-1",
+       [](BuiltFile& b) {
+         b.Text(tag::SpecificCharacterSet, "ISO_IR 100")
+             .Text(tag::PatientID,
+                   "\xDC"
+                   "1");
+       },
+       "\xDC"
+       "1",
        L"\u00DC1", "ISO_IR 100"},
   };
   for (const Case& c : cases) {
@@ -77,7 +88,9 @@ TEST_F(PatientStudySeriesTest, PatientFromAFile) {
 TEST_F(PatientStudySeriesTest, StudyFromAFile) {
   BuiltFile b;
   EXPECT_EQ(ThrownBy([&] { TanStudyIE s(b.File); }), "Cannot find Study Instance UID (0020,000D).");
-  b.Text(tag::StudyInstanceUID, " 1.2.3 ").Text(tag::AccessionNumber, "ACC").Text(tag::StudyComments, "comment");
+  b.Text(tag::StudyInstanceUID, " 1.2.3 ")
+      .Text(tag::AccessionNumber, "ACC")
+      .Text(tag::StudyComments, "comment");
   b.Add(b.Sequence(tag::ProcedureCodeSequence, {{{tag::CodeValue, "P1"}, {tag::PatientName, "dropped"}}}));
   TanStudyIE s(b.File);
   EXPECT_EQ(s.GetStudyInstanceUID(), "1.2.3");

@@ -40,7 +40,9 @@ class BuiltFile {
   }
   BuiltFile& StandardMeta(const std::string& sopClass = "1.2.840.10008.5.1.4.1.1.2",
                           const std::string& sopInstance = "1.2.3.4") {
-    Meta(tag::MediaStorageSOPClassUID, sopClass).Meta(tag::MediaStorageSOPInstanceUID, sopInstance).Meta(tag::TransferSyntaxUID, "1.2.840.10008.1.2.1");
+    Meta(tag::MediaStorageSOPClassUID, sopClass)
+        .Meta(tag::MediaStorageSOPInstanceUID, sopInstance)
+        .Meta(tag::TransferSyntaxUID, "1.2.840.10008.1.2.1");
     File.FFileName = "DIR1/IMG1";
     return *this;
   }

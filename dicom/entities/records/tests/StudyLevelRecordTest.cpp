@@ -23,18 +23,37 @@ class StudyLevelRecordTest : public ::testing::Test {
 
 TEST_F(StudyLevelRecordTest, HangingProtocolWithOnlyItsName) {
   BuiltFile b;
-  b.StandardMeta("1.2.840.10008.5.1.4.38.1", "5.6.7").Text(tag::HangingProtocolName, "CHEST PA").Empty(tag::SpecificCharacterSet);
+  b.StandardMeta("1.2.840.10008.5.1.4.38.1", "5.6.7")
+      .Text(tag::HangingProtocolName, "CHEST PA")
+      .Empty(tag::SpecificCharacterSet);
   TanHangingProtocolIE r(b.File);
   EXPECT_EQ(r.GetRecordType(), "HANGING PROTOCOL");
-  EXPECT_EQ(TagsOf(r.GetDataSet()),
-            (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
-                                   tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile, tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime,
-                                   tag::HangingProtocolName, tag::HangingProtocolDescription, tag::HangingProtocolLevel, tag::HangingProtocolCreator, tag::HangingProtocolCreationDateTime, tag::HangingProtocolDefinitionSequence,
-                                   tag::HangingProtocolUserIdentificationCodeSequence, tag::NumberOfPriorsReferenced}));
+  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord,
+                                                           tag::RecordInUseFlag,
+                                                           tag::OffsetOfReferencedLowerLevelDirectoryEntity,
+                                                           tag::DirectoryRecordType,
+                                                           tag::ReferencedFileID,
+                                                           tag::ReferencedSOPClassUIDInFile,
+                                                           tag::ReferencedSOPInstanceUIDInFile,
+                                                           tag::ReferencedTransferSyntaxUIDInFile,
+                                                           tag::InstanceCreationDate,
+                                                           tag::InstanceCreationTime,
+                                                           tag::ContentDate,
+                                                           tag::ContentTime,
+                                                           tag::HangingProtocolName,
+                                                           tag::HangingProtocolDescription,
+                                                           tag::HangingProtocolLevel,
+                                                           tag::HangingProtocolCreator,
+                                                           tag::HangingProtocolCreationDateTime,
+                                                           tag::HangingProtocolDefinitionSequence,
+                                                           tag::HangingProtocolUserIdentificationCodeSequence,
+                                                           tag::NumberOfPriorsReferenced}));
   EXPECT_EQ(r.GetText(tag::HangingProtocolName), "CHEST PA");
-  for (uint32_t tag : {tag::HangingProtocolDescription, tag::HangingProtocolLevel, tag::HangingProtocolCreator, tag::HangingProtocolCreationDateTime})
+  for (uint32_t tag : {tag::HangingProtocolDescription, tag::HangingProtocolLevel,
+                       tag::HangingProtocolCreator, tag::HangingProtocolCreationDateTime})
     EXPECT_EQ(r.GetDataSet().Find(tag)->GetLength(), 0u);
-  for (uint32_t tag : {tag::HangingProtocolDefinitionSequence, tag::HangingProtocolUserIdentificationCodeSequence}) {
+  for (uint32_t tag :
+       {tag::HangingProtocolDefinitionSequence, tag::HangingProtocolUserIdentificationCodeSequence}) {
     EXPECT_EQ(r.GetDataSet().Find(tag)->VRText(), "SQ");
     EXPECT_TRUE(TanItems(*r.GetDataSet().Find(tag)->GetSequence()).IsEmpty());
   }
@@ -54,13 +73,18 @@ TEST_F(StudyLevelRecordTest, HangingProtocolChildrenAreInItsSecondSet) {
 
 TEST_F(StudyLevelRecordTest, HL7Documents) {
   BuiltFile b;
-  b.StandardMeta("1.2.840.10008.5.1.4.1.1.104.2", "1.1").Text(tag::HL7InstanceIdentifier, "ID^^^X").Text(tag::SpecificCharacterSet, "ISO_IR 100");
+  b.StandardMeta("1.2.840.10008.5.1.4.1.1.104.2", "1.1")
+      .Text(tag::HL7InstanceIdentifier, "ID^^^X")
+      .Text(tag::SpecificCharacterSet, "ISO_IR 100");
   TanHL7StrucDocIE first(b.File);
   EXPECT_EQ(first.GetRecordType(), "HL7 STRUC DOC");
   EXPECT_EQ(TagsOf(first.GetDataSet()),
-            (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag, tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType, tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
-                                   tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile, tag::SpecificCharacterSet, tag::HL7InstanceIdentifier, tag::HL7DocumentEffectiveTime, tag::HL7DocumentTypeCodeSequence,
-                                   tag::DocumentTitle}));
+            (std::vector<uint32_t>{
+                tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag,
+                tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
+                tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile, tag::ReferencedSOPInstanceUIDInFile,
+                tag::ReferencedTransferSyntaxUIDInFile, tag::SpecificCharacterSet, tag::HL7InstanceIdentifier,
+                tag::HL7DocumentEffectiveTime, tag::HL7DocumentTypeCodeSequence, tag::DocumentTitle}));
   EXPECT_TRUE(TanItems(*first.GetDataSet().Find(tag::HL7DocumentTypeCodeSequence)->GetSequence()).IsEmpty());
   b.Meta(tag::MediaStorageSOPInstanceUID, "1.2");
   b.File.FFileName = "DIR1/HL7B";
