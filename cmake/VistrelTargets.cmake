@@ -1,3 +1,23 @@
+# Every test program is compiled with one precompiled header of GoogleTest and the standard
+# headers the tests use most (vistrel_test_headers): parsed once for the whole build instead of
+# once per test file, where it was about half of each file's compile time. A precompiled header
+# holds only where the flags that shape code are those it was made with, so test programs are
+# all compiled position-independent (those linked with Qt already were); the project's macros
+# differ between tests but appear in none of these headers.
+set(VISTREL_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdint> <cstdio>
+    <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <set> <sstream> <string>
+    <thread> <vector>)
+function(vistrel_use_test_headers name)
+  if(NOT TARGET vistrel_test_headers)
+    add_library(vistrel_test_headers OBJECT "${CMAKE_SOURCE_DIR}/cmake/test_headers.cpp")
+    target_link_libraries(vistrel_test_headers PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(vistrel_test_headers PRIVATE -fPIE -fPIC)
+    target_precompile_headers(vistrel_test_headers PRIVATE ${VISTREL_TEST_HEADERS})
+  endif()
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM vistrel_test_headers)
+endfunction()
+
 # vistrel_test(<name> SOURCES <files...> LIBS <targets...> [RESOURCE_LOCK <lock>])
 # One GoogleTest executable, built into the output folder and registered with CTest. Its cases
 # run as processes of their own, in parallel; RESOURCE_LOCK makes them take turns with every
@@ -9,6 +29,7 @@ function(vistrel_test name)
   cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vistrel_use_test_headers(${name})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})

@@ -1,0 +1,1 @@
+// The object the tests' precompiled header is made with (cmake/VistrelTargets.cmake).
