@@ -2,6 +2,7 @@
 
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/vcl/PaintAtOnce.h"
 
 namespace app {
 
@@ -86,6 +87,17 @@ TFormLoadingBar::TFormLoadingBar(TComponent* owner, const TGuiResources& gui, co
 
   // 6. The picture, or a bar of only its lines and gauge.
   if (picturePath.empty() || !LoadPicture(picturePath)) SetHeight(Height() - Image->Height());
+
+  // The information line changes with every file read. It keeps the height its font gave it
+  // and reaches to the bar's right edge, opaque in the panel's colour: it shows what a line
+  // fitted to each name over the panel showed, but a new name needs no new size, and its
+  // repaint neither the panel beneath it nor the space a longer name left.
+  lblInformation->SetCaption(L" ");  // fitted to a line of text in its font
+  lblInformation->AutoSize = false;
+  lblInformation->SetCaption(L"");
+  lblInformation->SetTransparent(false);
+  lblInformation->SetWidth(pnlDesk->Width() - lblInformation->Left());
+  lblInformation->Anchors = akLeft | akTop | akRight;
 }
 
 bool TFormLoadingBar::LoadPicture(const System::AnsiString& path) {
@@ -100,17 +112,19 @@ bool TFormLoadingBar::LoadPicture(const System::AnsiString& path) {
   return true;
 }
 
+// The setters run between the steps of a long operation on the GUI thread: each one's change is
+// painted and sent to the screen before it returns, without waiting for the display server.
 void TFormLoadingBar::SetCaption(const std::wstring& text) {
   lblCaption->SetCaption(text);
   ++repaints_;
-  Repaint();
+  RepaintAtOnce(this);
 }
 
 void TFormLoadingBar::SetInfoText(int32_t, int32_t, const char* text) {
   // The file name shows at once; only its own line is repainted.
   lblInformation->SetCaption(text ? platform::Utf8ToWide(text) : std::wstring());
   ++repaints_;
-  lblInformation->Repaint();
+  RepaintAtOnce(lblInformation);
 }
 
 void TFormLoadingBar::SetProgress(int32_t minimum, int32_t position, int32_t maximum) {
@@ -122,7 +136,7 @@ void TFormLoadingBar::SetProgress(int32_t minimum, int32_t position, int32_t max
   if (CGaugeProgres->PercentDone() == shownPercent_) return;
   shownPercent_ = CGaugeProgres->PercentDone();
   ++repaints_;
-  Repaint();
+  RepaintAtOnce(this);
 }
 
 }  // namespace app

@@ -1,8 +1,8 @@
 // The loading bar: a small borderless window, always on top, that shows an optional splash
 // picture, a caption line, the file being read and a progress gauge while a file set is read
 // or built. The file set drives it through its progress closure (SetProgress) and its per-file
-// closure (SetInfoText). The bar repaints before it returns when its caption or the percentage
-// of its gauge changes; the file name shows at the next such repaint.
+// closure (SetInfoText). The bar repaints before it returns when its caption, the file name or
+// the percentage of its gauge changes.
 #pragma once
 
 #include <cstdint>

@@ -267,7 +267,6 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     // Only regular files inside the folder are listed: a link out of it is not followed, and a
     // FIFO or device, which could block the build, is passed over.
     TStringList listed, unreadable, list, others;
-    std::vector<std::string> readable;  // the listed files that can be read, in list order
     bool refused = false;  // a name or path the set cannot use
     int32_t notDicom = 0, refusedCount = 0;
     TiaFileManager().GetContainedFileList(listed, FFolder, unreadable);
@@ -291,21 +290,19 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
         ++refusedCount;
         continue;
       }
-      if (TestPart10File(entry) == Part10Test::NotReadable) {
-        unreadable.Add(entry);
-      } else {
-        list.Add(entry);
-        readable.push_back(entry);
-      }
-    }
-    // The Part 10 files stay, in their order; the others are named below.
-    FilterDicomFiles(list);
-    for (std::size_t i = 0, kept = 0; i < readable.size(); ++i) {
-      if (kept < static_cast<std::size_t>(list.Count()) && list.Strings[static_cast<int>(kept)] == readable[i]) {
-        ++kept;
-      } else {
-        others.Add(readable[i]);
-        ++notDicom;
+      // One look at each file: the Part 10 files go on, in their order; the others are named
+      // below.
+      switch (TestPart10File(entry)) {
+        case Part10Test::NotReadable:
+          unreadable.Add(entry);
+          break;
+        case Part10Test::Part10:
+          list.Add(entry);
+          break;
+        case Part10Test::Other:
+          others.Add(entry);
+          ++notDicom;
+          break;
       }
     }
     const bool candidates = list.Count() > 0;

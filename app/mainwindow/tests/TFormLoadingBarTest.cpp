@@ -9,6 +9,8 @@
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/vcl/tests/PictureFiles.h"
+#include "platform/vcl/tests/Screenshot.h"
+#include "tests/tools/Eventually.h"
 
 namespace app {
 namespace {
@@ -185,6 +187,46 @@ TEST(LoadingBarTest, TheFileSetsClosuresDriveTheLines) {
   EXPECT_EQ(bar.lblInformation->Caption(), L"");
   bar.SetCaption(L"Building stacks");
   EXPECT_EQ(bar.lblCaption->Caption(), L"Building stacks");
+  bar.Hide();
+}
+
+// Each setter's change is on the screen when it returns, read back from the display server
+// under X (the test mainwindow_loading_bar_on_screen runs this under Xvfb), from the backing
+// store offscreen: every file's name, a short one after a long one with nothing of the long
+// one left, a name wider than the bar, and the gauge and caption.
+TEST(LoadingBarTest, EverySettersChangeIsShownWhenItReturns) {
+  FakeColors colors;
+  colors.colors = {{L"cActive", 0x203040}, {L"cTitle", 0x405060}, {L"cDefault", 0x604020},
+                   {L"cInfo", 0xE0E0E0}, {L"cSelected", 0x208020}};
+  TFormLoadingBar bar(nullptr, TGuiResources{&colors, nullptr, 1.0}, "", L"Opening");
+  bar.Show();
+  ASSERT_TRUE(WaitUntilExposed(&bar, vistrel_tests::kWaitBoundMs));
+  const std::string wide = "/data/" + std::string(120, 'W') + "/IM0002";
+  const struct {
+    const char* text;
+    const wchar_t* shown;
+  } files[] = {
+      {"/data/CT/series 1/IM0001", L"/data/CT/series 1/IM0001"},
+      {wide.c_str(), nullptr},
+      {"/d/I3", L"/d/I3"},
+      {"/data/M\xC3\xBCller/IM0004", L"/data/M\u00FCller/IM0004"},
+      {nullptr, L""},
+      {"/data/CT/IM0005", L"/data/CT/IM0005"},
+  };
+  int index = 0;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.text ? f.text : "(null)");
+    bar.SetProgress(0, index, 6);
+    bar.SetInfoText(6, ++index, f.text);
+    if (f.shown) {
+      EXPECT_EQ(bar.lblInformation->Caption(), f.shown);
+    }
+    EXPECT_TRUE(ScreenShowsAsPainted(&bar));
+  }
+  bar.SetProgress(0, 6, 6);
+  EXPECT_TRUE(ScreenShowsAsPainted(&bar));
+  bar.SetCaption(L"Building stacks");
+  EXPECT_TRUE(ScreenShowsAsPainted(&bar));
   bar.Hide();
 }
 

@@ -53,6 +53,20 @@ bool SaveScreenshot(TControl* control, const std::string& path, int margin) {
   return platform::SaveImageAsPng(picture, path);
 }
 
+bool ScreenShowsAsPainted(TControl* control) {
+  QWidget* widget = control ? control->Widget() : nullptr;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!widget || !screen) return false;
+  QWidget* top = widget->window();
+  const QRect area = QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()) & top->rect();
+  if (area.isEmpty()) return false;
+  const QImage shown = screen->grabWindow(top->winId(), area.x(), area.y(), area.width(), area.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage painted = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  return !shown.isNull() && shown == painted;
+}
+
 bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::string& path) {
   const std::vector<QMenu*> menus = menu ? ShownMenus(menu) : std::vector<QMenu*>();
   QWidget* back = background ? background->Widget() : nullptr;

@@ -13,6 +13,11 @@ bool WaitUntilExposed(TControl* window, int timeoutMs);
 // Saves a PNG of a shown control with `margin` pixels around it from the screen; the folder
 // is made when missing. False when nothing could be written.
 bool SaveScreenshot(TControl* control, const std::string& path, int margin = 0);
+// True when the screen shows the control (where its window does not cut it off) as its widgets
+// paint it now: the window's pixels read back from the display server, which answers once it
+// has carried out every request sent before; on the offscreen platform, the window's backing
+// store as last painted.
+bool ScreenShowsAsPainted(TControl* control);
 // "xcb" or "offscreen": the platform the pictures come from.
 std::string ScreenPlatformName();
 // Saves a PNG of a shown popup menu with its open submenus over the window behind it.
