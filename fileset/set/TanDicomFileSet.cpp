@@ -25,6 +25,7 @@
 #include "fileset/dicomdir/PackedRecordsReading.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/set/FileSetLock.h"
+#include "fileset/set/TanImageWriteBehind.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "platform/core/LastError.h"
@@ -567,7 +568,8 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
 
 bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::string* patientID,
                                        TanPixelPassBuffers& buffers, TanCommitBatch& batch, bool wholeSave,
-                                       std::string& reason, bool& unreadable) {
+                                       TanImageWriteBehind* behind, const std::string& fileID, std::string& reason,
+                                       bool& unreadable) {
   unreadable = false;
   // The image as it is read: a whole save writes over nothing else (TanCommitBatch).
   const platform::FileStamp readAs = platform::PlainFileStamp(path);
@@ -579,7 +581,8 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
     if (patientID != nullptr) reason = TanGeneralDirectoryInfo::PutPendingPatientID(file, *patientID);
     return reason.empty();
   };
-  if (ReadSmallFile(path, buffers.stored)) {
+  const bool small = ReadSmallFile(path, buffers.stored);
+  if (small) {
     // Parsed from the bytes just read, which the comparison takes again: one read per file.
     const auto size = static_cast<uint32_t>(buffers.stored.size());
     if (!(reason = file.ReadFromMemory(buffers.stored.data(), size, false)).empty()) {
@@ -603,6 +606,21 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
       reason = file.FLastError;
       return false;
     }
+  }
+  // A whole save hands the image's bytes to the writer behind it (which fills a new temporary
+  // beside the image, added to the batch when taken back) and goes on to the next image.
+  if (behind != nullptr && small) {
+    TanImageWriteBehind::TanImage image;
+    image.bytes = behind->TakeBuffer();
+    image.bytes.resize(file.GetEncodedSize());
+    if (file.WriteToMemory(image.bytes.data())) {
+      image.temporary = std::make_unique<platform::SafeFileWrite>(path);
+      image.readAs = readAs;
+      image.fileID = fileID;
+      behind->Put(std::move(image));
+      return true;
+    }
+    behind->GiveBackBuffer(std::move(image.bytes));
   }
   // The writer fills a temporary beside the image (over the old file of an image replaced
   // before, where the batch has one); the batch swaps it with the image once it is on the
@@ -635,8 +653,27 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
   auto commit = [&] {
     if (!batch.Commit()) ok = false;
   };
+  // A whole save's images are written behind the pass (TanImageWriteBehind); each one taken
+  // back joins the batch, and the first that failed ends the save.
+  std::unique_ptr<TanImageWriteBehind> behind;
+  if (wholeSave) behind = std::make_unique<TanImageWriteBehind>();
+  const auto takeWritten = [&](bool wait) {
+    TanImageWriteBehind::TanImage image;
+    while (behind && behind->Take(image, wait)) {
+      if (image.written) {
+        const uint64_t size = image.bytes.size();
+        batch.Add(std::move(image.temporary), size, image.readAs);
+      } else {
+        if (ok && !image.reason.empty()) FLastError = "The file " + Quoted(image.fileID) + " cannot be saved: " + image.reason;
+        ok = false;
+      }
+      behind->GiveBackBuffer(std::move(image.bytes));
+    }
+  };
   ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
   const int32_t total = FDicomDir->GetImageCount();
+  // A whole save's gauge goes on through its commit, which takes steps for every image too.
+  const int32_t maximum = wholeSave ? total * static_cast<int32_t>(1 + TanCommitBatch::kStepsPerFile) : total;
   int32_t k = 0;
   for (TanPatientIE* patient : FDicomDir->Patients()) {
     if (!ok) break;
@@ -657,11 +694,13 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
             bool unreadable = false;
             // Outside a whole save, an image that cannot be read is left alone and the pass goes
             // on: nothing is lost, and the other images still get their index.
-            if (!AddPixelDataInfo(target, patientID, buffers, batch, wholeSave, reason, unreadable) &&
+            if (!AddPixelDataInfo(target, patientID, buffers, batch, wholeSave, behind.get(), fileID, reason,
+                                  unreadable) &&
                 (wholeSave || !unreadable)) {
               if (ok && wholeSave) FLastError = "The file " + Quoted(fileID) + " cannot be saved: " + reason;
               ok = false;
             }
+            takeWritten(false);
             if (!wholeSave && batch.IsFull()) commit();
             // The buffers of a large file are not kept for the next ones.
             if (buffers.stored.capacity() + buffers.encoded.capacity() > (16u << 20)) buffers = {};
@@ -676,10 +715,11 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
           }
           ++k;
           if (OnFileDone) OnFileDone(total, k, path.c_str());
-          Progress(k, total);
+          Progress(k, maximum);
           Minimize();
         }
   }
+  if (ok) takeWritten(true);
   if (!wholeSave) commit();
   if (!ok && !wholeSave) FLastError = "Unable to build some Private Pixel Data Info objects.";
   if (!unreachable.empty()) FLastError += " The file \"" + unreachable + "\" is out of reach of the file set.";
@@ -834,7 +874,12 @@ bool TanDicomFileSet::SaveWithImages() {
     if (ok) {
       std::string reason;
       std::vector<std::string> kept;
-      ok = batch.CommitAllOrNone(reason, kept);
+      // The gauge goes on from the images written, step by step of the commit.
+      const int64_t images = FDicomDir->GetImageCount();
+      ok = batch.CommitAllOrNone(reason, kept, [&](std::size_t done, std::size_t steps) {
+        Progress(static_cast<int32_t>(images + static_cast<int64_t>(done)),
+                 static_cast<int32_t>(images + static_cast<int64_t>(steps)));
+      });
       if (!ok) FLastError = "The file " + reason;
       for (const std::string& file : kept) notRestored += (notRestored.empty() ? "" : ", ") + Quoted(file);
     }

@@ -24,6 +24,7 @@ class ITaskAllocator;
 namespace ORN_dicom {
 
 class TanCommitBatch;
+class TanImageWriteBehind;
 
 class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
  public:
@@ -80,6 +81,8 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // The file set's lock (which the savers of key images take) is held for the whole save, and
   // what they listed in the DICOMDIR on the disk since the tree was read is added first
   // (KeepListedMeanwhile), so that the DICOMDIR written still lists it.
+  // OnProgress moves for every image written, then for every step of the commit (each file's
+  // data on the disk, each swap, each old file removed), and reaches its end with the last.
   bool SaveWithImages();
   bool SaveToBlob(void* buffer);
   // Added: the files of the IMAGE records that are not in the folder (deleted or moved since
@@ -151,8 +154,11 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // Adds one image's rewrite (with the Patient ID given, if any) to the batch; false with the
   // reason, and unreadable set when the file could not be read. Outside a whole save, a full
   // disk first commits the batch to free space, and tries again.
+  // A whole save gives the image's bytes to `behind` to be written (a large file it writes
+  // itself): the batch gets it when IndexImages takes it back.
   bool AddPixelDataInfo(const std::string& path, const std::string* patientID, TanPixelPassBuffers& buffers,
-                        TanCommitBatch& batch, bool wholeSave, std::string& reason, bool& unreadable);
+                        TanCommitBatch& batch, bool wholeSave, TanImageWriteBehind* behind, const std::string& fileID,
+                        std::string& reason, bool& unreadable);
   // The pixel-data pass over every image; a whole save commits nothing and stops at the first
   // failure, naming it in the last error text.
   bool IndexImages(TanCommitBatch& batch, bool wholeSave, PendingByFile* pending);

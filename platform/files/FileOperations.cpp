@@ -284,11 +284,23 @@ bool FlushByPath(const std::string& path, int flags, Flush flush) {
   SetLastError(err::Success);
   return true;
 }
+
+// The fault a test sets fails the flush after the open, as a failing disk does.
+int FaultOr(int result) {
+  const int fault = SafeFileWrite::DataFlushFault().load();
+  if (fault == 0) return result;
+  errno = fault;
+  return -1;
+}
 }  // namespace
 
-bool FlushFileSystem(const std::string& path) { return FlushByPath(path, 0, [](int fd) { return ::syncfs(fd); }); }
+bool FlushFileSystem(const std::string& path) {
+  return FlushByPath(path, 0, [](int fd) { return FaultOr(::syncfs(fd)); });
+}
 
-bool FlushFileData(const std::string& path) { return FlushByPath(path, 0, [](int fd) { return ::fdatasync(fd); }); }
+bool FlushFileData(const std::string& path) {
+  return FlushByPath(path, 0, [](int fd) { return FaultOr(::fdatasync(fd)); });
+}
 
 bool FlushFolder(const std::string& folder) {
   if (const int fault = SafeFileWrite::FolderFlushFault().load(); fault != 0) {

@@ -376,7 +376,9 @@ bool SafeFileWrite::Commit() {
   // A temporary whose descriptor was closed (a batch's, a spare's) is opened again to flush it.
   int fd = fd_;
   if (fd < 0) fd = ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+  const int fault = DataFlushFault().load();
+  if (fault != 0) errno = fault;
+  const bool flushed = fd >= 0 && fault == 0 && ::fsync(fd) == 0;
   if (!flushed) Fail();
   if (fd >= 0 && fd != fd_) ::close(fd);
   // A file replaced is swapped with the temporary and kept under the temporary's name until the
@@ -420,6 +422,11 @@ std::atomic<int>& SafeFileWrite::FolderFlushFault() {
   return fault;
 }
 
+std::atomic<int>& SafeFileWrite::DataFlushFault() {
+  static std::atomic<int> fault{0};
+  return fault;
+}
+
 bool SafeFileWrite::Retarget(const std::string& target) {
   const std::size_t slash = target.find_last_of('/'), own = target_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);
@@ -433,14 +440,48 @@ void SafeFileWrite::Close() {
   if (handle_ != kInvalidFileHandle) CloseFile(handle_);
   handle_ = kInvalidFileHandle;
   if (fd_ >= 0) {
+    StartWriteBack(fd_);
     if (named_.empty() && !MakeNamed()) return;  // stays unnamed and open: Publish names it
     ::close(fd_);
     fd_ = -1;
+  } else if (!closed_ && !named_.empty() && folder_ >= 0) {
+    // A spare's file taken over, filled by name.
+    const int fd = ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      StartWriteBack(fd);
+      ::close(fd);
+    }
   }
   // A spare's file taken over (filled by name) is closed as well.
   if (named_.empty()) return;
   closed_ = true;
   LetGoOfFolder();
+}
+
+// The bytes go to the disk's queue now, unwaited (a failure shows when they are waited for).
+void SafeFileWrite::StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+bool SafeFileWrite::WriteDataOut() {
+  if (!HoldsFile()) {
+    errno = ENOENT;
+    return Fail();
+  }
+  if (const int fault = DataFlushFault().load(); fault != 0) return Fail(fault, ErrorFromErrno(fault));
+  if (fd_ >= 0) return WaitForData(fd_);  // still open: unnamed until it is published
+  const FolderForStep folder(*this);
+  if (!folder.Reached()) return Fail();
+  const int fd = ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  const bool written = WaitForData(fd);
+  ::close(fd);
+  return written;
+}
+
+// A file system without ranges written out (EINVAL, ESPIPE, ENOSYS) leaves it to the flush.
+bool SafeFileWrite::WaitForData(int fd) {
+  if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+    return true;
+  return errno == EINVAL || errno == ESPIPE || errno == ENOSYS || Fail();
 }
 
 bool SafeFileWrite::Publish() {

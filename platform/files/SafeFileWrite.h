@@ -89,8 +89,16 @@ class SafeFileWrite {
   // (and the spares it keeps) holds no descriptors; each later step opens the folder again by
   // its resolved path, and only that folder (a folder moved or replaced meanwhile fails the
   // step). The caller makes it durable and then publishes it (Publish, false with the last
-  // error; the temporary is then removed).
+  // error; the temporary is then removed). Close also sets the temporary's bytes on their way
+  // to the disk, without waiting: the disk writes them while the batch's next temporaries are
+  // filled.
   void Close();
+  // Waits until a closed temporary's bytes are written to the disk (written out first where
+  // they are not yet); false with the last error when the disk refused them. Not a flush: the
+  // disk's cache and the file's metadata are left to the batch's flush of the file system,
+  // which follows; a file system that cannot write one file's range out leaves it all to that
+  // flush. A batch waits for its temporaries one by one so that its progress can follow them.
+  bool WriteDataOut();
   bool Publish();
   // As Publish, but the two files swap names: the target's old file stays under the
   // temporary's recorded name (HoldsFile), a spare for another temporary, removed with this
@@ -130,6 +138,9 @@ class SafeFileWrite {
   // When not 0, the errno every folder's flush fails with, as on a failing disk. Only tests
   // set it.
   static std::atomic<int>& FolderFlushFault();
+  // When not 0, the errno every flush of files' data fails with (WriteDataOut, Commit's flush,
+  // FlushFileSystem and FlushFileData), as on a failing disk. Only tests set it.
+  static std::atomic<int>& DataFlushFault();
 
  private:
   class FolderForStep;
@@ -150,6 +161,8 @@ class SafeFileWrite {
   bool Fail(int systemError, uint32_t code);
   bool LetGoOfInterrupt();
   bool FlushFolder();
+  void StartWriteBack(int fd);
+  bool WaitForData(int fd);
   void Forget();
 
   std::string target_;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -38,29 +41,60 @@ std::vector<std::size_t> FoldersInTurn(const std::vector<std::unique_ptr<platfor
 }
 
 // Runs task(i) for every i below count from up to kRenameThreads threads: each task may wait
-// for the disk (a rename or removal that frees blocks), and the waits overlap.
-template <class Task>
-void FromThreads(std::size_t count, Task task) {
+// for the disk (a rename or removal that frees blocks), and the waits overlap. The calling
+// thread is told of each task done (done(), once per task, from the calling thread), as it
+// happens: it waits for the workers' word and takes no task itself.
+template <class Task, class Done>
+void FromThreads(std::size_t count, Task task, Done done) {
   if (count == 0) return;
   std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t finishedCount = 0;
   auto run = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) task(i);
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      task(i);
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++finishedCount;
+      finished.notify_one();
+    }
   };
   std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < std::min<std::size_t>(TanCommitBatch::kRenameThreads, count); ++t)
+  for (std::size_t t = 0; t < std::min<std::size_t>(TanCommitBatch::kRenameThreads, count); ++t)
     threads.emplace_back(run);
-  run();
+  for (std::size_t told = 0; told < count;) {
+    std::size_t now;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      // Each task ends (a rename or a removal returns); the timeout only looks again.
+      finished.wait_for(lock, std::chrono::seconds(1), [&] { return finishedCount > told; });
+      now = finishedCount;
+    }
+    for (; told < now; ++told) done();
+  }
   for (std::thread& thread : threads) thread.join();
 }
 
+template <class Task>
+void FromThreads(std::size_t count, Task task) {
+  FromThreads(count, task, [] {});
+}
+
 // Brings every temporary to the disk, by file system: one sync writes all of a file system's.
-// Where that sync fails, each temporary is flushed alone, and each one that fails goes to
-// `fail` (which may drop it).
-template <class Fail>
-void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending, Fail fail) {
+// Before it each temporary's bytes are waited for in turn (each was set on its way when it was
+// closed), `step` told after each, so that the wait shows file by file. Where a temporary's
+// bytes are refused, or a file system's sync fails and then a temporary's own flush, that
+// temporary goes to `fail` (which may drop it).
+template <class Fail, class Step>
+void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending, Fail fail, Step step) {
+  for (auto& temporary : pending) {
+    if (temporary && !temporary->WriteDataOut()) fail(temporary);
+    step();
+  }
   std::map<std::string, platform::FileId> folderIds;
   std::map<uint64_t, std::vector<std::unique_ptr<platform::SafeFileWrite>*>> byDevice;
   for (auto& temporary : pending) {
+    if (!temporary) continue;
     const std::string folder = FolderOf(temporary->Target());
     auto found = folderIds.find(folder);
     if (found == folderIds.end()) {
@@ -74,7 +108,7 @@ void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
     const bool synced = device != ~0ull && platform::FlushFileSystem(FolderOf((*temporaries.front())->Target()));
     if (synced) continue;
     for (auto* temporary : temporaries)
-      if (!platform::FlushFileData((*temporary)->Name())) fail(*temporary);
+      if (*temporary && !platform::FlushFileData((*temporary)->Name())) fail(*temporary);
   }
 }
 
@@ -91,11 +125,19 @@ bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>&
                     std::vector<platform::WriterExchange>& exchanges, std::vector<long>& exchangeOf,
                     std::string& label) {
   exchangeOf.assign(pending.size(), -1);
+  // Each folder is resolved once: a batch holds many files of few folders.
+  std::map<std::string, std::string> resolved;
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const auto& temporary = pending[i];
-    std::string folder;
-    if (!platform::ResolvedPath(FolderOf(temporary->Target()), &folder)) return false;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string given = FolderOf(temporary->Target());
+    auto found = resolved.find(given);
+    if (found == resolved.end()) {
+      std::string folder;
+      if (!platform::ResolvedPath(given, &folder)) return false;
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      found = resolved.emplace(given, folder).first;
+    }
+    const std::string& folder = found->second;
     label = folder;
     const std::string base = folder == "/" ? std::string() : folder;
     if (!platform::HasWriterTemporaryToken(LeafOf(temporary->Name()))) continue;
@@ -161,7 +203,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
     ok = false;
   };
 
-  FlushToDisk(pending, fail);
+  FlushToDisk(pending, fail, [] {});
 
   // Every temporary left is on the disk: each swap now replaces a whole file. Several threads
   // swap, as one that frees blocks (a target's old file that is not kept) can wait for the
@@ -195,19 +237,29 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
   return ok && flushed;
 }
 
-bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored) {
+bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored,
+                                     const Progress& progress) {
   std::vector<std::unique_ptr<platform::SafeFileWrite>> pending;
   pending.swap(FPending);
   std::vector<platform::FileStamp> readAs;
   readAs.swap(FReadAs);
   FBytes = 0;
   DropSpares();
+  const std::size_t steps = kStepsPerFile * pending.size();
+  std::size_t done = 0;
+  const auto step = [&] {
+    ++done;
+    if (progress) progress(done, steps);
+  };
   // Nothing is replaced before every temporary is on the disk.
   bool flushed = true;
-  FlushToDisk(pending, [&](std::unique_ptr<platform::SafeFileWrite>& temporary) {
-    if (flushed) reason = FailureOn(temporary->Target());
-    flushed = false;
-  });
+  FlushToDisk(
+      pending,
+      [&](std::unique_ptr<platform::SafeFileWrite>& temporary) {
+        if (flushed) reason = FailureOn(temporary->Target());
+        flushed = false;
+      },
+      step);
   if (!flushed) return false;  // the temporaries go with `pending`
 
   // Recorded before the first swap: a kill among the swaps is completed or put back by the
@@ -250,6 +302,7 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
         break;
       }
       recordMade(swapped, temporaryName);
+      step();
       continue;
     }
     // A target another program changed since it was read is not written over.
@@ -262,6 +315,7 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
     const platform::SafeFileWrite::Exchange exchange = temporary.ExchangeIfUnchanged(read);
     if (exchange == platform::SafeFileWrite::Exchange::Swapped) {
       recordMade(swapped, temporaryName);
+      step();
       continue;
     }
     reason = exchange == platform::SafeFileWrite::Exchange::Failed ? FailureOn(temporary.Target())
@@ -304,7 +358,8 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
     // names go.
     for (const std::string& folder : folders) platform::FlushFolder(folder);
   }
-  FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); });
+  // The old files go (a complete save's; else the new files under the temporaries' names).
+  FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); }, step);
   return complete;
 }
 

@@ -54,7 +54,12 @@ class TanCommitBatch {
   // part-way is completed or put back by the next start (platform::RecordWriterExchanges); a
   // target that is no longer the file it was read as (rewritten, or a link or FIFO put at its
   // name) stops the batch, which is undone, and is named in `reason`.
-  bool CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored);
+  // `progress`, when given, is told on the calling thread after each of the commit's steps:
+  // (steps done, all steps), kStepsPerFile for each pending temporary: its bytes on the disk,
+  // its swap, its target's old file removed (a failing commit ends short of all steps).
+  static constexpr std::size_t kStepsPerFile = 3;
+  using Progress = std::function<void(std::size_t done, std::size_t steps)>;
+  bool CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored, const Progress& progress = {});
   // The old file of a target that an earlier commit replaced, for a new temporary to fill
   // (platform::SafeFileWrite::OfferSpare); nullptr when none is left.
   std::unique_ptr<platform::SafeFileWrite> TakeSpare();

@@ -3,6 +3,7 @@
 // reading operation returns an error text, empty for success, and never throws for bad input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -72,6 +73,11 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
   // The whole file into a new temporary beside the temporary's target, closed but neither
   // flushed nor renamed: the caller publishes it (with others through TanCommitBatch).
   bool WriteToTemporary(platform::SafeFileWrite& temporary);
+  // A whole file's bytes (as WriteToMemory gives them) into a new temporary, as WriteToTemporary
+  // writes one; it touches no object, so that another thread may write while this one reads the
+  // next file. False with the writer's text in `error` (the last error gives the system's).
+  static bool WriteBytesToTemporary(platform::SafeFileWrite& temporary, const void* bytes, std::size_t size,
+                                    std::string& error);
   bool SaveToStream(std::ostream& out);
   bool Save(bool asynchronous);
   bool SaveAs(const std::string& fileName, bool asynchronous);

@@ -203,6 +203,23 @@ bool TanDicomFileObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
   return ok;
 }
 
+bool TanDicomFileObject::WriteBytesToTemporary(platform::SafeFileWrite& temporary, const void* bytes,
+                                               std::size_t size, std::string& error) {
+  if (!temporary.CreateClosed()) {
+    error = "Cannot open the file \"" + temporary.Target() + "\" for saving.";
+    return false;
+  }
+  // Only a new temporary is written through its own descriptor: a spare's file taken over
+  // (Reused) is written by name, over its old bytes (WriteToTemporary).
+  bool ok = !temporary.Reused() && temporary.Write(bytes, size);
+  if (ok && FWriteFaultHook && !FWriteFaultHook(0)) ok = false;
+  if (!ok) {
+    error = "Error occured while saving.";
+    temporary.Discard();
+  }
+  return ok;
+}
+
 bool TanDicomFileObject::Save(bool asynchronous) {
   if (FFileName.empty()) return false;
   return SaveAs(FFileName, asynchronous);

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dicom/io/file/TanCommitBatch.h"
@@ -124,6 +126,81 @@ TEST_F(CommitBatch, AllOrNoneFailsAndPutsEveryFileBackWhenAFolderCannotBeFlushed
                         platform::SystemMessage(platform::ErrorFromErrno(EIO)));
   EXPECT_TRUE(notRestored.empty());
   for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
+  EXPECT_EQ(Listing(dir), targets);
+}
+
+// The files' data cannot be brought to the disk (a failing disk answers EIO to every flush of
+// data, the file system's and each file's): nothing is renamed, every target keeps its bytes
+// and no temporary is left. All or none names the first target and the system's text; a
+// plain commit names every target as one that kept its bytes.
+TEST_F(CommitBatch, NoTargetIsReplacedWhenTheDataCannotBeFlushed) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm"};
+  for (const bool allOrNone : {true, false}) {
+    SCOPED_TRACE(allOrNone ? "all or none" : "plain commit");
+    for (const std::string& target : targets) Put(dir / target, "old " + target);
+    TanCommitBatch batch;
+    ASSERT_NO_FATAL_FAILURE(Add(batch, targets));
+    int renames = 0;
+    TanCommitBatch::FBeforeRename = [&] { ++renames; };
+    platform::SafeFileWrite::DataFlushFault() = EIO;
+    std::string reason;
+    std::vector<std::string> notRestored, failed;
+    const bool saved = allOrNone ? batch.CommitAllOrNone(reason, notRestored) : batch.Commit(&failed);
+    platform::SafeFileWrite::DataFlushFault() = 0;
+    TanCommitBatch::FBeforeRename = nullptr;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(renames, 0);
+    if (allOrNone) {
+      EXPECT_EQ(reason, "\"" + (dir / "a/1.dcm").string() + "\": " +
+                            platform::SystemMessage(platform::ErrorFromErrno(EIO)));
+      EXPECT_TRUE(notRestored.empty());
+    } else {
+      std::vector<std::string> all;
+      for (const std::string& target : targets) all.push_back((dir / target).string());
+      std::sort(failed.begin(), failed.end());
+      EXPECT_EQ(failed, all);
+    }
+    for (const std::string& target : targets) EXPECT_EQ(ReadAll(dir / target), "old " + target) << target;
+    batch.DropSpares();
+    EXPECT_EQ(Listing(dir), targets);
+  }
+}
+
+// All or none tells its progress on the calling thread, one step at a time, three for each
+// file: every file's data is on the disk before the first swap (no target replaced during
+// the first steps), every swap is made before the old files go, and the last step comes once
+// nothing but the targets is left.
+TEST_F(CommitBatch, AllOrNoneTellsEachStepInItsOrder) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm", "b/4.dcm"};
+  for (const std::string& target : targets) Put(dir / target, "old " + target);
+  TanCommitBatch batch;
+  ASSERT_NO_FATAL_FAILURE(Add(batch, targets));
+  const std::size_t n = targets.size();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::size_t> told;
+  const auto replaced = [&] {
+    std::size_t count = 0;
+    for (const std::string& target : targets) count += ReadAll(dir / target) == written;
+    return count;
+  };
+  std::string reason;
+  std::vector<std::string> notRestored;
+  ASSERT_TRUE(batch.CommitAllOrNone(reason, notRestored, [&](std::size_t done, std::size_t steps) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    EXPECT_EQ(steps, TanCommitBatch::kStepsPerFile * n);
+    told.push_back(done);
+    // First the data of every file, then the swaps, then the old files.
+    const std::size_t swapped = done <= n ? 0 : std::min(done - n, n);
+    EXPECT_EQ(replaced(), swapped) << "step " << done;
+    if (done == steps) {
+      EXPECT_EQ(Listing(dir), targets);
+    }
+  })) << reason;
+  std::vector<std::size_t> expected(TanCommitBatch::kStepsPerFile * n);
+  std::iota(expected.begin(), expected.end(), std::size_t{1});
+  EXPECT_EQ(told, expected);
   EXPECT_EQ(Listing(dir), targets);
 }
 

@@ -895,6 +895,39 @@ TEST(FileSetFullDisk, AFolderSaveIsAllOrNothing) {
   EXPECT_TRUE(Temporaries(folder).empty());
 }
 
+// The loading bar's gauge moves for every image of a folder's save and goes on, one step at a
+// time, through the commit: each image's data brought to the disk (no image replaced yet),
+// each swap, each old file removed; it reaches its end only with the save's last step.
+TEST_F(FileSet, AFolderSaveMovesTheGaugeForEveryImageUpToItsEnd) {
+  constexpr int32_t kImages = 6;
+  for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
+  std::map<std::string, std::string> original;
+  for (const std::string& name : FilesBelow(folder_)) original[name] = ReadAll(folder_ / name);
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+  std::vector<std::pair<int32_t, int32_t>> gauge;
+  int32_t replacedAtFlushEnd = -1, replacedAtSwapEnd = -1;
+  const auto replaced = [&] {
+    int32_t count = 0;
+    for (const auto& [name, bytes] : original) count += ReadAll(folder_ / name) != bytes;
+    return count;
+  };
+  set.OnProgress = [&](int32_t, int32_t position, int32_t maximum) {
+    gauge.emplace_back(position, maximum);
+    // The images and the DICOMDIR: seven files of the commit.
+    if (position == kImages + 7) replacedAtFlushEnd = replaced();
+    if (position == kImages + 14) replacedAtSwapEnd = replaced();
+  };
+  ASSERT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int32_t k = 1; k <= kImages; ++k) expected.emplace_back(k, 4 * kImages);
+  for (int32_t k = 1; k <= 3 * 7; ++k) expected.emplace_back(kImages + k, kImages + 3 * 7);
+  expected.emplace_back(1, 1);
+  EXPECT_EQ(gauge, expected);
+  EXPECT_EQ(replacedAtFlushEnd, 0);
+  EXPECT_EQ(replacedAtSwapEnd, kImages);
+}
+
 // A write that fails at any file of a folder's save (each of four images, then the DICOMDIR):
 // every image keeps its bytes, there is no DICOMDIR, and the text gives the write's reason and
 // says that nothing changed. The same save then succeeds whole.
@@ -1178,8 +1211,8 @@ TEST_F(FileSet, AFolderSaveKilledDuringItsSwapsIsSettledByTheNextStart) {
 // An image that another program changes between the save's read and its swap (rewritten in
 // place or by a new file, a link or a FIFO put at its name) is not written over: the save stops
 // there, names the file, and every file is as it was (that one as the other program left it).
-// That holds as well for a change in the last moment, after the save's last look at the image
-// and right before its swap.
+// That holds as well for a change while its new file is written, and for one in the last
+// moment, after the save's last look at the image and right before its swap.
 TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
   for (int i = 0; i < 6; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
   const std::map<std::string, std::string> original = FolderState(folder_);
@@ -1210,25 +1243,35 @@ TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
        },
        "fifo"},
   };
-  for (const bool lastMoment : {false, true})
+  enum class When { WhileWritten, BeforeTheLook, LastMoment };
+  for (const When when : {When::WhileWritten, When::BeforeTheLook, When::LastMoment})
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SCOPED_TRACE(lastMoment ? "after the last look" : "before the look");
+    SCOPED_TRACE(when == When::WhileWritten    ? "while its new file is written"
+                 : when == When::BeforeTheLook ? "before the look"
+                                               : "after the last look");
     fs::remove(changed);
     for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
     TanDicomFileSet set;
     ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
-    int exchanges = 0;
-    if (lastMoment) {
+    int calls = 0;
+    if (when == When::WhileWritten) {
+      // The images are written in instance order, im4 fifth; the writer may be another thread.
+      TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
+        if (++calls == 5) c.change();
+        return true;
+      };
+    } else if (when == When::LastMoment) {
       TanCommitBatch::FBeforeExchange = [&](const std::string& target) {
         if (target.ends_with("/im4.dcm")) c.change();
       };
     } else {
       TanCommitBatch::FBeforeRename = [&] {
-        if (++exchanges == 2) c.change();  // one image is replaced already; im4 comes later
+        if (++calls == 2) c.change();  // one image is replaced already; im4 comes later
       };
     }
     EXPECT_FALSE(set.SaveWithImages());
+    TanDicomFileObject::FWriteFaultHook = nullptr;
     TanCommitBatch::FBeforeRename = nullptr;
     TanCommitBatch::FBeforeExchange = nullptr;
     EXPECT_NE(set.GetLastError().find("im4.dcm"), std::string::npos) << set.GetLastError();

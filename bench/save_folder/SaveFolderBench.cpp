@@ -1,0 +1,75 @@
+// File > "open folder" answered Yes, in process: the folder's file set is built and its stacks
+// formed as the program does (not timed), then SaveWithImages writes every image with its
+// pixel-data index and the DICOMDIR, all or none (timed). The loading bar's gauge closure is
+// watched during the save: when it reached the last image written, how often it moved, and the
+// longest time it stood still (up to which move: position/maximum, -1/-1 for the save's end).
+//   bench_save_folder FOLDER
+// Prints one line: "save <ms> ms (images written <ms>, then <ms>); gauge <n> moves, longest
+// still <ms> ms (up to <position>/<maximum>)". Exit status 1 when the folder does not open or
+// the save fails.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "dicom/io/iod/TanDDEFactory.h"
+#include "fileset/set/TanDicomFileSet.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_save_folder FOLDER\n");
+    return 2;
+  }
+  ORN_dicom::EnsureDDERegistry();
+  ORN_dicom::TanDicomFileSet set;
+  set.BuildFromFolder(argv[1], false);
+  if (!set.FValid || !set.BuildStacks(true)) {
+    std::fprintf(stderr, "the folder does not open: %s\n", set.GetLastError().c_str());
+    return 1;
+  }
+  const int32_t images = set.GetDicomDir()->GetImageCount();
+
+  // The gauge moves when the position or the range it is given changes
+  // (TFormLoadingBar::SetProgress repaints on a change of its percentage).
+  int moves = 0;
+  int32_t shown = -1, shownMaximum = -1;
+  Clock::time_point start, last, written;
+  double longestStill = 0;
+  int32_t stillUntil = 0, stillMaximum = 0;  // the move that ended the longest stillness
+  set.OnProgress = [&](int32_t, int32_t position, int32_t maximum) {
+    if (position == shown && maximum == shownMaximum) return;
+    const Clock::time_point now = Clock::now();
+    if (Ms(now - last) > longestStill) {
+      longestStill = Ms(now - last);
+      stillUntil = position;
+      stillMaximum = maximum;
+    }
+    last = now;
+    if (position == images && shown != images) written = now;
+    shown = position;
+    shownMaximum = maximum;
+    ++moves;
+  };
+  set.OnFileDone = [](int32_t, int32_t, const char*) {};
+  start = last = written = Clock::now();
+  const bool saved = set.SaveWithImages();
+  const Clock::time_point end = Clock::now();
+  if (Ms(end - last) > longestStill) {
+    longestStill = Ms(end - last);
+    stillUntil = stillMaximum = -1;  // the end of the save
+  }
+  if (!saved) {
+    std::fprintf(stderr, "the save failed: %s\n", set.GetLastError().c_str());
+    return 1;
+  }
+  std::printf("save %6.0f ms (images written %5.0f, then %5.0f); %d images, gauge %d moves, longest still %4.0f ms"
+              " (up to %d/%d)\n",
+              Ms(end - start), Ms(written - start), Ms(end - written), images, moves, longestStill, stillUntil,
+              stillMaximum);
+  return 0;
+}
