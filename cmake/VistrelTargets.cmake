@@ -3,11 +3,17 @@
 # once per test file, where it was about half of each file's compile time. A precompiled header
 # holds only where the flags that shape code are those it was made with, so test programs are
 # all compiled position-independent (those linked with Qt already were); the project's macros
-# differ between tests but appear in none of these headers.
+# differ between tests but appear in none of these headers. Only the sanitizer build (the test
+# command's) uses it: optimised, gcc 12 reports its false overflow warnings about std::string
+# (GCC bug 105329) from inside a precompiled standard header, which it keeps quiet in a header
+# read as a system header.
 set(VISTREL_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdint> <cstdio>
     <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <set> <sstream> <string>
     <thread> <vector>)
 function(vistrel_use_test_headers name)
+  if(NOT VISTREL_SANITIZE)
+    return()
+  endif()
   if(NOT TARGET vistrel_test_headers)
     add_library(vistrel_test_headers OBJECT "${CMAKE_SOURCE_DIR}/cmake/test_headers.cpp")
     target_link_libraries(vistrel_test_headers PRIVATE GTest::gtest GTest::gmock)
