@@ -21,15 +21,8 @@ runs=${2:-3}
 base=${3:-caef8753}
 jobs=${JOBS:-3}
 
-cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}
-folder=$cache/open_folder
-if [ ! -f "$folder.done" ]; then
-  echo "writing 5,000 CT images of 512 x 512 into $folder (once)"
-  rm -rf "$folder" && mkdir -p "$folder"
-  /usr/bin/python3 tests/tools/make_viewer_fileset.py "$folder" --bench >/dev/null
-  touch "$folder.done"
-fi
-rm -f "$folder/DICOMDIR"
+# The 5,000 CT images, written once (sets $folder).
+source bench/open_folder/bench_folder.sh
 
 # The program before, from BASE's sources.
 before_dir=build/save_folder_base

@@ -9,6 +9,7 @@ namespace ORN_dicom {
 namespace {
 
 using testing::BuiltFile;
+using testing::RecordKeysAnd;
 
 class DirectoryRecordTest : public ::testing::Test {
  protected:
@@ -56,12 +57,7 @@ TEST_F(DirectoryRecordTest, ReferencedKeysAreMadeOnDemandInTagOrder) {
   r.SetReferencedFileID("DIR\\FILE1");
   r.SetReferencedSOPInstanceUID("1.2.3");
   r.SetReferencedSOPClassUID("1.2.840.10008.5.1.4.1.1.2");
-  EXPECT_EQ(
-      TagsOf(r.GetDataSet()),
-      (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag,
-                             tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
-                             tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
-                             tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
+  EXPECT_EQ(TagsOf(r.GetDataSet()), RecordKeysAnd());
   EXPECT_EQ(r.GetReferencedFileID(), "DIR\\FILE1");
   EXPECT_EQ(r.GetReferencedFilePath(), "DIR/FILE1");
   EXPECT_EQ(r.GetReferencedSOPClassUID(), "1.2.840.10008.5.1.4.1.1.2");

@@ -13,6 +13,7 @@ namespace ORN_dicom {
 namespace {
 
 using testing::BuiltFile;
+using testing::RecordKeysAnd;
 using Maker = std::function<TanInstatnceBasis*(TanDicomFileObject&)>;
 
 template <class T>
@@ -180,18 +181,8 @@ TEST_F(InstanceRecordTest, DefaultsOfEveryKind) {
     std::unique_ptr<TanInstatnceBasis> r(kind->make(b.File));
     auto* instance = dynamic_cast<TanInstance*>(r.get());
     ASSERT_NE(instance, nullptr) << c.type;
-    std::vector<uint32_t> expected = {tag::OffsetOfTheNextDirectoryRecord,
-                                      tag::RecordInUseFlag,
-                                      tag::OffsetOfReferencedLowerLevelDirectoryEntity,
-                                      tag::DirectoryRecordType,
-                                      tag::ReferencedFileID,
-                                      tag::ReferencedSOPClassUIDInFile,
-                                      tag::ReferencedSOPInstanceUIDInFile,
-                                      tag::ReferencedTransferSyntaxUIDInFile,
-                                      tag::InstanceCreationDate,
-                                      tag::InstanceCreationTime,
-                                      tag::ContentDate,
-                                      tag::ContentTime};
+    std::vector<uint32_t> expected = RecordKeysAnd(
+        {tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate, tag::ContentTime});
     for (auto& [tag, text] : c.texts) expected.push_back(tag);
     for (uint32_t tag : c.emptySequences) expected.push_back(tag);
     std::sort(expected.begin(), expected.end());
@@ -299,12 +290,7 @@ TEST_F(InstanceRecordTest, StereometricHoldsOnlyTheRecordKeys) {
   b.StandardMeta().Text(tag::InstanceNumber, "3").Text(tag::InstanceCreationDate, "20240101");
   TanSteriometricIE r(b.File);
   EXPECT_EQ(r.GetRecordType(), "STEREOMETRIC");
-  EXPECT_EQ(
-      TagsOf(r.GetDataSet()),
-      (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord, tag::RecordInUseFlag,
-                             tag::OffsetOfReferencedLowerLevelDirectoryEntity, tag::DirectoryRecordType,
-                             tag::ReferencedFileID, tag::ReferencedSOPClassUIDInFile,
-                             tag::ReferencedSOPInstanceUIDInFile, tag::ReferencedTransferSyntaxUIDInFile}));
+  EXPECT_EQ(TagsOf(r.GetDataSet()), RecordKeysAnd());
 }
 
 TEST_F(InstanceRecordTest, WaveformHoldsContentDateAndTimeOnce) {

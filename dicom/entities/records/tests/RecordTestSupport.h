@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/DDERegistryLoader.h"
@@ -24,6 +25,21 @@ inline void LoadDictionary() {
 }
 
 inline std::string PydicomFile(const std::string& name) { return std::string(RECORDS_PYDICOM_FILES) + "/" + name; }
+
+// The keys every directory record of a file starts with (its own four, then the four naming
+// the file it references), followed by `more`, in the order a record holds them.
+inline std::vector<uint32_t> RecordKeysAnd(std::initializer_list<uint32_t> more = {}) {
+  std::vector<uint32_t> keys = {tag::OffsetOfTheNextDirectoryRecord,
+                                tag::RecordInUseFlag,
+                                tag::OffsetOfReferencedLowerLevelDirectoryEntity,
+                                tag::DirectoryRecordType,
+                                tag::ReferencedFileID,
+                                tag::ReferencedSOPClassUIDInFile,
+                                tag::ReferencedSOPInstanceUIDInFile,
+                                tag::ReferencedTransferSyntaxUIDInFile};
+  keys.insert(keys.end(), more);
+  return keys;
+}
 
 inline uint16_t G(uint32_t tag) { return static_cast<uint16_t>(tag >> 16); }
 inline uint16_t E(uint32_t tag) { return static_cast<uint16_t>(tag & 0xFFFF); }

@@ -9,6 +9,7 @@ namespace ORN_dicom {
 namespace {
 
 using testing::BuiltFile;
+using testing::RecordKeysAnd;
 
 std::vector<uint32_t> TagsOf(const TanDDESet<iDDE>& set) {
   std::vector<uint32_t> tags;
@@ -28,26 +29,13 @@ TEST_F(StudyLevelRecordTest, HangingProtocolWithOnlyItsName) {
       .Empty(tag::SpecificCharacterSet);
   TanHangingProtocolIE r(b.File);
   EXPECT_EQ(r.GetRecordType(), "HANGING PROTOCOL");
-  EXPECT_EQ(TagsOf(r.GetDataSet()), (std::vector<uint32_t>{tag::OffsetOfTheNextDirectoryRecord,
-                                                           tag::RecordInUseFlag,
-                                                           tag::OffsetOfReferencedLowerLevelDirectoryEntity,
-                                                           tag::DirectoryRecordType,
-                                                           tag::ReferencedFileID,
-                                                           tag::ReferencedSOPClassUIDInFile,
-                                                           tag::ReferencedSOPInstanceUIDInFile,
-                                                           tag::ReferencedTransferSyntaxUIDInFile,
-                                                           tag::InstanceCreationDate,
-                                                           tag::InstanceCreationTime,
-                                                           tag::ContentDate,
-                                                           tag::ContentTime,
-                                                           tag::HangingProtocolName,
-                                                           tag::HangingProtocolDescription,
-                                                           tag::HangingProtocolLevel,
-                                                           tag::HangingProtocolCreator,
-                                                           tag::HangingProtocolCreationDateTime,
-                                                           tag::HangingProtocolDefinitionSequence,
-                                                           tag::HangingProtocolUserIdentificationCodeSequence,
-                                                           tag::NumberOfPriorsReferenced}));
+  EXPECT_EQ(
+      TagsOf(r.GetDataSet()),
+      (RecordKeysAnd({tag::InstanceCreationDate, tag::InstanceCreationTime, tag::ContentDate,
+                      tag::ContentTime, tag::HangingProtocolName, tag::HangingProtocolDescription,
+                      tag::HangingProtocolLevel, tag::HangingProtocolCreator,
+                      tag::HangingProtocolCreationDateTime, tag::HangingProtocolDefinitionSequence,
+                      tag::HangingProtocolUserIdentificationCodeSequence, tag::NumberOfPriorsReferenced})));
   EXPECT_EQ(r.GetText(tag::HangingProtocolName), "CHEST PA");
   for (uint32_t tag : {tag::HangingProtocolDescription, tag::HangingProtocolLevel,
                        tag::HangingProtocolCreator, tag::HangingProtocolCreationDateTime})
