@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <thread>
 
@@ -35,7 +36,8 @@ class GeneralTools : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
-              ("vistrel_general_tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vistrel_general_tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(std::random_device{}()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     form_ = std::make_unique<TFormApplication>(nullptr);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -38,7 +39,7 @@ class Hangwright : public ::testing::Test {
  protected:
   void SetUp() override {
     FFolder = std::filesystem::temp_directory_path() /
-              ("hangwright_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+              ("hangwright_test_" + std::to_string(std::random_device{}()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(FFolder);
     files.studies["1.1"] = {"ct-axial", "ct-scout"};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -14,7 +15,8 @@ class HandoffFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("handoff_folders_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("handoff_folders_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(std::random_device{}()));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
