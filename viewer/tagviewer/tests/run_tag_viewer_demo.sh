@@ -49,6 +49,8 @@ drive() {
     echo "clipboard read back with xclip: $(cat "$out.clipboard" | tr '\t\r\n' '|~/')"
   fi
   touch "$out.stop"
+  # The demo ends once it sees the stop file; one that does not is named and ended, its log shown.
+  wait_until process_ended $pid || { echo "the demo did not end after the stop"; kill -9 $pid; }
   wait $pid
   rc=$?
   cat "$log"
