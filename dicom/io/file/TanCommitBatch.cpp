@@ -85,9 +85,13 @@ void FromThreads(std::size_t count, Task task) {
 // closed), `step` told after each, so that the wait shows file by file. Where a temporary's
 // bytes are refused, or a file system's sync fails and then a temporary's own flush, that
 // temporary goes to `fail` (which may drop it).
+// A batch that tells no progress leaves it all to the sync: waiting file by file would only open
+// every temporary once more.
 template <class Fail, class Step>
-void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending, Fail fail, Step step) {
+void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending, Fail fail, Step step,
+                 bool fileByFile) {
   for (auto& temporary : pending) {
+    if (!fileByFile) break;
     if (temporary && !temporary->WriteDataOut()) fail(temporary);
     step();
   }
@@ -203,7 +207,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
     ok = false;
   };
 
-  FlushToDisk(pending, fail, [] {});
+  FlushToDisk(pending, fail, [] {}, false);
 
   // Every temporary left is on the disk: each swap now replaces a whole file. Several threads
   // swap, as one that frees blocks (a target's old file that is not kept) can wait for the
@@ -259,7 +263,7 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
         if (flushed) reason = FailureOn(temporary->Target());
         flushed = false;
       },
-      step);
+      step, static_cast<bool>(progress));
   if (!flushed) return false;  // the temporaries go with `pending`
 
   // Recorded before the first swap: a kill among the swaps is completed or put back by the
