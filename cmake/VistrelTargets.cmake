@@ -1,27 +1,122 @@
-# Every test program is compiled with one precompiled header of GoogleTest and the standard
-# headers the tests use most (vistrel_test_headers): parsed once for the whole build instead of
-# once per test file, where it was about half of each file's compile time. A precompiled header
-# holds only where the flags that shape code are those it was made with, so test programs are
-# all compiled position-independent (those linked with Qt already were); the project's macros
-# differ between tests but appear in none of these headers. Only the sanitizer build (the test
-# command's) uses it: optimised, gcc 12 reports its false overflow warnings about std::string
-# (GCC bug 105329) from inside a precompiled standard header, which it keeps quiet in a header
-# read as a system header.
-set(VISTREL_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdint> <cstdio>
-    <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <set> <sstream> <string>
-    <thread> <vector>)
+# Precompiled headers of the sanitizer build (the test command's): the standard headers the code
+# includes most, parsed once for the whole build instead of once per file, where they were a third
+# of a library file's compile time and half of a test file's. Four headers, each made once and
+# reused by every target of its kind: test programs get GoogleTest's headers as well, and targets
+# that link Qt's widgets (platform_gui and everything above it) Qt's most used headers as well (a
+# widget file spent some 3 s in them). A target without C++ sources, or with a precompiled header
+# of its own, is left alone.
+# A precompiled header holds only where the flags that shape code are those it was made with, so
+# every C++ target is compiled position-independent (libraries and the Qt programs already were);
+# the project's macros differ between targets but appear in none of these headers. Only the
+# sanitizer build uses them: optimised, gcc 12 reports its false overflow warnings about
+# std::string (GCC bug 105329) from inside a precompiled standard header, which it keeps quiet in
+# a header read as a system header. The Release build, without them, is the one that shows an
+# include a file forgot.
+set(VISTREL_STD_HEADERS <algorithm> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
+    <sstream> <stdexcept> <string> <string_view> <thread> <utility> <vector>)
+set(VISTREL_GTEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+set(VISTREL_QT_HEADERS <QApplication> <QComboBox> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QMenu>
+    <QMouseEvent> <QPainter> <QPushButton> <QScrollArea> <QTimer> <QWidget>)
+
+# Marks a test program for the test headers (given by vistrel_precompile_headers).
 function(vistrel_use_test_headers name)
+  set_property(TARGET ${name} PROPERTY VISTREL_TEST_PROGRAM ON)
+endfunction()
+
+# Whether target links Qt's widgets, directly or through the project's libraries.
+function(vistrel_links_qt_widgets target out)
+  get_property(known GLOBAL PROPERTY VISTREL_QT_${target} SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY VISTREL_QT_${target})
+    set(${out} ${result} PARENT_SCOPE)
+    return()
+  endif()
+  set(result OFF)
+  get_target_property(type ${target} TYPE)
+  set(links)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    if(own)
+      list(APPEND links ${own})
+    endif()
+  endif()
+  get_target_property(usage ${target} INTERFACE_LINK_LIBRARIES)
+  if(usage)
+    list(APPEND links ${usage})
+  endif()
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+    if(link STREQUAL "Qt6::Widgets")
+      set(result ON)
+    elseif(TARGET ${link})
+      get_target_property(imported ${link} IMPORTED)
+      if(NOT imported)
+        vistrel_links_qt_widgets(${link} linked)
+        if(linked)
+          set(result ON)
+        endif()
+      endif()
+    endif()
+    if(result)
+      break()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY VISTREL_QT_${target} ${result})
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# One donor target: an object made with the given headers precompiled.
+function(vistrel_header_donor name)
+  cmake_parse_arguments(D "" "" "HEADERS;LIBS" ${ARGN})
+  add_library(${name} OBJECT "${CMAKE_SOURCE_DIR}/cmake/precompiled_headers.cpp")
+  target_link_libraries(${name} PRIVATE ${D_LIBS})
+  target_compile_options(${name} PRIVATE -fPIE -fPIC)
+  target_precompile_headers(${name} PRIVATE ${D_HEADERS})
+endfunction()
+
+# Gives every C++ target of the build its precompiled header; called once every folder is added
+# (CMakeLists.txt).
+function(vistrel_precompile_headers)
   if(NOT VISTREL_SANITIZE)
     return()
   endif()
-  if(NOT TARGET vistrel_test_headers)
-    add_library(vistrel_test_headers OBJECT "${CMAKE_SOURCE_DIR}/cmake/test_headers.cpp")
-    target_link_libraries(vistrel_test_headers PRIVATE GTest::gtest GTest::gmock)
-    target_compile_options(vistrel_test_headers PRIVATE -fPIE -fPIC)
-    target_precompile_headers(vistrel_test_headers PRIVATE ${VISTREL_TEST_HEADERS})
+  vistrel_collect_targets("${CMAKE_SOURCE_DIR}" targets)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  vistrel_header_donor(vistrel_library_headers HEADERS ${VISTREL_STD_HEADERS})
+  vistrel_header_donor(vistrel_library_qt_headers HEADERS ${VISTREL_STD_HEADERS} ${VISTREL_QT_HEADERS}
+                       LIBS Qt6::Widgets)
+  if(VISTREL_TESTS)
+    vistrel_header_donor(vistrel_test_headers HEADERS ${VISTREL_GTEST_HEADERS} ${VISTREL_STD_HEADERS}
+                         LIBS GTest::gtest GTest::gmock)
+    vistrel_header_donor(vistrel_test_qt_headers
+                         HEADERS ${VISTREL_GTEST_HEADERS} ${VISTREL_STD_HEADERS} ${VISTREL_QT_HEADERS}
+                         LIBS GTest::gtest GTest::gmock Qt6::Widgets)
   endif()
-  target_compile_options(${name} PRIVATE -fPIC)
-  target_precompile_headers(${name} REUSE_FROM vistrel_test_headers)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    if(own OR NOT sources)
+      continue()
+    endif()
+    get_target_property(test ${target} VISTREL_TEST_PROGRAM)
+    vistrel_links_qt_widgets(${target} qt)
+    if(test)
+      set(donor vistrel_test_headers)
+    else()
+      set(donor vistrel_library_headers)
+    endif()
+    if(qt)
+      string(REPLACE "_headers" "_qt_headers" donor "${donor}")
+    endif()
+    target_compile_options(${target} PRIVATE -fPIC)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endforeach()
 endfunction()
 
 # vistrel_test(<name> SOURCES <files...> LIBS <targets...> [RESOURCE_LOCK <lock>])

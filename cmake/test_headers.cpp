@@ -1,1 +1,0 @@
-// The object the tests' precompiled header is made with (cmake/VistrelTargets.cmake).
