@@ -8,6 +8,7 @@ Only sources whose samples no encoder takes (1 or 32 bits) may be refused, only 
 
 usage: check_converted_files.py DICOM_DUMP [FILE...]
 """
+import functools
 import os
 import subprocess
 import sys
@@ -58,6 +59,13 @@ def decoded_pixels(path, work):
     return pydicom.dcmread(path).pixel_array.astype(numpy.float64)
 
 
+@functools.lru_cache(maxsize=None)
+def source_pixels(path, work):
+    """A source's decoded pixels, decoded once for its seven kinds (only read from; a failure
+    is not kept: it is tried again, and reported, for each kind)."""
+    return decoded_pixels(path, work)
+
+
 # Lossy JPEG re-describes the samples it stores: depth, sign, smallest and largest value, padding.
 LOSSY_DESCRIPTION = {0x00280101, 0x00280102, 0x00280103, 0x00280106, 0x00280107, 0x00280120}
 
@@ -74,12 +82,18 @@ def dciodvfy_errors(path):
     return {line for line in (run.stdout + run.stderr).splitlines() if line.startswith("Error")}
 
 
+@functools.lru_cache(maxsize=None)
+def source_dataset(path):
+    """A source as pydicom reads it, read once for its seven kinds (only read from)."""
+    return pydicom.dcmread(path)
+
+
 def check(dump, source, kind, work, source_errors):
     name = "%s to %d" % (os.path.basename(source), kind)
     out = os.path.join(work, "converted.dcm")
     if os.path.exists(out):
         os.remove(out)
-    src = pydicom.dcmread(source)
+    src = source_dataset(source)
     run = subprocess.run([dump, "--convert", str(kind), source, out], capture_output=True, text=True, errors="replace")
     if run.returncode != 0:
         if kind >= 4 and src.get("BitsAllocated") not in (8, 16):
@@ -100,7 +114,7 @@ def check(dump, source, kind, work, source_errors):
     note = ""
     if "PixelData" in src:
         try:
-            a = decoded_pixels(source, work)
+            a = source_pixels(source, work)
             b = decoded_pixels(out, work)
         except RuntimeError as error:
             return "FAIL %s: %s" % (name, error)

@@ -18,11 +18,25 @@ trap 'rm -rf "$WORK"' EXIT
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
-same_tree() {  # DICOMDIR label
-  "$DUMP" --fileset "$1" > "$WORK/mine.txt" 2>&1 || fail "$2: dicom_dump --fileset: $(cat "$WORK/mine.txt")"
-  "$PY" "$TOOLS/fileset_tree_pydicom.py" "$1" --fileset > "$WORK/theirs.txt" 2> "$WORK/py.err" ||
-    fail "$2: pydicom: $(tail -1 "$WORK/py.err")"
-  diff "$WORK/mine.txt" "$WORK/theirs.txt" > "$WORK/diff.txt" || fail "$2: trees differ: $(head -5 "$WORK/diff.txt")"
+# same_tree DICOMDIR LABEL: dicom_dump's tree of the DICOMDIR now; pydicom's is read by
+# compare_trees, for every DICOMDIR at once (one process, one import of pydicom).
+labels=()
+trees=()
+same_tree() {
+  local n=${#labels[@]}
+  labels+=("$2")
+  "$DUMP" --fileset "$1" > "$WORK/mine-$n.txt" 2>&1 || fail "$2: dicom_dump --fileset: $(cat "$WORK/mine-$n.txt")"
+  trees+=("$1" "$WORK/theirs-$n.txt")
+}
+# compare_trees: pydicom's tree of each DICOMDIR given to same_tree must be dicom_dump's.
+compare_trees() {
+  "$PY" "$TOOLS/fileset_tree_pydicom.py" --fileset --each "${trees[@]}" 2> "$WORK/py.err"
+  local n
+  for n in "${!labels[@]}"; do
+    [ -f "$WORK/theirs-$n.txt.err" ] && fail "${labels[n]}: pydicom: $(tail -1 "$WORK/theirs-$n.txt.err")"
+    diff "$WORK/mine-$n.txt" "$WORK/theirs-$n.txt" > "$WORK/diff.txt" ||
+      fail "${labels[n]}: trees differ: $(head -5 "$WORK/diff.txt")"
+  done
 }
 
 TESTS=/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests
@@ -42,6 +56,7 @@ same_tree "$WORK/gdcm/DICOMDIR" "gdcmgendir"
 "$DUMP" --build "$WORK/own" > "$WORK/built.txt" 2> "$WORK/build.err" || fail "--build: $(cat "$WORK/built.txt")"
 [ "$(grep -c 'PRIVATE stack=' "$WORK/built.txt")" = 18 ] || fail "--build: expected 18 stacks"
 same_tree "$WORK/own/DICOMDIR" "own DICOMDIR"
+compare_trees  # before the second build replaces the own DICOMDIR
 dciodvfy "$WORK/own/DICOMDIR" > "$WORK/dciodvfy.txt" 2>&1
 grep -q '^Error' "$WORK/dciodvfy.txt" && fail "dciodvfy: $(grep '^Error' "$WORK/dciodvfy.txt" | head -3)"
 dcmdump -q "$WORK/own/DICOMDIR" > /dev/null 2>&1 || fail "dcmdump cannot read the DICOMDIR"

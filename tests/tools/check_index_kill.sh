@@ -23,28 +23,53 @@ echo "kill seed $seed (replay with VISTREL_KILL_SEED=$seed)"
 
 "$PY" "$TOOLS/make_fileset_folder.py" "$WORK/orig" 2 2 3 10 --size 64 || { echo "cannot generate"; exit 1; }
 now() { echo $(($(date +%s%N) / 1000)); }  # microseconds
-# Returns once the build has made its first temporary (the pixel-data pass has begun) or ended.
-# A temporary that came and went between two looks is missed: the next one, or the build's end,
-# ends the wait.
-await_pass() {  # FOLDER PID
-  while [ -z "$(find "$1" -name '.*.vtmp-*' -print -quit)" ] && kill -0 "$2" 2> /dev/null; do :; done
+# The temporaries of a build are watched through the file system's events (await_temporary.py, a
+# coprocess) rather than looked for again and again, which took a core from the build it timed.
+# watch FOLDER: starts the watcher of FOLDER and returns once it watches.
+watch() {
+  coproc WATCH { "$PY" "$TOOLS/await_temporary.py" "$1"; }
+  watcher=$WATCH_PID
+  # Its pipes, kept open beyond its end (bash closes the coprocess's own when it reaps it).
+  exec {from_watcher}<&"${WATCH[0]}" {to_watcher}>&"${WATCH[1]}"
+  local ready=""
+  read -r -u "$from_watcher" ready
+  [ "$ready" = ready ] || { echo "FAIL: the watcher of $1 did not start"; exit 1; }
+}
+# await_pass PID: returns once the build PID has made its first temporary (the pixel-data pass has
+# begun) or ended.
+await_pass() {
+  echo "$1" >&"$to_watcher"
+  local event
+  read -r -u "$from_watcher" event
+}
+# watch_end: after the build's end, sets watched_pass to the microseconds from its first temporary
+# to the end of its last one, and ends the watcher.
+watch_end() {
+  local line=""
+  read -r -u "$from_watcher" line
+  exec {from_watcher}<&- {to_watcher}>&-
+  wait "$watcher"
+  watched_pass=${line#pass-us }
 }
 # What a build wrote to stderr, on one line (its first 2000 bytes).
 said() { [ -s "$1" ] && echo " (the build said: $(head -c 2000 "$1" | tr '\n' ' '))"; }
 pause() { sleep "$(printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)))"; }
 
 cp -r "$WORK/orig" "$WORK/ref"
+watch "$WORK/ref"
 start=$(now)
 "$DUMP" --build "$WORK/ref" > /dev/null 2> "$WORK/ref.err" &
 pid=$!
-await_pass "$WORK/ref" "$pid"
-pass=$(now)
+await_pass "$pid"
+status=0
+wait "$pid" || status=$?
+took=$(($(now) - start))
 # The pass ends when its last temporary has replaced its image (these timings only spread the
 # kills: no result depends on them).
-while [ -n "$(find "$WORK/ref" -name '.*.vtmp-*' -print -quit)" ] && kill -0 "$pid" 2> /dev/null; do :; done
-pass=$(($(now) - pass))
-wait "$pid" || { echo "FAIL: the complete build failed$(said "$WORK/ref.err")"; exit 1; }
-took=$(($(now) - start))
+watch_end
+pass=$watched_pass
+[[ $pass =~ ^[0-9]+$ ]] || { echo "FAIL: the watcher of the complete build did not time its pass"; exit 1; }
+[ "$status" = 0 ] || { echo "FAIL: the complete build failed$(said "$WORK/ref.err")"; exit 1; }
 echo "a complete build takes $((took / 1000)) ms, its pixel-data pass $((pass / 1000)) ms"
 # The killed builds are compared with this one: it must have given every image its index.
 unindexed=$("$PY" - "$WORK/orig" "$WORK/ref" <<'PY'
@@ -99,6 +124,7 @@ none=0; some=0; all=0
 for ((run = 1; run <= RUNS; run++)); do
   rm -rf "$WORK/run"
   cp -r "$WORK/orig" "$WORK/run"
+  ((run % 2)) || watch "$WORK/run"
   "$DUMP" --build "$WORK/run" > /dev/null 2> "$WORK/run.err" &
   pid=$!
   # Odd runs are killed at a random moment of the whole build, even ones at a random moment of
@@ -106,12 +132,13 @@ for ((run = 1; run <= RUNS; run++)); do
   if ((run % 2)); then
     delay=$((RANDOM * RANDOM % (took * 12 / 10 + 1)))
   else
-    await_pass "$WORK/run" "$pid"
+    await_pass "$pid"
     delay=$((RANDOM * RANDOM % (pass + 1)))
   fi
   pause "$delay"
   kill -KILL "$pid" 2> /dev/null
   wait "$pid" 2> /dev/null
+  ((run % 2)) || watch_end
   result=$(check "$WORK/run") || { fault "run $run (killed after $delay us): $result$(said "$WORK/run.err")"; continue; }
   case $result in
     "old "*" new 0") none=$((none + 1)) ;;

@@ -25,21 +25,34 @@ for src in "${FILES[@]}"; do
     fi
     dcmdump -q "$out" > /dev/null 2> "$TMP/dcm" || { note "FAIL dcmdump $name $mode: $(head -2 "$TMP/dcm")"; fail=1; }
     gdcmdump "$out" > /dev/null 2> "$TMP/gdcm" || { note "FAIL gdcmdump $name $mode: $(head -2 "$TMP/gdcm")"; fail=1; }
-    /usr/bin/python3 - "$src" "$out" <<'PY' || fail=1
-import sys, pydicom
-a = pydicom.dcmread(sys.argv[1]); b = pydicom.dcmread(sys.argv[2])
-if a != b:
-    print("FAIL pydicom data set differs", sys.argv[2]); sys.exit(1)
-for e in a.file_meta:
-    if e.tag not in b.file_meta or (e.tag != 0x00020000 and b.file_meta[e.tag].value != e.value):
-        print("FAIL pydicom meta differs", e.tag, sys.argv[2]); sys.exit(1)
-PY
+    printf '%s\n%s\n' "$src" "$out" >> "$TMP/pairs"  # for pydicom, after the loop
     dciodvfy "$out" 2>&1 | grep -E '^Error' | sort -u > "$TMP/out.err"
     new=$(comm -13 "$TMP/src.err" "$TMP/out.err")
     if [ -n "$new" ]; then note "FAIL dciodvfy $name $mode: $new"; fail=1; fi
   done
   note "ok   $name"
 done
+# pydicom reads every written file beside its source, all in one process (each start would import
+# pydicom again): it must see the same data set and meta group.
+if [ -s "$TMP/pairs" ]; then
+  /usr/bin/python3 - "$TMP/pairs" <<'PY' || fail=1
+import sys, pydicom
+lines = open(sys.argv[1]).read().splitlines()
+failed = 0
+for src, out in zip(lines[0::2], lines[1::2]):
+    try:
+        a = pydicom.dcmread(src); b = pydicom.dcmread(out)
+    except Exception as e:  # noqa: BLE001 - a file pydicom cannot read fails the check
+        print("FAIL pydicom cannot read", out, e); failed = 1; continue
+    if a != b:
+        print("FAIL pydicom data set differs", out); failed = 1; continue
+    for e in a.file_meta:
+        if e.tag not in b.file_meta or (e.tag != 0x00020000 and b.file_meta[e.tag].value != e.value):
+            print("FAIL pydicom meta differs", e.tag, out); failed = 1; break
+print("pydicom read %d written files beside their sources" % (len(lines) // 2))
+sys.exit(failed)
+PY
+fi
 # The file-size limit stops the write part-way (the process is not ended by SIGXFSZ): the old
 # file must stay and the reason is given.
 big="$DATA/rtdose.dcm"

@@ -15,8 +15,9 @@ import os
 import re
 import subprocess
 import sys
+import warnings
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+import pydicom_dump  # beside this script: pydicom is imported once for every file
 
 # Files whose reading legitimately differs, and why.
 DIFFERENCES = {
@@ -97,6 +98,14 @@ def dcmdump_refuses(path):
     return code != 0
 
 
+def pydicom_lines(path):
+    """pydicom_dump.py's output for one file, read in this process; pydicom's warnings go
+    unseen as they did when pydicom_dump.py ran as a program."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return ("\n".join(pydicom_dump.dump_lines(path)) + "\n").splitlines()  # as print() wrote them
+
+
 def main():
     dump, folder = sys.argv[1], sys.argv[2]
     failures = 0
@@ -110,7 +119,7 @@ def main():
             print("FAIL %s: dicom_dump exit %d, %s" % (name, code, ours[:1]))
             failures += 1
             continue
-        _, theirs = run(["/usr/bin/python3", os.path.join(HERE, "pydicom_dump.py"), path])
+        theirs = pydicom_lines(path)
         if name in DIFFERENCES:
             counts["listed"] += 1
             print("listed %s: %s" % (name, DIFFERENCES[name]))

@@ -2,8 +2,11 @@
 """Prints the record tree of a DICOMDIR as pydicom reads it, following the offsets from (0004,1200)
 to the items at the file positions pydicom read them from, in the line format of
 dicom_dump --fileset, so that the two can be compared. Exits with 1 when an offset names no item.
-With --fileset the DICOMDIR must also load into pydicom's FileSet."""
+With --fileset the DICOMDIR must also load into pydicom's FileSet.
+With --each DICOMDIR OUT [DICOMDIR OUT...] every DICOMDIR is read in this one process: its tree goes
+to OUT, or what failed to OUT.err."""
 import sys
+import traceback
 
 from pydicom import dcmread
 from pydicom.fileset import FileSet
@@ -41,26 +44,54 @@ def write(record, level, out, items):
     chain(record.OffsetOfReferencedLowerLevelDirectoryEntity, level + 1, out, items)
 
 
+class NoItem(Exception):
+    pass
+
+
 def chain(offset, level, out, items):
     seen = set()
     while offset:
         if offset not in items or offset in seen:
-            sys.stderr.write("offset %d names no item\n" % offset)
-            sys.exit(1)
+            raise NoItem("offset %d names no item" % offset)
         seen.add(offset)
         record = items[offset]
         write(record, level, out, items)
         offset = record.OffsetOfTheNextDirectoryRecord
 
 
-def main():
-    ds = dcmread(sys.argv[1])
-    if "--fileset" in sys.argv:
+def tree(path, fileset):
+    ds = dcmread(path)
+    if fileset:
         FileSet(ds)
     items = {item.seq_item_tell: item for item in ds.DirectoryRecordSequence}
     out = []
     chain(ds.OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity, 0, out, items)
-    sys.stdout.write("".join(line + "\n" for line in out))
+    return "".join(line + "\n" for line in out)
+
+
+def main():
+    fileset = "--fileset" in sys.argv
+    if "--each" not in sys.argv:
+        try:
+            sys.stdout.write(tree(sys.argv[1], fileset))
+        except NoItem as e:
+            sys.stderr.write("%s\n" % e)
+            sys.exit(1)
+        return
+    pairs = sys.argv[sys.argv.index("--each") + 1:]
+    failed = False
+    for path, target in zip(pairs[0::2], pairs[1::2]):
+        try:
+            text = tree(path, fileset)
+        except Exception as e:  # noqa: BLE001 - any failure is reported for its DICOMDIR
+            failed = True
+            detail = str(e) if isinstance(e, NoItem) else traceback.format_exc()
+            with open(target + ".err", "w") as f:
+                f.write(detail.rstrip("\n") + "\n")
+            text = ""
+        with open(target, "w") as f:
+            f.write(text)
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":

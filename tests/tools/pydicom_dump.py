@@ -146,19 +146,25 @@ def dump(ds, level, implicit, little, out):
             out.append(line(level, tag, vr, len(b), value_text(vr, b, little)))
 
 
-def main():
+def dump_lines(path):
+    """The lines of one file, or the one line "error: <text>" when pydicom cannot read it.
+    Callers that check many files import this module and call it per file, in one process."""
     # Explicit VR data keeps the VR it was stored with, as dcmdump shows it.
     pydicom.config.replace_un_with_known_vr = False
     try:
-        ds = pydicom.dcmread(sys.argv[1])
+        ds = pydicom.dcmread(path)
         out = []
         dump(ds.file_meta, 0, False, True, out)
         dump(ds, 0, ds.is_implicit_VR, ds.is_little_endian, out)
     except Exception as e:  # noqa: BLE001 - any failure is a refusal of the file
-        print("error: %s" % e)
-        return 1
+        return ["error: %s" % e]
+    return out
+
+
+def main():
+    out = dump_lines(sys.argv[1])
     print("\n".join(out))
-    return 0
+    return 1 if out[:1] and out[0].startswith("error: ") and len(out) == 1 else 0
 
 
 if __name__ == "__main__":

@@ -26,28 +26,39 @@ export QT_QPA_PLATFORM=offscreen
 "$PY" -c "import sys; sys.path.insert(0, '$ENGINE_TESTS'); import make_stacks; \
 make_stacks.write_ct('$WORK/images', 40, 256, 256)" || { echo "cannot generate the images"; exit 1; }
 
+# The job documents the test uses, written once into $WORK/jobs (one Python start for them all):
+# per format the earlier export's (quality 40 without the overlay), and the complete export's
+# (quality 95 with the overlay) into the folders new-FORMAT, count and run.
+mkdir -p "$WORK/jobs"
+"$PY" - "$WORK/images" "$WORK" <<'PY' || { echo "cannot write the job documents"; exit 1; }
+import os, sys
+images, work = sys.argv[1:3]
+def document(folder, fmt, quality, overlay):
+    frames = "".join('\t\t\t\t\t\t\t\t\t\t<Frame file_id="%s" index="0"/>\n' % os.path.join(images, "ct%03d.dcm" % k)
+                     for k in range(40))
+    text = ('<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>\n<!DOCTYPE job_instruction>\n'
+            '<job_instruction signature="vistrel_bmp_jpej_export" version="1">\n'
+            '\t<Session id="-1"/>\n\t<Location path="%s"/>\n'
+            '\t<Image paint="COLOR" format="%s" quality="%s" view_info="%s"/>\n'
+            '\t<PatientEntries>\n\t\t<Patient name="KILL^TEST" id="1" sex="O">\n\t\t\t<StudyEntries>\n'
+            '\t\t\t\t<Study accession_number="" id="1" modalities="CT" date="" time="">\n'
+            '\t\t\t\t\t<SeriesEntries>\n\t\t\t\t\t\t<Series uid="1.2.3" number="7" date="" time="">\n'
+            '\t\t\t\t\t\t\t<StackEntries>\n\t\t\t\t\t\t\t\t<Stack guid="g" rows="" columns="">\n'
+            '\t\t\t\t\t\t\t\t\t<FrameEntries>\n%s\t\t\t\t\t\t\t\t\t</FrameEntries>\n'
+            '\t\t\t\t\t\t\t\t</Stack>\n\t\t\t\t\t\t\t</StackEntries>\n\t\t\t\t\t\t</Series>\n'
+            '\t\t\t\t\t</SeriesEntries>\n\t\t\t\t</Study>\n\t\t\t</StudyEntries>\n\t\t</Patient>\n'
+            '\t</PatientEntries>\n</job_instruction>\n') % (folder, fmt, quality, overlay, frames)
+    name = "%s-%s-%s-%s.xml" % (os.path.basename(folder), fmt, quality, overlay)
+    with open(os.path.join(work, "jobs", name), "w") as f:
+        f.write(text)
+for fmt in ("JPEG", "BMP"):
+    document(os.path.join(work, "old-" + fmt), fmt, "40", "False")
+    for folder in ("new-" + fmt, "count", "run"):
+        document(os.path.join(work, folder), fmt, "95", "True")
+PY
 # job FOLDER FORMAT QUALITY OVERLAY: the job document of the series into FOLDER.
 job() {
-  "$PY" - "$WORK/images" "$1" "$2" "$3" "$4" <<'PY'
-import os, sys
-images, folder, fmt, quality, overlay = sys.argv[1:6]
-frames = "".join('\t\t\t\t\t\t\t\t\t\t<Frame file_id="%s" index="0"/>\n' % os.path.join(images, "ct%03d.dcm" % k)
-                 for k in range(40))
-text = ('<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>\n<!DOCTYPE job_instruction>\n'
-        '<job_instruction signature="vistrel_bmp_jpej_export" version="1">\n'
-        '\t<Session id="-1"/>\n\t<Location path="%s"/>\n'
-        '\t<Image paint="COLOR" format="%s" quality="%s" view_info="%s"/>\n'
-        '\t<PatientEntries>\n\t\t<Patient name="KILL^TEST" id="1" sex="O">\n\t\t\t<StudyEntries>\n'
-        '\t\t\t\t<Study accession_number="" id="1" modalities="CT" date="" time="">\n'
-        '\t\t\t\t\t<SeriesEntries>\n\t\t\t\t\t\t<Series uid="1.2.3" number="7" date="" time="">\n'
-        '\t\t\t\t\t\t\t<StackEntries>\n\t\t\t\t\t\t\t\t<Stack guid="g" rows="" columns="">\n'
-        '\t\t\t\t\t\t\t\t\t<FrameEntries>\n%s\t\t\t\t\t\t\t\t\t</FrameEntries>\n'
-        '\t\t\t\t\t\t\t\t</Stack>\n\t\t\t\t\t\t\t</StackEntries>\n\t\t\t\t\t\t</Series>\n'
-        '\t\t\t\t\t</SeriesEntries>\n\t\t\t\t</Study>\n\t\t\t</StudyEntries>\n\t\t</Patient>\n'
-        '\t</PatientEntries>\n</job_instruction>\n') % (folder, fmt, quality, overlay, frames)
-with open(os.path.join(folder, "JobDocument.xml"), "w") as f:
-    f.write(text)
-PY
+  cp "$WORK/jobs/$(basename "$1")-$2-$3-$4.xml" "$1/JobDocument.xml"
 }
 
 now() { echo $(($(date +%s%N) / 1000)); }  # microseconds
@@ -85,41 +96,63 @@ for fmt in JPEG BMP; do
   rm "$WORK/new-$fmt/JobDocument.xml"
 done
 
-# check OLD NEW RUN PID: prints "old N new M temporaries T" or the first fault (exit 1).
-check() {
-  "$PY" - "$@" <<'PY'
+# The checks of the run folders, in one Python process (PIL imported once, a coprocess): a request
+# line "OLD NEW RUN PID" (tab-separated) is answered "0 old N new M temporaries T", or "1 " and the
+# first fault.
+cat > "$WORK/check.py" <<'PY'
 import os, re, sys
 from PIL import Image
-old, new, run, pid = sys.argv[1:5]
-pictures = sorted(os.listdir(old))
 temporary = re.compile(r"^\.(.+\.)?vtmp-[0-9a-f]{16}$")  # a recorded temporary
-kept = fresh = 0
-earlier_kept = None  # the first picture still the earlier one
-for name in pictures:
-    path = os.path.join(run, name)
-    if not os.path.lexists(path):
-        sys.exit(f"FAIL: {name} is missing")
-    data = open(path, "rb").read()
-    if data == open(os.path.join(old, name), "rb").read():
-        kept += 1
-        earlier_kept = earlier_kept or name
-    elif data == open(os.path.join(new, name), "rb").read():
-        fresh += 1
-        # The pictures take their names in the job's order (their names sort so): a new one
-        # after an earlier one that is not new means they did not.
-        if earlier_kept:
-            sys.exit(f"FAIL: {name} is new but {earlier_kept} before it is not")
-    else:
-        sys.exit(f"FAIL: {name} is neither the earlier picture nor the new one ({len(data)} bytes)")
-    with Image.open(path) as image:
-        image.load()  # the whole picture decodes
-temporaries = 0
-for name in sorted(set(os.listdir(run)) - set(pictures) - {"JobDocument.xml"}):
-    if not temporary.match(name):
-        sys.exit(f"FAIL: unexpected file {name}")
-    temporaries += 1
-print(f"old {kept} new {fresh} temporaries {temporaries}")
+class Fault(Exception):
+    pass
+def check(old, new, run, pid):
+    pictures = sorted(os.listdir(old))
+    kept = fresh = 0
+    earlier_kept = None  # the first picture still the earlier one
+    for name in pictures:
+        path = os.path.join(run, name)
+        if not os.path.lexists(path):
+            raise Fault(f"FAIL: {name} is missing")
+        data = open(path, "rb").read()
+        if data == open(os.path.join(old, name), "rb").read():
+            kept += 1
+            earlier_kept = earlier_kept or name
+        elif data == open(os.path.join(new, name), "rb").read():
+            fresh += 1
+            # The pictures take their names in the job's order (their names sort so): a new one
+            # after an earlier one that is not new means they did not.
+            if earlier_kept:
+                raise Fault(f"FAIL: {name} is new but {earlier_kept} before it is not")
+        else:
+            raise Fault(f"FAIL: {name} is neither the earlier picture nor the new one ({len(data)} bytes)")
+        with Image.open(path) as image:
+            image.load()  # the whole picture decodes
+    temporaries = 0
+    for name in sorted(set(os.listdir(run)) - set(pictures) - {"JobDocument.xml"}):
+        if not temporary.match(name):
+            raise Fault(f"FAIL: unexpected file {name}")
+        temporaries += 1
+    return f"old {kept} new {fresh} temporaries {temporaries}"
+for line in sys.stdin:
+    try:
+        print("0 " + check(*line.rstrip("\n").split("\t")), flush=True)
+    except Fault as fault:
+        print(f"1 {fault}", flush=True)
+    except Exception as error:  # noqa: BLE001 - a picture that does not decode, and any other fault
+        print("1 FAIL: %s: %s" % (type(error).__name__, str(error).replace("\n", " ")), flush=True)
 PY
+coproc CHECKER { "$PY" "$WORK/check.py"; }
+checker=$CHECKER_PID
+from_checker=${CHECKER[0]}
+to_checker=${CHECKER[1]}
+# check OLD NEW RUN PID: sets result to "old N new M temporaries T", or to the first fault and
+# returns 1.
+check() {
+  printf '%s\t%s\t%s\t%s\n' "$@" >&"$to_checker"
+  local reply=""
+  read -r -u "$from_checker" reply || { result="FAIL: the checker ended"; return 1; }
+  result=${reply#? }
+  [ "${reply:0:2}" = "0 " ]
 }
 
 failed=0
@@ -146,20 +179,27 @@ for ((run = 1; run <= RUNS; run++)); do
     traced "$WORK/run/JobDocument.xml" "-e inject=$kind:signal=KILL:when=$k" 2> /dev/null
     pid=$(head -1 "$WORK/trace" | cut -d' ' -f1)
   fi
-  result=$(check "$WORK/old-$fmt" "$WORK/new-$fmt" "$WORK/run" "$pid" 2>&1) ||
+  check "$WORK/old-$fmt" "$WORK/new-$fmt" "$WORK/run" "$pid" ||
     { echo "run $run ($fmt, killed $moment): $result"; failed=1; continue; }
-  case $result in
+  killed=$result
+  case $killed in
     "old "*" new 0 "*) none=$((none + 1)) ;;
     "old 0 new "*) all=$((all + 1)) ;;
     *) some=$((some + 1)) ;;
   esac
-  [[ $result == *"temporaries 0" ]] || leftovers=$((leftovers + 1))
+  [[ $killed == *"temporaries 0" ]] || leftovers=$((leftovers + 1))
   # The next export into the folder removes what the killed one left and writes every picture.
   "$SNAPSHEAF" "$WORK/run/JobDocument.xml" > /dev/null 2> "$WORK/log" || { echo "run $run: the export after the kill failed"; cat "$WORK/log"; failed=1; }
-  again=$(check "$WORK/old-$fmt" "$WORK/new-$fmt" "$WORK/run" "$pid" 2>&1) || { echo "run $run, exported again: $again"; failed=1; continue; }
+  check "$WORK/old-$fmt" "$WORK/new-$fmt" "$WORK/run" "$pid"
+  status=$?
+  again=$result
+  [ "$status" = 0 ] || { echo "run $run, exported again: $again"; failed=1; continue; }
   if [[ $again != "old 0 new 40 temporaries 0" ]]; then echo "run $run, exported again: $again"; failed=1; fi
-  [[ $result == *"temporaries 0" ]] || cleaned=$((cleaned + 1))
+  [[ $killed == *"temporaries 0" ]] || cleaned=$((cleaned + 1))
 done
 echo "$RUNS kills: $none before any picture was replaced, $some part-way, $all after every picture;" \
   "$leftovers left a temporary, removed by the next export in $cleaned"
+# The checker ends at the end of its input.
+eval "exec $to_checker>&-"
+wait "$checker"
 exit $failed
