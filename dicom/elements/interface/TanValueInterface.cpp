@@ -133,13 +133,16 @@ uint32_t TanValueInterface::GetULong() const {
 }
 
 std::string TanValueInterface::GetString() const {
+  // Text first: it is what is asked for most (UIDs, names, dates), and a failed dynamic_cast
+  // walks the class tree comparing type names, twelve of them before a text was reached. No
+  // value class is both a text and a number set, so the order changes no answer.
+  if (auto* t = dynamic_cast<TanCharArray*>(FValue)) return t->ToString();
   std::string text;
   auto numbers = [&](const auto& s) { text = s.ToString(); };
   if (WithSet<uint16_t>(FValue, numbers) || WithSet<int16_t>(FValue, numbers) ||
       WithSet<uint32_t>(FValue, numbers) || WithSet<int32_t>(FValue, numbers) ||
       WithSet<float>(FValue, numbers) || WithSet<double>(FValue, numbers))
     return text;
-  if (auto* t = dynamic_cast<TanCharArray*>(FValue)) return t->ToString();
   if (auto* b = dynamic_cast<TanCVArray<unsigned char, TanLEV>*>(FValue)) return b->ToString();
   if (auto* c = dynamic_cast<TanCVArray<char, TanLEV>*>(FValue)) return c->ToString();
   if (WithArray<uint16_t>(FValue, [&](const auto& a) { text = HexWords(a, 4); })) return text;
