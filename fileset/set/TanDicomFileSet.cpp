@@ -653,6 +653,11 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
   auto commit = [&] {
     if (!batch.Commit()) ok = false;
   };
+  // A whole save ends at its first image that cannot be saved, and tells that one.
+  const auto saveFailed = [&](const std::string& fileID, const std::string& reason) {
+    if (ok && wholeSave) FLastError = "The file " + Quoted(fileID) + " cannot be saved: " + reason;
+    ok = false;
+  };
   // A whole save's images are written behind the pass (TanImageWriteBehind); each one taken
   // back joins the batch, and the first that failed ends the save.
   std::unique_ptr<TanImageWriteBehind> behind;
@@ -663,9 +668,10 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
       if (image.written) {
         const uint64_t size = image.bytes.size();
         batch.Add(std::move(image.temporary), size, image.readAs);
+      } else if (image.reason.empty()) {
+        ok = false;  // not written because an earlier one failed, which was told
       } else {
-        if (ok && !image.reason.empty()) FLastError = "The file " + Quoted(image.fileID) + " cannot be saved: " + image.reason;
-        ok = false;
+        saveFailed(image.fileID, image.reason);
       }
       behind->GiveBackBuffer(std::move(image.bytes));
     }
@@ -696,10 +702,8 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
             // on: nothing is lost, and the other images still get their index.
             if (!AddPixelDataInfo(target, patientID, buffers, batch, wholeSave, behind.get(), fileID, reason,
                                   unreadable) &&
-                (wholeSave || !unreadable)) {
-              if (ok && wholeSave) FLastError = "The file " + Quoted(fileID) + " cannot be saved: " + reason;
-              ok = false;
-            }
+                (wholeSave || !unreadable))
+              saveFailed(fileID, reason);
             takeWritten(false);
             if (!wholeSave && batch.IsFull()) commit();
             // The buffers of a large file are not kept for the next ones.

@@ -22,6 +22,11 @@ namespace ORN_dicom {
 namespace {
 constexpr uint32_t kPiece = 0x100000;
 constexpr uint32_t kIoPending = 997;
+// The texts of a save that fails: the file cannot be opened, or its writing fails.
+constexpr const char* kSaveFailed = "Error occured while saving.";
+std::string CannotOpenForSaving(const std::string& name) {
+  return "Cannot open the file \"" + name + "\" for saving.";
+}
 constexpr const char* kImplementationClassUID = "2.25.40263187551.0.20041017";
 // The writers that fill one buffer with the whole file do not take pixel data left in the
 // source file by LoadForRewrite: the buffer would hold all of it.
@@ -150,7 +155,8 @@ bool TanDicomFileObject::WriteStream(std::ostream& out, bool holes) {
     ok = !out.bad() && !out.fail();
   }
   if (ok) FLastError.clear();
-  else FLastError = "Error occured while saving.";
+  else
+    FLastError = kSaveFailed;
   return ok;
 }
 
@@ -159,7 +165,7 @@ bool TanDicomFileObject::SaveToFile(const std::string& fileName) {
   platform::SafeFileWrite temporary(name);
   if (!WriteToTemporary(temporary)) return false;
   if (!temporary.Commit()) {
-    FLastError = "Error occured while saving.";
+    FLastError = kSaveFailed;
     return false;
   }
   return true;
@@ -169,7 +175,7 @@ bool TanDicomFileObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
   const std::string& name = temporary.Target();
   if (!CheckWritable(false)) return false;
   if (!temporary.CreateClosed()) {
-    FLastError = "Cannot open the file \"" + name + "\" for saving.";
+    FLastError = CannotOpenForSaving(name);
     return false;
   }
   bool ok = false;
@@ -179,7 +185,7 @@ bool TanDicomFileObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
     const bool reused = temporary.Reused();
     std::ofstream out(temporary.Name(), std::ios::binary | (reused ? std::ios::in | std::ios::out : std::ios::trunc));
     if (out.bad() || out.fail()) {
-      FLastError = "Cannot open the file \"" + name + "\" for saving.";
+      FLastError = CannotOpenForSaving(name);
       return false;
     }
     ok = WriteStream(out, !reused);
@@ -197,7 +203,7 @@ bool TanDicomFileObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
       std::filesystem::resize_file(temporary.Name(), static_cast<uintmax_t>(end), error);
       ok = !error;
     }
-    if (!ok) FLastError = "Error occured while saving.";
+    if (!ok) FLastError = kSaveFailed;
   }
   if (!ok) temporary.Discard();
   return ok;
@@ -206,7 +212,7 @@ bool TanDicomFileObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
 bool TanDicomFileObject::WriteBytesToTemporary(platform::SafeFileWrite& temporary, const void* bytes,
                                                std::size_t size, std::string& error) {
   if (!temporary.CreateClosed()) {
-    error = "Cannot open the file \"" + temporary.Target() + "\" for saving.";
+    error = CannotOpenForSaving(temporary.Target());
     return false;
   }
   // Only a new temporary is written through its own descriptor: a spare's file taken over
@@ -214,7 +220,7 @@ bool TanDicomFileObject::WriteBytesToTemporary(platform::SafeFileWrite& temporar
   bool ok = !temporary.Reused() && temporary.Write(bytes, size);
   if (ok && FWriteFaultHook && !FWriteFaultHook(0)) ok = false;
   if (!ok) {
-    error = "Error occured while saving.";
+    error = kSaveFailed;
     temporary.Discard();
   }
   return ok;
@@ -380,7 +386,7 @@ bool TanDicomFileObject::WriteThroughHandle(platform::FileHandle file, uint64_t 
     uint32_t moved = 0;
     if (!platform::WriteFile(file, buffer.Data() + position, piece, &moved, nullptr) || moved == 0) {
       FLastError = GetSystemErrorTextW(platform::GetLastError());
-      if (FLastError.empty()) FLastError = "Error occured while saving.";
+      if (FLastError.empty()) FLastError = kSaveFailed;
       return false;
     }
     position += moved;
