@@ -1,7 +1,9 @@
 #include "platform/vcl/PaintAtOnce.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QSysInfo>
 #include <QWidget>
 #include <QWindow>
@@ -56,6 +58,64 @@ struct TargetWindow {
   xcb_gcontext_t context = 0;
 };
 
+// What the last put left on the screen: the control's area and its pixels. The next put of the
+// same control sends only the columns that differ, since a new file name mostly differs from
+// the last in its end. It is trusted only while nothing else has painted the control: a paint
+// of the control by the backing store (an expose, a later flush) or of another area forgets it.
+class ShownArea : public QObject {
+ public:
+  // The image shown at `at` in the window for this control, or null when not known.
+  const QImage* Known(QWidget* control, xcb_window_t window, const QPoint& at) const {
+    return control_ == control && window_ == window && at_ == at && !image_.isNull() ? &image_ : nullptr;
+  }
+  void Remember(QWidget* control, xcb_window_t window, const QPoint& at, const QImage& image) {
+    if (control_ != control) {
+      if (control_) control_->removeEventFilter(this);
+      control_ = control;
+      control_->installEventFilter(this);
+    }
+    window_ = window;
+    at_ = at;
+    image_ = image;
+  }
+  // The control's paint events while it is rendered for a put are the put's own.
+  bool rendering = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched == control_ && !rendering) image_ = QImage();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> control_;
+  xcb_window_t window_ = 0;
+  QPoint at_;
+  QImage image_;
+};
+
+ShownArea& Shown() {
+  static ShownArea* shown = new ShownArea;  // lives as long as the program, as the controls it watches
+  return *shown;
+}
+
+// The columns from the first to the last where the two images (of one size) differ; empty
+// when they are the same.
+QRect ChangedColumns(const QImage& now, const QImage& before) {
+  int first = now.width(), last = -1;
+  for (int y = 0; y < now.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+    int x = 0;
+    while (x < first && a[x] == b[x]) ++x;
+    first = std::min(first, x);
+    int z = now.width() - 1;
+    while (z > last && a[z] == b[z]) --z;
+    last = std::max(last, z);
+  }
+  return last < first ? QRect() : QRect(first, 0, last - first + 1, now.height());
+}
+
 TargetWindow& Target(xcb_connection_t* connection, xcb_window_t window) {
   static TargetWindow target;
   if (target.window == window) return target;
@@ -104,10 +164,18 @@ void RepaintAtOnce(TControl* control) {
     return;
   }
   const QRect area(widget->mapTo(top, visible.boundingRect().topLeft()), visible.boundingRect().size());
-  static QImage image;
-  if (image.size() != area.size()) image = QImage(area.size(), QImage::Format_RGB32);
+  QImage image(area.size(), QImage::Format_RGB32);
+  ShownArea& shown = Shown();
+  shown.rendering = true;
   top->render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  PutImage(connection, target, image, area.topLeft());
+  shown.rendering = false;
+  const QImage* before = shown.Known(widget, target.window, area.topLeft());
+  if (before == nullptr || before->size() != image.size()) {
+    PutImage(connection, target, image, area.topLeft());
+  } else if (const QRect changed = ChangedColumns(image, *before); !changed.isEmpty()) {
+    PutImage(connection, target, image.copy(changed), area.topLeft() + changed.topLeft());
+  }
+  shown.Remember(widget, target.window, area.topLeft(), image);
   // The backing store still holds the area as it was: painted again at its next paint, so that
   // a later flush of the window shows the same.
   widget->update();

@@ -10,6 +10,8 @@
 // read it (a round trip), so every repaint of the same line waits for the server. Here the
 // control's area is painted (its parents beneath it where it is not opaque) into an image of
 // its own whose pixels go to the window inside the request itself: nothing is shared, so
-// nothing waits. The backing store paints the area again at its next paint. Elsewhere (another
-// platform, a window not shown, a scaled screen, an unusual pixel layout) it is Repaint.
+// nothing waits. A repaint of the control that last went this way sends only the columns that
+// changed since, unless something else painted it meanwhile. The backing store paints the area
+// again at its next paint. Elsewhere (another platform, a window not shown, a scaled screen,
+// an unusual pixel layout) it is Repaint.
 void RepaintAtOnce(TControl* control);

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "platform/com/Library.h"
 #include "platform/vcl/tests/PictureFiles.h"
 #include "platform/vcl/tests/Screenshot.h"
 #include "tests/tools/Eventually.h"
@@ -227,6 +230,45 @@ TEST(LoadingBarTest, EverySettersChangeIsShownWhenItReturns) {
   EXPECT_TRUE(ScreenShowsAsPainted(&bar));
   bar.SetCaption(L"Building stacks");
   EXPECT_TRUE(ScreenShowsAsPainted(&bar));
+  bar.Hide();
+}
+
+// Names in a row, as adding a folder sets them, with nothing else painted between them: each
+// one read back from the screen before the next is set, and compared afterwards with what the
+// line paints for that name. A changed end, a changed middle, a longer and a shorter name, the
+// same name twice, an empty line and a name again; last, a name after the line was painted
+// with another text by an ordinary repaint.
+TEST(LoadingBarTest, NamesInARowAreShownWhole) {
+  FakeColors colors;
+  colors.colors = {{L"cDefault", 0x604020}};
+  TFormLoadingBar bar(nullptr, TGuiResources{&colors, nullptr, 1.0}, "", L"Opening");
+  bar.Show();
+  ASSERT_TRUE(WaitUntilExposed(&bar, vistrel_tests::kWaitBoundMs));
+  const std::string names[] = {"/data/CT/series 1/IM0001",
+                               "/data/CT/series 1/IM0002",
+                               "/data/CT/series 1/IM0012",
+                               "/data/CT/series 2/IM0012",
+                               "/data/CT/series 2/IM0012/with a longer tail",
+                               "/d/I3",
+                               "/d/I3",
+                               "",
+                               "/data/M\xC3\xBCller/IM0004",
+                               "/data/CT/IM0005"};
+  std::vector<std::vector<uint32_t>> shown;
+  for (const std::string& name : names) {
+    if (&name == &names[std::size(names) - 1]) {
+      bar.lblInformation->SetCaption(L"/data/CT/IM0004 painted by the window itself");
+      bar.lblInformation->Repaint();
+    }
+    bar.SetInfoText(10, 0, name.c_str());
+    shown.push_back(ScreenPixels(bar.lblInformation));
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    bar.lblInformation->SetCaption(platform::Utf8ToWide(names[i]));
+    ASSERT_FALSE(shown[i].empty());
+    EXPECT_TRUE(shown[i] == PaintedPixels(bar.lblInformation));
+  }
   bar.Hide();
 }
 

@@ -53,18 +53,49 @@ bool SaveScreenshot(TControl* control, const std::string& path, int margin) {
   return platform::SaveImageAsPng(picture, path);
 }
 
-bool ScreenShowsAsPainted(TControl* control) {
+namespace {
+
+// The control's area in its window, cut where the window ends; empty without a control.
+QRect AreaInWindow(QWidget* widget) {
+  if (!widget) return QRect();
+  QWidget* top = widget->window();
+  return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()) & top->rect();
+}
+
+// The pixels as 0xRRGGBB words, row by row.
+std::vector<uint32_t> Pixels(const QImage& image) {
+  std::vector<uint32_t> pixels;
+  if (image.isNull()) return pixels;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  pixels.reserve(static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height()));
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+  }
+  return pixels;
+}
+
+}  // namespace
+
+std::vector<uint32_t> ScreenPixels(TControl* control) {
   QWidget* widget = control ? control->Widget() : nullptr;
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (!widget || !screen) return false;
-  QWidget* top = widget->window();
-  const QRect area = QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()) & top->rect();
-  if (area.isEmpty()) return false;
-  const QImage shown = screen->grabWindow(top->winId(), area.x(), area.y(), area.width(), area.height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-  const QImage painted = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-  return !shown.isNull() && shown == painted;
+  const QRect area = AreaInWindow(widget);
+  if (!screen || area.isEmpty()) return {};
+  return Pixels(screen->grabWindow(widget->window()->winId(), area.x(), area.y(), area.width(), area.height())
+                    .toImage());
+}
+
+std::vector<uint32_t> PaintedPixels(TControl* control) {
+  QWidget* widget = control ? control->Widget() : nullptr;
+  const QRect area = AreaInWindow(widget);
+  if (area.isEmpty()) return {};
+  return Pixels(widget->window()->grab(area).toImage());
+}
+
+bool ScreenShowsAsPainted(TControl* control) {
+  const std::vector<uint32_t> shown = ScreenPixels(control);
+  return !shown.empty() && shown == PaintedPixels(control);
 }
 
 bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::string& path) {

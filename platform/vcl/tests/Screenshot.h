@@ -3,7 +3,9 @@
 // from the control's widgets (the offscreen platform has no screen to read).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Menus.h"
@@ -18,6 +20,11 @@ bool SaveScreenshot(TControl* control, const std::string& path, int margin = 0);
 // has carried out every request sent before; on the offscreen platform, the window's backing
 // store as last painted.
 bool ScreenShowsAsPainted(TControl* control);
+// The two sides of that comparison apart, as 0xRRGGBB words row by row (empty when there is
+// nothing to read): what the screen shows now, read without painting any widget, and what the
+// widgets paint now.
+std::vector<uint32_t> ScreenPixels(TControl* control);
+std::vector<uint32_t> PaintedPixels(TControl* control);
 // "xcb" or "offscreen": the platform the pictures come from.
 std::string ScreenPlatformName();
 // Saves a PNG of a shown popup menu with its open submenus over the window behind it.
