@@ -1,0 +1,101 @@
+#include "fileset/set/TanHeaderReadAhead.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace ORN_dicom {
+
+TanHeaderReadAhead::TanHeaderReadAhead(std::vector<std::string> paths, TLoad load, std::size_t threads)
+    : FPaths(std::move(paths)), FLoad(std::move(load)), FSlots(FPaths.size()) {
+  if (threads == 0) {
+    const std::size_t cores = std::thread::hardware_concurrency();
+    threads = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+  }
+  // A single file has nothing to overlap with: it is read by Take.
+  threads = FPaths.size() < 2 ? 0 : std::min(threads, FPaths.size());
+  try {
+    for (std::size_t i = 0; i < threads; ++i) FWorkers.emplace_back(&TanHeaderReadAhead::Run, this);
+  } catch (const std::system_error&) {
+    // Fewer workers, or none: Take reads what no worker reads.
+  }
+}
+
+TanHeaderReadAhead::~TanHeaderReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FStopping = true;
+  }
+  FChanged.notify_all();
+  for (std::thread& worker : FWorkers) worker.join();
+}
+
+TanHeaderReadAhead::TSlot TanHeaderReadAhead::LoadOne(const std::string& path) const {
+  TSlot slot;
+  try {
+    slot.read.file = std::make_unique<TanDicomFileObject>();
+    slot.read.error = FLoad(*slot.read.file, path);
+  } catch (...) {
+    slot.thrown = std::current_exception();
+  }
+  if (!slot.read.file && !slot.thrown) slot.thrown = std::make_exception_ptr(std::bad_alloc());
+  slot.ready = true;
+  return slot;
+}
+
+void TanHeaderReadAhead::Run() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  for (;;) {
+    FChanged.wait(lock, [this] {
+      return FStopping || !FGivenBack.empty() ||
+             (FNextToRead < FPaths.size() && FNextToRead < FNextToTake + kDepth);
+    });
+    if (FStopping) return;
+    if (!FGivenBack.empty()) {
+      std::vector<std::unique_ptr<TanDicomFileObject>> freed;
+      freed.swap(FGivenBack);
+      lock.unlock();
+      freed.clear();
+      lock.lock();
+      continue;
+    }
+    const std::size_t index = FNextToRead++;
+    lock.unlock();
+    TSlot slot = LoadOne(FPaths[index]);
+    lock.lock();
+    FSlots[index] = std::move(slot);
+    FChanged.notify_all();
+  }
+}
+
+TanHeaderReadAhead::TanRead TanHeaderReadAhead::Take() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  const std::size_t index = FNextToTake++;
+  // A file no worker has claimed yet (there are none, or all are busy behind) is read here.
+  bool readHere = FWorkers.empty() || index >= FNextToRead;
+  if (readHere) FNextToRead = std::max(FNextToRead, index + 1);
+  if (!readHere && !FChanged.wait_for(lock, kWaitLimit, [&] { return FSlots[index].ready; })) readHere = true;
+  FChanged.notify_all();  // the window of kDepth moved on
+  TSlot slot;
+  if (readHere) {
+    lock.unlock();
+    slot = LoadOne(FPaths[index]);
+  } else {
+    slot = std::move(FSlots[index]);
+    lock.unlock();
+  }
+  if (slot.thrown) std::rethrow_exception(slot.thrown);
+  return std::move(slot.read);
+}
+
+void TanHeaderReadAhead::GiveBack(std::unique_ptr<TanDicomFileObject> file) {
+  if (!file) return;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FWorkers.empty() || FStopping) return;  // freed here
+    FGivenBack.push_back(std::move(file));
+  }
+  FChanged.notify_one();
+}
+
+}  // namespace ORN_dicom
