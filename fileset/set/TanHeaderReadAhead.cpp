@@ -46,10 +46,12 @@ TanHeaderReadAhead::TSlot TanHeaderReadAhead::LoadOne(const std::string& path) c
 void TanHeaderReadAhead::Run() {
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
+    ++FWorkersIdle;
     FChanged.wait(lock, [this] {
       return FStopping || !FGivenBack.empty() ||
              (FNextToRead < FPaths.size() && FNextToRead < FNextToTake + kDepth);
     });
+    --FWorkersIdle;
     if (FStopping) return;
     if (!FGivenBack.empty()) {
       std::vector<std::unique_ptr<TanDicomFileObject>> freed;
@@ -64,7 +66,9 @@ void TanHeaderReadAhead::Run() {
     TSlot slot = LoadOne(FPaths[index]);
     lock.lock();
     FSlots[index] = std::move(slot);
-    FChanged.notify_all();
+    // Only a taker that waits for this very file is woken: a wake for every file cost the
+    // taking thread more than the read it waited for.
+    if (FTakerWaitsFor == index) FTaken.notify_one();
   }
 }
 
@@ -74,8 +78,15 @@ TanHeaderReadAhead::TanRead TanHeaderReadAhead::Take() {
   // A file no worker has claimed yet (there are none, or all are busy behind) is read here.
   bool readHere = FWorkers.empty() || index >= FNextToRead;
   if (readHere) FNextToRead = std::max(FNextToRead, index + 1);
-  if (!readHere && !FChanged.wait_for(lock, kWaitLimit, [&] { return FSlots[index].ready; })) readHere = true;
-  FChanged.notify_all();  // the window of kDepth moved on
+  if (!readHere && !FSlots[index].ready) {
+    FTakerWaitsFor = index;
+    if (!FTaken.wait_for(lock, kWaitLimit, [&] { return FSlots[index].ready; })) readHere = true;
+    FTakerWaitsFor = kNone;
+  }
+  // The window of kDepth moved on. Idle workers are woken once half of it is free, to read
+  // (and free what was given back) several at a time rather than one wake a file.
+  if (FWorkersIdle > 0 && (FNextToRead >= FPaths.size() || FNextToTake + kDepth - FNextToRead >= kDepth / 2))
+    FChanged.notify_all();
   TSlot slot;
   if (readHere) {
     lock.unlock();
@@ -93,9 +104,9 @@ void TanHeaderReadAhead::GiveBack(std::unique_ptr<TanDicomFileObject> file) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FWorkers.empty() || FStopping) return;  // freed here
+    // Freed by the next worker that wakes to read; no wake of its own.
     FGivenBack.push_back(std::move(file));
   }
-  FChanged.notify_one();
 }
 
 }  // namespace ORN_dicom

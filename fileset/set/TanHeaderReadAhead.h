@@ -64,8 +64,13 @@ class TanHeaderReadAhead {
   const std::vector<std::string> FPaths;
   const TLoad FLoad;
   std::vector<TSlot> FSlots;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   std::mutex FMutex;
-  std::condition_variable FChanged;
+  std::condition_variable FChanged;  // for the workers
+  std::condition_variable FTaken;    // for the taker
+  std::size_t FTakerWaitsFor = kNone;
+  std::size_t FWorkersIdle = 0;
   std::size_t FNextToRead = 0;
   std::size_t FNextToTake = 0;
   std::vector<std::unique_ptr<TanDicomFileObject>> FGivenBack;
