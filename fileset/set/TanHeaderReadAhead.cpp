@@ -1,7 +1,7 @@
 #include "fileset/set/TanHeaderReadAhead.h"
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 namespace ORN_dicom {
@@ -15,9 +15,12 @@ TanHeaderReadAhead::TanHeaderReadAhead(std::vector<std::string> paths, TLoad loa
   // A single file has nothing to overlap with: it is read by Take.
   threads = FPaths.size() < 2 ? 0 : std::min(threads, FPaths.size());
   try {
+    // Room first: a growth of the vector that failed after some workers started left them
+    // joinable in a member destroyed by the throw, which ends the program.
+    FWorkers.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) FWorkers.emplace_back(&TanHeaderReadAhead::Run, this);
-  } catch (const std::system_error&) {
-    // Fewer workers, or none: Take reads what no worker reads.
+  } catch (const std::exception&) {
+    // No memory or no thread: fewer workers, or none. Take reads what no worker reads.
   }
 }
 

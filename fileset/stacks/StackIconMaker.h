@@ -30,8 +30,9 @@ bool MakeStackIconOfFile(const std::string& path, int32_t width, int32_t height,
 class TanStackIconMaker {
  public:
   static constexpr std::size_t kDepth = 8;
-  // The longest wait for one icon: making one is linear and bounded; past it the icon is made
-  // on the waiting thread.
+  // The longest wait for one icon: making one is linear and bounded; past it that stack goes
+  // without its icon. It is not made on the waiting thread: the icon library's operations
+  // client is one per process, and the worker may still be using it.
   static constexpr std::chrono::seconds kWaitLimit{600};
 
   TanStackIconMaker();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,34 @@ class HeaderReadAhead : public ::testing::Test {
     std::ofstream(folder_ / "s1_0cut.dcm", std::ios::binary) << full.substr(0, full.size() / 3);
     std::ofstream(folder_ / "sub/twin.dcm", std::ios::binary) << vistrel_tests::ReadAll(folder_ / "s2_2.dcm");
     ASSERT_EQ(::mkfifo((folder_ / "pipe.dcm").c_str(), 0600), 0);
+  }
+  // Two patients of two images each whose names are in other character sets (JIS X 0208 by
+  // escapes, Latin-1), each in a study and series of its own.
+  void CharacterSetImages() {
+    const struct {
+      const char* id;
+      const char* characterSet;
+      const char* name;
+    } patients[] = {
+        {"PJ", "\\ISO 2022 IR 87", "Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B"},
+        {"PL", "ISO_IR 100", "M\xfcller^J\xfcrgen"},
+    };
+    for (const auto& patient : patients)
+      for (int k = 1; k <= 2; ++k) {
+        TestImage image;
+        image.patientID = patient.id;
+        image.patientName = patient.name;
+        image.studyUID = std::string("1.2.3.5.") + (patient.id[1] == 'J' ? "1" : "2");
+        image.seriesUID = image.studyUID + ".1";
+        image.sopInstance = image.seriesUID + "." + std::to_string(k);
+        image.instanceNumber = k;
+        image.position = std::vector<double>{0, 0, 2.5 * k};
+        image.extra = [set = std::string(patient.characterSet)](TanDDESet<iDDE>& data, iDDEFactory& factory) {
+          data.Insert(factory.MakeDDE(0x0008, 0x0005, 1, set.c_str()));
+        };
+        const std::string name = "cs_" + std::string(patient.id) + "_" + std::to_string(k) + ".dcm";
+        ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / name).string(), image));
+      }
   }
 
   fs::path folder_;
@@ -176,6 +205,7 @@ TEST_F(HeaderReadAhead, APassThatStopsEarlyReadsAFewAheadAndJoinsItsWorkers) {
 TEST_F(HeaderReadAhead, AFolderBuildGivesTheRecordsRefusalsAndStacksOfAOneByOneRead) {
   Images(12);
   BadFiles();
+  CharacterSetImages();
   InstallFileSetSeriesWork();
 
   // Built from the folder, through the read-ahead.
@@ -239,12 +269,26 @@ TEST_F(HeaderReadAhead, AFolderBuildGivesTheRecordsRefusalsAndStacksOfAOneByOneR
   // Each series one stack of its 12 images in instance order, but the second: its slice out of
   // the plane (instance 10) opens a stack that the two after it continue.
   std::vector<std::string> stacks;
-  for (const std::string& line : built)
-    if (line.rfind(" stack", 0) == 0) stacks.push_back(line.substr(0, line.find(" icon")));
+  bool ofImages = false;  // a line of the three series of Images
+  for (const std::string& line : built) {
+    if (line.rfind("series ", 0) == 0) ofImages = line.rfind("series 1.2.3.4.1.", 0) == 0;
+    if (ofImages && line.rfind(" stack", 0) == 0) stacks.push_back(line.substr(0, line.find(" icon")));
+  }
   const std::string all = " stack 0/0 1/0 2/0 3/0 4/0 5/0 6/0 7/0 8/0 9/0 10/0 11/0";
   EXPECT_EQ(stacks, (std::vector<std::string>{all, " stack 0/0 1/0 2/0 3/0 4/0 5/0 6/0 7/0 8/0", " stack 9/0 10/0 11/0",
                                               all}));
   EXPECT_EQ(std::count_if(built.begin(), built.end(),
                           [](const std::string& line) { return line.find(" icon of ") != std::string::npos; }),
-            4);
+            6);
+
+  // The names read back in their character sets, as the one-by-one read gives them.
+  auto names = [](TanDicomDirObject& dir) {
+    std::map<std::string, std::wstring> shown;
+    for (TanPatientIE* patient : dir.Patients()) shown[patient->GetPatientID()] = patient->GetPatientNameW();
+    return shown;
+  };
+  const std::map<std::string, std::wstring> shown = names(*set.GetDicomDir());
+  EXPECT_EQ(shown, names(serial));
+  EXPECT_EQ(shown.at("PJ"), L"Yamada^Tarou=\u5c71\u7530^\u592a\u90ce");
+  EXPECT_EQ(shown.at("PL"), L"M\u00fcller^J\u00fcrgen");
 }
