@@ -25,8 +25,10 @@
 #include "fileset/dicomdir/PackedRecordsReading.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/set/FileSetLock.h"
+#include "fileset/set/TanHeaderReadAhead.h"
 #include "fileset/set/TanImageWriteBehind.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
+#include "fileset/stacks/StackIconMaker.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
@@ -359,9 +361,27 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
   bool result = true;
   const int32_t n = list.Count();
   int32_t added = 0;
+  // The files are read ahead on worker threads, each as AddFile reads it, and added here in
+  // the list's order; the current folder (the file-set folder) stays for the whole pass.
+  std::vector<std::string> paths;
+  paths.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) paths.push_back(list.Strings[i]);
+  TanGeneralDirectoryInfo& tree = FDicomDir->DirectoryInfo().Tree();
+  TanHeaderReadAhead ahead(std::move(paths), &TanGeneralDirectoryInfo::ReadForAdding);
   for (int32_t i = 0; i < n; ++i) {
     const std::string entry = list.Strings[i];
-    FLastError = FDicomDir->AddFile(entry);
+    {
+      TanHeaderReadAhead::TanRead read;
+      std::exception_ptr thrown;
+      try {
+        read = ahead.Take();
+      } catch (...) {
+        thrown = std::current_exception();
+        read.file = std::make_unique<TanDicomFileObject>();
+      }
+      FLastError = tree.AddReadFile(entry, *read.file, read.error, thrown);
+      ahead.GiveBack(std::move(read.file));
+    }
     const std::string error = FLastError;
     const bool duplicate = FDicomDir->DirectoryInfo().Tree().LastAddRefusedAsDuplicate();
     RejectDisplaced(moveRejected);
@@ -553,14 +573,20 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
     TanCurrentFolder current(FFolderWithSeparator);
     const int32_t total = FDicomDir->GetSeriesCount();
     int32_t n = 0;
+    // The stacks' icons are made on a thread of their own while the next series are grouped,
+    // and are all in their records before this returns.
+    TanStackIconMaker icons;
+    const TanStackIconMaker::Scope scope(icons);
     if (rebuild)
       for (TanPatientIE* patient : FDicomDir->Patients())
         for (TanStudyIE* study : patient->FStudies)
           for (TanSeriesIE* series : study->FSeries) {
             RebuildSeriesStacks(*series);
+            icons.Attach(false);
             Progress(++n, total);
             Minimize();
           }
+    icons.Attach(true);
   }
   FLastError.clear();
   return true;

@@ -1,6 +1,7 @@
 #include "fileset/stacks/TanStackBuilder.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/PresentationStateRelationshipModule.h"
+#include "fileset/set/TanHeaderReadAhead.h"
 #include "fileset/stacks/StackIcon.h"
+#include "fileset/stacks/StackIconMaker.h"
 #include "fileset/stacks/iSTACK_IMAGES.h"
 #include "platform/com/Uuid.h"
 
@@ -69,10 +72,10 @@ std::string PathOfTemporaryFileID(const std::string& fileID) {
 // leaves the stack without one.
 void SetIconOfTemporary(TanPrivateIE& stack, const std::string& fileID) {
   const std::string path = PathOfTemporaryFileID(fileID);
-  TanDicomFileObject file;
+  if (path.empty()) return;
+  if (TanStackIconMaker* maker = TanStackIconMaker::Current()) return maker->Put(stack, path, 128, 128, 0);
   iDDE* icon = nullptr;
-  if (!path.empty() && file.LoadFromFile(path, false).empty() && MakeStackIcon(file, 128, 128, 0, icon) && icon)
-    stack.SetIconImageSequence(icon);
+  if (MakeStackIconOfFile(path, 128, 128, 0, icon) && icon) stack.SetIconImageSequence(icon);
 }
 
 }  // namespace
@@ -151,10 +154,24 @@ bool TanStacks<TanSeriesIE>::GroupImagesIntoStacks(TTemporaryStacks& list, bool 
   try {
     // The series' images share their folders: each is resolved once for the pass.
     ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(std::string()));
-    for (int32_t i = 0; i < FSeries.FImages.Count(); ++i) {
+    // The headers are read ahead on worker threads and grouped here in the images' order.
+    const int32_t count = FSeries.FImages.Count();
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) paths.push_back(PathOfFileID(images.At(i).fileID, contained));
+    TanHeaderReadAhead ahead(std::move(paths), [](TanDicomFileObject& file, const std::string& path) {
+      return file.LoadHeaderFromFile(path, false);
+    });
+    for (int32_t i = 0; i < count; ++i) {
       const TanStackImage image = images.At(i);
-      TanDicomFileObject file;
-      if (!file.LoadHeaderFromFile(PathOfFileID(image.fileID, contained), false).empty()) continue;
+      TanHeaderReadAhead::TanRead read = ahead.Take();
+      struct TGiveBack {
+        TanHeaderReadAhead& ahead;
+        std::unique_ptr<TanDicomFileObject>& file;
+        ~TGiveBack() { ahead.GiveBack(std::move(file)); }
+      } giveBack{ahead, read.file};
+      if (!read.error.empty()) continue;
+      TanDicomFileObject& file = *read.file;
       ndl::TanFunctionalGroupsModule groups;
       groups.Initialize(file);
       if (groups.IsEmpty()) {
@@ -227,9 +244,15 @@ bool TanStacks<TanSeriesIE>::BuildRegularStacks() {
         stack->SetStackImageIndex(i, static_cast<uint16_t>(temporary->ImageIndexes[static_cast<size_t>(i)]));
         stack->SetStackFrameNumber(i, temporary->FrameNumbers[static_cast<size_t>(i)]);
       }
+      const int32_t frame = temporary->FrameNumbers[static_cast<size_t>((n - 1) / 2)];
+      std::string iconPath;
+      TanStackIconMaker* maker = TanStackIconMaker::Current();
+      if (maker != nullptr) {
+        if (temporary->IconPath(iconPath)) maker->Put(*stack, iconPath, 128, 128, frame);
+        continue;
+      }
       iDDE* icon = nullptr;
-      if (temporary->MakeIcon(icon, 128, 128, temporary->FrameNumbers[static_cast<size_t>((n - 1) / 2)]) && icon)
-        stack->SetIconImageSequence(icon);
+      if (temporary->MakeIcon(icon, 128, 128, frame) && icon) stack->SetIconImageSequence(icon);
     }
     if (made == 0 || FSeries.FPrivateRecords.Count() != made) return false;
     return AttachPresentationStates();

@@ -11,6 +11,7 @@
 #include "dicom/entities/records/ReferencedFileID.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/stacks/StackIcon.h"
+#include "fileset/stacks/StackIconMaker.h"
 
 namespace ORN_dicom {
 
@@ -376,15 +377,19 @@ bool TanTempraryStack::AcceptsFrame(int32_t index, int32_t position, FunctionalG
   return true;
 }
 
-bool TanTempraryStack::MakeIcon(iDDE*& out, int32_t width, int32_t height, int32_t frameNumber) const {
-  out = nullptr;
+bool TanTempraryStack::IconPath(std::string& path) const {
   if (ImageIndexes.empty()) return false;
   const size_t n = ImageIndexes.size();
   const size_t h = n == 1 ? 0 : (n - 1) / 2;
-  const TanStackImage image = Images.At(ImageIndexes[h]);
-  TanDicomFileObject file;
-  if (!file.LoadFromFile(PathOfFileID(image.fileID), false).empty()) return false;
-  return MakeStackIcon(file, width, height, frameNumber, out);
+  path = PathOfFileID(Images.At(ImageIndexes[h]).fileID);
+  return true;
+}
+
+bool TanTempraryStack::MakeIcon(iDDE*& out, int32_t width, int32_t height, int32_t frameNumber) const {
+  out = nullptr;
+  std::string path;
+  if (!IconPath(path)) return false;
+  return MakeStackIconOfFile(path, width, height, frameNumber, out);
 }
 
 }  // namespace ORN_dicom

@@ -49,6 +49,8 @@ class TanTempraryStack {
 
   // The icon of the middle member into out; false when none was made.
   bool MakeIcon(iDDE*& out, int32_t width, int32_t height, int32_t frameNumber) const;
+  // The file MakeIcon reads (the middle member's); false when the stack has no member.
+  bool IconPath(std::string& path) const;
 
   bool IsEmpty() const { return ImageIndexes.empty(); }
 

@@ -147,15 +147,31 @@ bool TanGeneralDirectoryInfo::NewFileWins(const std::string& newPath, const std:
   return false;
 }
 
+std::string TanGeneralDirectoryInfo::ReadForAdding(TanDicomFileObject& file, const std::string& path) {
+  // For speed: the records need the attributes only; the pixel value is read once, by the
+  // pixel-data pass that rewrites the image. A file that a whole read refuses is refused here
+  // as well.
+  return file.LoadWithoutPixelValue(path, false);
+}
+
 std::string TanGeneralDirectoryInfo::AddFile(const std::string& path) {
+  TanDicomFileObject file;
+  std::string error;
+  std::exception_ptr thrown;
+  try {
+    error = ReadForAdding(file, path);
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  return AddReadFile(path, file, error, thrown);
+}
+
+std::string TanGeneralDirectoryInfo::AddReadFile(const std::string& path, TanDicomFileObject& file,
+                                                 const std::string& readError, const std::exception_ptr& thrown) {
   FLastAddDuplicate = false;
   try {
-    TanDicomFileObject file;
-    // For speed: the records need the attributes only; the pixel value is read once, by the
-    // pixel-data pass that rewrites the image. A file that a whole read refuses is refused here
-    // as well.
-    const std::string error = file.LoadWithoutPixelValue(path, false);
-    if (!error.empty()) return error;
+    if (thrown) std::rethrow_exception(thrown);
+    if (!readError.empty()) return readError;
     TanStudyIE* study = nullptr;
     TanSeriesIE* series = nullptr;
     TanIEKind kind = ieNone;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -78,6 +79,12 @@ class TanGeneralDirectoryInfo {
   // --- Adding files -------------------------------------------------------------------------
   // Error text naming the file; empty when the file was added. Never throws.
   std::string AddFile(const std::string& path);
+  // AddFile in two steps, so that the reading may run ahead on another thread: the file read
+  // as AddFile reads it (any thread may call this), then added with what the read gave (its
+  // error text, or what it threw), on the tree's thread, as AddFile would have.
+  static std::string ReadForAdding(TanDicomFileObject& file, const std::string& path);
+  std::string AddReadFile(const std::string& path, TanDicomFileObject& file, const std::string& readError,
+                          const std::exception_ptr& thrown);
   std::string InsertFileObject(TanDicomFileObject& file, TanStudyIE** study, TanSeriesIE** series, TanIEKind* kind);
   // Stored files that lost a duplicate contest since the last call.
   std::vector<TanDuplicateFile> TakeDuplicateFiles();

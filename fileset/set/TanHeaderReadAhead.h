@@ -1,0 +1,81 @@
+// The files of a pass read ahead on worker threads while the pass takes them one by one, in
+// the order of its list: adding a folder's files and grouping a series' images read each file
+// with the DICOM library and then work on it; the reading and parsing now overlap that work.
+// Each file is read by the same load function the pass would call itself (its limits apply
+// on the worker: each file opened, read and closed there, only a regular file taken), at most
+// kDepth files are read and not yet taken, and at most one file is open per worker. What a
+// load threw is thrown again by Take, on the taking thread, as if the load had run there. The
+// destructor stops the workers and joins them on every path (a pass that stops early or
+// throws). The DICOM library's pools, heaps and dictionary serve any thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dicom/io/file/TanDicomFileObject.h"
+
+namespace ORN_dicom {
+
+class TanHeaderReadAhead {
+ public:
+  // Reads the file at a path into a new file object; the error text, empty for success.
+  using TLoad = std::function<std::string(TanDicomFileObject&, const std::string&)>;
+
+  struct TanRead {
+    std::unique_ptr<TanDicomFileObject> file;  // never null
+    std::string error;
+  };
+
+  static constexpr std::size_t kDepth = 16;
+  // The longest wait for one file: a read is linear and bounded, so this ends only a worker
+  // that cannot run at all; the file is then read on the taking thread.
+  static constexpr std::chrono::seconds kWaitLimit{600};
+
+  // threads 0: one fewer than the processor's cores, at least one and at most four. No worker
+  // is started for a list of fewer than two files; never more than the list has files.
+  TanHeaderReadAhead(std::vector<std::string> paths, TLoad load, std::size_t threads = 0);
+  ~TanHeaderReadAhead();
+  TanHeaderReadAhead(const TanHeaderReadAhead&) = delete;
+  TanHeaderReadAhead& operator=(const TanHeaderReadAhead&) = delete;
+
+  // The next file of the list in order (waiting for its read); throws what its load threw.
+  // Not called after the last one.
+  TanRead Take();
+  // A file object taken and done with: freed on a worker, off the taking thread.
+  void GiveBack(std::unique_ptr<TanDicomFileObject> file);
+
+ private:
+  struct TSlot {
+    TanRead read;
+    std::exception_ptr thrown;
+    bool ready = false;
+  };
+  void Run();
+  TSlot LoadOne(const std::string& path) const;
+
+  const std::vector<std::string> FPaths;
+  const TLoad FLoad;
+  std::vector<TSlot> FSlots;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;  // for the workers
+  std::condition_variable FTaken;    // for the taker
+  std::size_t FTakerWaitsFor = kNone;
+  std::size_t FWorkersIdle = 0;
+  std::size_t FNextToRead = 0;
+  std::size_t FNextToTake = 0;
+  std::vector<std::unique_ptr<TanDicomFileObject>> FGivenBack;
+  bool FStopping = false;
+  std::vector<std::thread> FWorkers;
+};
+
+}  // namespace ORN_dicom
