@@ -217,13 +217,13 @@ TanValueInterface& TanValueInterface::AddString(const std::string& text) {
 }
 
 int32_t TanValueInterface::GetCount() const {
+  // Text first, as in GetString: decimal and integer strings are counted most.
+  if (auto* t = dynamic_cast<TanCharArray*>(FValue)) return static_cast<int32_t>(t->Count());
   int64_t n = -1;
   auto count = [&](const auto& s) { n = s.Count(); };
   if (WithSet<uint16_t>(FValue, count) || WithSet<int16_t>(FValue, count) ||
       WithSet<uint32_t>(FValue, count) || WithSet<int32_t>(FValue, count) ||
       WithSet<float>(FValue, count) || WithSet<double>(FValue, count)) {
-  } else if (auto* t = dynamic_cast<TanCharArray*>(FValue)) {
-    n = t->Count();
   } else if (auto* b = dynamic_cast<TanCVArray<unsigned char, TanLEV>*>(FValue)) {
     n = b->Length();
   } else if (!WithArray<uint16_t>(FValue, count) && !WithArray<uint32_t>(FValue, count)) {
@@ -261,6 +261,12 @@ bool TanValueInterface::GetDoubleAt(double& out, uint32_t i) const {
 }
 
 bool TanValueInterface::GetStringAt(std::string& out, uint32_t i) const {
+  // Text first, as in GetString: the values of a decimal string (positions, spacings) are the
+  // most asked for.
+  if (auto* t = dynamic_cast<TanCharArray*>(FValue)) {
+    out = t->Value(i);
+    return i < t->Count();
+  }
   bool found = false;
   auto number = [&](const auto& s) {
     found = i < s.Count();
@@ -270,10 +276,7 @@ bool TanValueInterface::GetStringAt(std::string& out, uint32_t i) const {
       WithSet<uint32_t>(FValue, number) || WithSet<int32_t>(FValue, number) ||
       WithSet<float>(FValue, number) || WithSet<double>(FValue, number))
     return found;
-  auto* t = dynamic_cast<TanCharArray*>(FValue);
-  if (t == nullptr) CheckFailed("false", 711);
-  out = t->Value(i);
-  return i < t->Count();
+  CheckFailed("false", 711);
 }
 
 bool TanValueInterface::SetUShortAt(uint16_t v, uint32_t i) {
