@@ -151,10 +151,12 @@ void RepaintAtOnce(TControl* control) {
   QWidget* top = widget->window();
   QWindow* handle = top->windowHandle();
   xcb_connection_t* connection = XConnection();
-  const QRegion visible = widget->visibleRegion();
+  // The window whole, or the part of the control that other controls leave seen (its own
+  // children painted over it).
+  const QRegion visible = widget == top ? QRegion(top->rect()) : widget->visibleRegion();
   // A control in a native child window, or seen only in parts, takes the ordinary repaint.
   if (connection == nullptr || handle == nullptr || !handle->isExposed() || top->devicePixelRatioF() != 1.0 ||
-      widget->nativeParentWidget() != top || visible.rectCount() != 1) {
+      (widget != top && widget->nativeParentWidget() != top) || visible.rectCount() != 1) {
     widget->repaint();
     return;
   }
