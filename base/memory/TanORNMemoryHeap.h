@@ -1,11 +1,15 @@
 // A fixed-size pool shared by threads: the pool without locking plus one lock that every
 // allocation and free holds. The pool object itself comes from the private heap of its size.
+// The lock spins briefly before it blocks: when several threads read files at once, each
+// element of each header is taken and freed under it, and a wait in the kernel for a section
+// held a few instructions cost the readers more than their reading.
 #pragma once
 
 #include <mutex>
 
 #include "base/memory/HeapAllocated.h"
 #include "base/memory/TanMemoryHeap.h"
+#include "platform/core/SpinningSection.h"
 
 namespace nalloc {
 
@@ -21,7 +25,7 @@ class TanORNMemoryHeap : public HeapAllocated<TanORNMemoryHeap<TSize, A>> {
   // The whole allocation holds the section, the list node of a new segment included: while
   // its allocator retries (up to 30 s), the other threads wait for the section.
   void* Allocate() {
-    std::lock_guard<std::mutex> section(m_Section);
+    std::lock_guard<platform::SpinningSection> section(m_Section);
     Node* spare = nullptr;
     if (m_Heap.NeedsSegment()) {
       spare = Heap::NewNode();
@@ -42,14 +46,14 @@ class TanORNMemoryHeap : public HeapAllocated<TanORNMemoryHeap<TSize, A>> {
   void Deallocate(void* block) {
     Node* unused = nullptr;
     {
-      std::lock_guard<std::mutex> section(m_Section);
+      std::lock_guard<platform::SpinningSection> section(m_Section);
       m_Heap.Deallocate(block, unused);
     }
     if (unused != nullptr) Heap::FreeNode(unused);
   }
 
   bool f_Validate(const void* arg) {
-    std::lock_guard<std::mutex> section(m_Section);
+    std::lock_guard<platform::SpinningSection> section(m_Section);
     Node* i = nullptr;
     return m_Heap.f_Validate(arg, &i);
   }
@@ -59,7 +63,7 @@ class TanORNMemoryHeap : public HeapAllocated<TanORNMemoryHeap<TSize, A>> {
 
  private:
   Heap m_Heap;
-  std::mutex m_Section;
+  platform::SpinningSection m_Section;
 };
 
 }  // namespace nalloc

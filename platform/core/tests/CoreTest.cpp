@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/tests/FakeClock.h"
 #include "platform/core/LastError.h"
+#include "platform/core/SpinningSection.h"
 #include "platform/core/SystemMessage.h"
 
 namespace platform {
@@ -76,6 +79,36 @@ TEST(Clock, LocalTimeOfAMomentBeyondTheCalendarIsAllZero) {
   EXPECT_EQ(t.tm_year, 0);
   EXPECT_EQ(t.tm_mday, 0);
   EXPECT_EQ(t.tm_hour, 0);
+}
+
+// The spinning section excludes: a count raised by four threads without atomics comes out
+// whole, also when each holds the section long enough that the others go past their spins and
+// wait in the kernel; it cannot be taken while another thread holds it.
+TEST(SpinningSection, ExcludesOtherThreadsWhetherTheySpinOrWait) {
+  for (const int work : {0, 20000}) {
+    SpinningSection section;
+    long count = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        for (int i = 0; i < 2000; ++i) {
+          std::lock_guard<SpinningSection> hold(section);
+          volatile int spent = 0;
+          for (int w = 0; w < work; ++w) spent = spent + 1;
+          ++count;
+        }
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(count, 4 * 2000) << work;
+  }
+  SpinningSection section;
+  section.lock();
+  bool taken = true;
+  std::thread([&] { taken = section.try_lock(); }).join();
+  EXPECT_FALSE(taken);
+  section.unlock();
+  EXPECT_TRUE(section.try_lock());
+  section.unlock();
 }
 
 }  // namespace
