@@ -1,13 +1,16 @@
 #include "fileset/set/TanHeaderReadAhead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
+
+#include "platform/core/SpinningSection.h"
 
 namespace ORN_dicom {
 
 TanHeaderReadAhead::TanHeaderReadAhead(std::vector<std::string> paths, TLoad load, std::size_t threads)
-    : FPaths(std::move(paths)), FLoad(std::move(load)), FSlots(FPaths.size()) {
+    : FPaths(std::move(paths)), FLoad(std::move(load)), FSlots(FPaths.size()), FReady(FPaths.size()) {
   if (threads == 0) {
     const std::size_t cores = std::thread::hardware_concurrency();
     threads = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
@@ -68,10 +71,14 @@ void TanHeaderReadAhead::Run() {
     lock.unlock();
     TSlot slot = LoadOne(FPaths[index]);
     lock.lock();
+    if (FSlots[index].readByTaker) {
+      lock.unlock();
+      slot = TSlot();  // freed outside the lock
+      lock.lock();
+      continue;
+    }
     FSlots[index] = std::move(slot);
-    // Only a taker that waits for this very file is woken: a wake for every file cost the
-    // taking thread more than the read it waited for.
-    if (FTakerWaitsFor == index) FTaken.notify_one();
+    FReady[index].store(true, std::memory_order_release);
   }
 }
 
@@ -82,9 +89,13 @@ TanHeaderReadAhead::TanRead TanHeaderReadAhead::Take() {
   bool readHere = FWorkers.empty() || index >= FNextToRead;
   if (readHere) FNextToRead = std::max(FNextToRead, index + 1);
   if (!readHere && !FSlots[index].ready) {
-    FTakerWaitsFor = index;
-    if (!FTaken.wait_for(lock, kWaitLimit, [&] { return FSlots[index].ready; })) readHere = true;
-    FTakerWaitsFor = kNone;
+    // A worker is reading it: looked for a short while without sleeping, then read here.
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kLookFor;
+    while (!FReady[index].load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+      platform::PauseProcessor();
+    lock.lock();
+    if (!FSlots[index].ready) readHere = FSlots[index].readByTaker = true;
   }
   // The window of kDepth moved on. Idle workers are woken once half of it is free, to read
   // (and free what was given back) several at a time rather than one wake a file.

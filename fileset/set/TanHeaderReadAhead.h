@@ -9,6 +9,7 @@
 // throws). The DICOM library's pools, heaps and dictionary serve any thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -35,9 +36,11 @@ class TanHeaderReadAhead {
   };
 
   static constexpr std::size_t kDepth = 16;
-  // The longest wait for one file: a read is linear and bounded, so this ends only a worker
-  // that cannot run at all; the file is then read on the taking thread.
-  static constexpr std::chrono::seconds kWaitLimit{600};
+  // How long Take looks for a file a worker is reading before it reads the file itself. It
+  // never sleeps for a worker: on a busy machine a sleeping taker gets a processor back long
+  // after the read it slept for, and a worker that has none does not hold the pass up. The
+  // worker's copy of a file read twice so is dropped.
+  static constexpr std::chrono::microseconds kLookFor{200};
 
   // threads 0: one fewer than the processor's cores, at least one and at most four. No worker
   // is started for a list of fewer than two files; never more than the list has files.
@@ -46,8 +49,8 @@ class TanHeaderReadAhead {
   TanHeaderReadAhead(const TanHeaderReadAhead&) = delete;
   TanHeaderReadAhead& operator=(const TanHeaderReadAhead&) = delete;
 
-  // The next file of the list in order (waiting for its read); throws what its load threw.
-  // Not called after the last one.
+  // The next file of the list in order (read here when no worker has it ready in time);
+  // throws what its load threw. Not called after the last one.
   TanRead Take();
   // A file object taken and done with: freed on a worker, off the taking thread.
   void GiveBack(std::unique_ptr<TanDicomFileObject> file);
@@ -57,6 +60,7 @@ class TanHeaderReadAhead {
     TanRead read;
     std::exception_ptr thrown;
     bool ready = false;
+    bool readByTaker = false;  // the worker's copy is dropped
   };
   void Run();
   TSlot LoadOne(const std::string& path) const;
@@ -64,12 +68,10 @@ class TanHeaderReadAhead {
   const std::vector<std::string> FPaths;
   const TLoad FLoad;
   std::vector<TSlot> FSlots;
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::atomic<bool>> FReady;  // a slot's ready, looked at without the lock
 
   std::mutex FMutex;
   std::condition_variable FChanged;  // for the workers
-  std::condition_variable FTaken;    // for the taker
-  std::size_t FTakerWaitsFor = kNone;
   std::size_t FWorkersIdle = 0;
   std::size_t FNextToRead = 0;
   std::size_t FNextToTake = 0;

@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// Tells the processor that the thread waits in a loop for another thread (a spin's pause).
+inline void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 class SpinningSection {
  public:
   static constexpr int kSpins = 400;
@@ -16,7 +23,7 @@ class SpinningSection {
   void lock() {
     for (int i = 0; i < kSpins; ++i) {
       if (mutex_.try_lock()) return;
-      Pause();
+      PauseProcessor();
     }
     mutex_.lock();
   }
@@ -24,11 +31,6 @@ class SpinningSection {
   void unlock() { mutex_.unlock(); }
 
  private:
-  static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
   std::mutex mutex_;
 };
 

@@ -196,9 +196,10 @@ TEST_F(HeaderReadAhead, APassThatStopsEarlyReadsAFewAheadAndJoinsItsWorkers) {
       for (int i = 0; i < takes; ++i) ahead.Take();
       // A pass that throws leaves the same way: through the destructor.
     }
-    // Joined: no load runs after the destructor, and no more than the depth was read ahead.
+    // Joined: no load runs after the destructor, and no more than the depth was read ahead
+    // (a file a worker had not ready in time was read by its take as well).
     EXPECT_EQ(running.load(), 0);
-    EXPECT_LE(loads.load(), takes + static_cast<int>(TanHeaderReadAhead::kDepth));
+    EXPECT_LE(loads.load(), 2 * takes + static_cast<int>(TanHeaderReadAhead::kDepth));
   }
 }
 
