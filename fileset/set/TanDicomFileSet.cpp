@@ -383,7 +383,7 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
       ahead.GiveBack(std::move(read.file));
     }
     const std::string error = FLastError;
-    const bool duplicate = FDicomDir->DirectoryInfo().Tree().LastAddRefusedAsDuplicate();
+    const bool duplicate = tree.LastAddRefusedAsDuplicate();
     RejectDisplaced(moveRejected);
     FLastError = error;
     if (!FLastError.empty()) {

@@ -45,7 +45,6 @@ TanHeaderReadAhead::TSlot TanHeaderReadAhead::LoadOne(const std::string& path) c
     slot.thrown = std::current_exception();
   }
   if (!slot.read.file && !slot.thrown) slot.thrown = std::make_exception_ptr(std::bad_alloc());
-  slot.ready = true;
   return slot;
 }
 
@@ -88,14 +87,14 @@ TanHeaderReadAhead::TanRead TanHeaderReadAhead::Take() {
   // A file no worker has claimed yet (there are none, or all are busy behind) is read here.
   bool readHere = FWorkers.empty() || index >= FNextToRead;
   if (readHere) FNextToRead = std::max(FNextToRead, index + 1);
-  if (!readHere && !FSlots[index].ready) {
+  if (!readHere && !FReady[index].load(std::memory_order_acquire)) {
     // A worker is reading it: looked for a short while without sleeping, then read here.
     lock.unlock();
     const auto until = std::chrono::steady_clock::now() + kLookFor;
     while (!FReady[index].load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
       platform::PauseProcessor();
     lock.lock();
-    if (!FSlots[index].ready) readHere = FSlots[index].readByTaker = true;
+    if (!FReady[index].load(std::memory_order_acquire)) readHere = FSlots[index].readByTaker = true;
   }
   // The window of kDepth moved on. Idle workers are woken once half of it is free, to read
   // (and free what was given back) several at a time rather than one wake a file.

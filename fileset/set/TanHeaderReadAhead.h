@@ -59,7 +59,6 @@ class TanHeaderReadAhead {
   struct TSlot {
     TanRead read;
     std::exception_ptr thrown;
-    bool ready = false;
     bool readByTaker = false;  // the worker's copy is dropped
   };
   void Run();
@@ -68,7 +67,8 @@ class TanHeaderReadAhead {
   const std::vector<std::string> FPaths;
   const TLoad FLoad;
   std::vector<TSlot> FSlots;
-  std::vector<std::atomic<bool>> FReady;  // a slot's ready, looked at without the lock
+  // Whether a worker's read is in its slot; set under the lock, looked at also without it.
+  std::vector<std::atomic<bool>> FReady;
 
   std::mutex FMutex;
   std::condition_variable FChanged;  // for the workers
