@@ -1,6 +1,7 @@
 // Vistrel.exe: the program entry. Runs the start-up sequence, shows the main window and runs
-// the message loop, then ends the process at once with exit code 0; nothing is torn down
-// after that.
+// the message loop, then ends the process at once with exit code 0 once the old files of its
+// saves are removed; nothing is torn down after that.
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "app/mainwindow/HostFileCache.h"
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "dicom/io/file/TanCommitBatch.h"
 #include "dicom/settings/dicom_file_set_ini.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/LanguageSettings.h"
@@ -142,5 +144,9 @@ int main(int argc, char** argv) {
     HangingProtocols().ReleaseEngine();
   }
   WaitForLeftoversCleanUp();  // a start that failed before the main window was made
+  // A save's old files go behind it (TanCommitBatch.h): the disk gets their space back before
+  // the program ends. Each removal ends on the disk's word; what a stuck disk keeps past the
+  // limit stays recorded for the next start.
+  ORN_dicom::TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1));
   platform::ExitProcessNow(0);
 }

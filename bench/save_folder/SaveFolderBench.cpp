@@ -4,13 +4,17 @@
 // watched during the save: when it reached the last image written, how often it moved, and the
 // longest time it stood still (up to which move: position/maximum, -1/-1 for the save's end).
 //   bench_save_folder FOLDER
+// The old files a save lets go of may be removed after it returns; the bench then watches the
+// folder until no temporary's name (".vtmp-") is left in it, and prints when that was.
 // Prints one line: "save <ms> ms (images written <ms>, then <ms>); gauge <n> moves, longest
-// still <ms> ms (up to <position>/<maximum>)". Exit status 1 when the folder does not open or
-// the save fails.
+// still <ms> ms (up to <position>/<maximum>); old files gone <ms> ms after". Exit status 1 when
+// the folder does not open or the save fails.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "fileset/set/TanDicomFileSet.h"
@@ -18,6 +22,14 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool HoldsTemporaries(const std::string& folder) {
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    if (it->path().filename().string().find(".vtmp-") != std::string::npos) return true;
+  return false;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,9 +79,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the save failed: %s\n", set.GetLastError().c_str());
     return 1;
   }
-  std::printf("save %6.0f ms (images written %5.0f, then %5.0f); %d images, gauge %d moves, longest still %4.0f ms"
-              " (up to %d/%d)\n",
-              Ms(end - start), Ms(written - start), Ms(end - written), images, moves, longestStill, stillUntil,
-              stillMaximum);
+  // Each removal ends on the disk's word; two minutes is far past any seen.
+  while (HoldsTemporaries(argv[1]) && Clock::now() - end < std::chrono::minutes(2))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const Clock::time_point gone = Clock::now();
+  std::printf(
+      "save %6.0f ms (images written %5.0f, then %5.0f); %d images, gauge %d moves, longest still %4.0f ms"
+      " (up to %d/%d); old files gone %5.0f ms after\n",
+      Ms(end - start), Ms(written - start), Ms(end - written), images, moves, longestStill, stillUntil,
+      stillMaximum, Ms(gone - end));
   return 0;
 }

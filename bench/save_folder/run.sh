@@ -9,7 +9,8 @@
 #   after   bench_save_folder of BUILD.
 # Each save writes into a fresh copy of the folder (the cache is never saved into), made and
 # flushed before the clock starts. The load average is printed beside every figure.
-#   bench/save_folder/run.sh [BUILD] [RUNS] [BASE]   (defaults build/release 3 caef8753)
+#   bench/save_folder/run.sh [BUILD] [RUNS] [BASE] [BUSY]   (defaults build/release 3 caef8753 0)
+# BUSY > 0 starts that many busy loops for the run (a loaded machine).
 # The images are made once into $VISTREL_BENCH_CACHE/open_folder (default ~/.cache/vistrel-bench).
 # The "before" program is built from BASE's sources with this folder's bench added, into
 # build/save_folder_base (JOBS compile jobs, default 3).
@@ -19,6 +20,7 @@ source_dir=$(pwd)
 build=${1:-build/release}
 runs=${2:-3}
 base=${3:-caef8753}
+busy=${4:-0}
 jobs=${JOBS:-3}
 
 # The 5,000 CT images, written once (sets $folder).
@@ -43,7 +45,17 @@ after=$build/out/bench_save_folder
 
 # The copies go beside the build, on the disk the work tree is on.
 work=$(mktemp -d "$source_dir/build/save_folder_work.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+busy_pids=()
+cleanup() {
+  for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 1 "$busy"); do
+  (while :; do :; done) &
+  busy_pids+=($!)
+done
+[ "$busy" = 0 ] || sleep 20  # the load average climbs to the loops
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 now() { date +%s%N; }
@@ -54,7 +66,7 @@ fresh_copy() {
   cp -r "$folder" "$work/set" && sync -f "$work/set"
 }
 
-echo "folder: $(find "$folder" -type f | wc -l) images, $(du -sb "$folder" | cut -f1) bytes; $(nproc) cores;" \
+echo "folder: $(find "$folder" -type f | wc -l) images, $(du -sb "$folder" | cut -f1) bytes; $(nproc) cores; busy loops: $busy;" \
      "$(findmnt -no FSTYPE,OPTIONS -T "$work" | cut -c1-60)"
 echo "before: $base; after: $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench' || echo ' + changes')"
 find "$folder" -type f -exec cat {} + >/dev/null  # every copy reads from the page cache

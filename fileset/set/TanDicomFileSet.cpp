@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -832,6 +833,9 @@ bool TanDicomFileSet::SaveWithImages() {
                      : "The file set in \"" + FFolder + "\" cannot be locked: " + lock.Failure().Text() + " No file was changed.";
     return false;
   }
+  // An earlier save's old files, still being removed behind it, give their space back first:
+  // this save needs room for a second copy of every image.
+  TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1));
   // The tree was read from the folder before the user agreed to save: what a saver of key
   // images listed in the DICOMDIR since then is kept.
   KeepListedMeanwhile();

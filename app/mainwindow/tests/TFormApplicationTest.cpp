@@ -79,7 +79,11 @@ class TempFolder {
     path_ = fs::temp_directory_path() / ("mainwindow_" + std::to_string(std::random_device{}()));
     fs::create_directories(path_);
   }
-  ~TempFolder() { fs::remove_all(path_); }
+  ~TempFolder() {
+    // A save's old images are removed behind it: the folder goes once they are.
+    ORN_dicom::TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1));
+    fs::remove_all(path_);
+  }
   const fs::path& path() const { return path_; }
 
  private:
@@ -879,6 +883,8 @@ TEST_F(MainWindow, FolderActionAnsweredNoChangesNoFile) {
   EXPECT_EQ(boxes_[1].text, target + L"\n saved successfully.");
   EXPECT_EQ(boxes_[1].caption, L"Notification");
   ASSERT_TRUE(fs::exists(data.path() / "DICOMDIR"));
+  // The old images are removed behind the save.
+  ASSERT_TRUE(ORN_dicom::TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
   const auto saved = Checksums(data.path());
   boxes_.clear();
   answers_ = {IDYES, IDNO};
@@ -948,6 +954,8 @@ TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {
   boxes_.clear();
   answers_ = {IDYES};
   form_->OpenFolderExecute(nullptr);
+  // The old images are removed behind the save.
+  ASSERT_TRUE(ORN_dicom::TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
   const auto after = Checksums(data.path());
   EXPECT_EQ(after.size(), before.size() + 1);  // the DICOMDIR
   for (const auto& [name, sum] : before) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -11,6 +12,7 @@
 #include "browser/navigator/tests/NavigatorFixture.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanCommitBatch.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
 
 using namespace ORN_dicomdir;
@@ -245,6 +247,7 @@ TEST(NavigatorRows, MadePatientIDIsMarked) {
   ASSERT_TRUE(built.BuildStacks(true));
   EXPECT_EQ(ids(built), expected);
   ASSERT_TRUE(built.SaveWithImages()) << built.GetLastError();
+  ASSERT_TRUE(ORN_dicom::TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
   EXPECT_EQ(ids(built), expected);
 
   ORN_dicom::TanDicomFileSet opened{std::string()};

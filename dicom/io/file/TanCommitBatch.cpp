@@ -1,18 +1,16 @@
 #include "dicom/io/file/TanCommitBatch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
+#include "platform/core/OnThreads.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/LaterRemoval.h"
 #include "platform/files/WriterJournal.h"
 
 namespace ORN_dicom {
@@ -40,39 +38,11 @@ std::vector<std::size_t> FoldersInTurn(const std::vector<std::unique_ptr<platfor
   return order;
 }
 
-// Runs task(i) for every i below count from up to kRenameThreads threads: each task may wait
-// for the disk (a rename or removal that frees blocks), and the waits overlap. The calling
-// thread is told of each task done (done(), once per task, from the calling thread), as it
-// happens: it waits for the workers' word and takes no task itself.
+// Runs task(i) for every i below count from up to kRenameThreads threads (platform::OnThreads):
+// each task may wait for the disk, and the waits overlap.
 template <class Task, class Done>
 void FromThreads(std::size_t count, Task task, Done done) {
-  if (count == 0) return;
-  std::atomic<std::size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t finishedCount = 0;
-  auto run = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      task(i);
-      const std::lock_guard<std::mutex> lock(mutex);
-      ++finishedCount;
-      finished.notify_one();
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < std::min<std::size_t>(TanCommitBatch::kRenameThreads, count); ++t)
-    threads.emplace_back(run);
-  for (std::size_t told = 0; told < count;) {
-    std::size_t now;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      // Each task ends (a rename or a removal returns); the timeout only looks again.
-      finished.wait_for(lock, std::chrono::seconds(1), [&] { return finishedCount > told; });
-      now = finishedCount;
-    }
-    for (; told < now; ++told) done();
-  }
-  for (std::thread& thread : threads) thread.join();
+  platform::OnThreads(count, TanCommitBatch::kRenameThreads, task, done);
 }
 
 template <class Task>
@@ -171,7 +141,12 @@ std::string FailureOn(const std::string& target) {
 
 std::function<void()> TanCommitBatch::FBeforeRename;
 std::function<void()> TanCommitBatch::FAfterExchanges;
+std::function<void()> TanCommitBatch::FBeforeOldFilesRemoved;
 std::function<void(const std::string&)> TanCommitBatch::FBeforeExchange;
+
+bool TanCommitBatch::WaitForOldFiles(std::chrono::milliseconds limit) {
+  return platform::WaitForLaterRemovals(limit);
+}
 
 std::unique_ptr<platform::SafeFileWrite> TanCommitBatch::TakeSpare() {
   if (FSpares.empty()) return nullptr;
@@ -362,8 +337,12 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
     // names go.
     for (const std::string& folder : folders) platform::FlushFolder(folder);
   }
-  // The old files go (a complete save's; else the new files under the temporaries' names).
-  FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); }, step);
+  // The old files of a complete save go behind it: every new file and name is on the disk, and
+  // the record names each old file until it is gone. The new files of one undone go at once.
+  if (complete)
+    platform::RemoveLater(std::move(pending), kRenameThreads, FBeforeOldFilesRemoved);
+  else
+    FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); });
   return complete;
 }
 

@@ -5,13 +5,17 @@
 // killed writer's named temporaries are recorded and removed by the next start's clean-up
 // (platform/files/WriterJournal.h). Temporaries that are never committed are removed with the
 // batch.
-// The targets' old files, once the swaps are on the disk, are kept as spares that the next
+// The old files of an all-or-none commit are removed behind it once it has returned
+// (platform/files/LaterRemoval.h, WaitForOldFiles): the save is whole without them. Until each
+// is gone the batch's record names it, so one left by an ended process goes at the next start.
+// The old files of the other commits, once the swaps are on the disk, are kept as spares that the next
 // temporaries are written over (TakeSpare): freeing a file's blocks and making a new file are
 // what replacing costs most on some file systems (ext4 mounted with `discard` waits for the
 // disk on every free; without a journal it passes over each recently freed inode whenever it
 // makes a new one). Spares left over are removed with the batch.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,7 +51,8 @@ class TanCommitBatch {
   bool Commit(std::vector<std::string>* failed = nullptr);
   // All or nothing: every pending temporary is flushed first, then each replaces its target,
   // or every target keeps (or gets back) its old content. The targets' old files are kept
-  // until every swap is done and then removed; no spare is kept. On failure `reason` names the
+  // until every swap and its folder are on the disk, then handed to the removal behind the
+  // commit (WaitForOldFiles); no spare is kept. On failure `reason` names the
   // target the failing call concerned and its system text. An old file that cannot be put
   // back (its name could only be renamed over, not swapped) is named in `notRestored`.
   // The batch is recorded in the writers' journal before its first swap, so that a kill
@@ -55,11 +60,15 @@ class TanCommitBatch {
   // target that is no longer the file it was read as (rewritten, or a link or FIFO put at its
   // name) stops the batch, which is undone, and is named in `reason`.
   // `progress`, when given, is told on the calling thread after each of the commit's steps:
-  // (steps done, all steps), kStepsPerFile for each pending temporary: its bytes on the disk,
-  // its swap, its target's old file removed (a failing commit ends short of all steps).
-  static constexpr std::size_t kStepsPerFile = 3;
+  // (steps done, all steps), kStepsPerFile for each pending temporary: its bytes on the disk
+  // and its swap (a failing commit ends short of all steps).
+  static constexpr std::size_t kStepsPerFile = 2;
   using Progress = std::function<void(std::size_t done, std::size_t steps)>;
   bool CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored, const Progress& progress = {});
+  // Waits until every old file that complete commits of this process handed over is removed,
+  // at most `limit`; true when none is left. A process that ends before leaves the rest to
+  // the next start's clean-up.
+  static bool WaitForOldFiles(std::chrono::milliseconds limit);
   // The old file of a target that an earlier commit replaced, for a new temporary to fill
   // (platform::SafeFileWrite::OfferSpare); nullptr when none is left.
   std::unique_ptr<platform::SafeFileWrite> TakeSpare();
@@ -74,6 +83,8 @@ class TanCommitBatch {
   static std::function<void(const std::string&)> FBeforeExchange;
   // Test hook: called once every swap of CommitAllOrNone is made, before the old files go.
   static std::function<void()> FAfterExchanges;
+  // Test hook: called on the removal's thread before it removes the old files of a commit.
+  static std::function<void()> FBeforeOldFilesRemoved;
   // Test hook: the files a batch holds (at most kMaxFiles), lowered so that a few images make
   // several batches.
   static inline std::size_t FFileLimit = kMaxFiles;

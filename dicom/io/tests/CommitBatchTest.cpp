@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numeric>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -97,6 +100,7 @@ TEST_F(CommitBatch, AllOrNoneOfMoreFilesThanTheLimitOfOpenFiles) {
   std::vector<std::string> notRestored;
   EXPECT_TRUE(batch.CommitAllOrNone(reason, notRestored)) << reason;
   for (const std::string& target : targets) ASSERT_EQ(ReadAll(dir / target), written) << target;
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
   EXPECT_EQ(Listing(dir).size(), targets.size()) << "no temporary or old file left";
 }
 
@@ -167,10 +171,11 @@ TEST_F(CommitBatch, NoTargetIsReplacedWhenTheDataCannotBeFlushed) {
   }
 }
 
-// All or none tells its progress on the calling thread, one step at a time, three for each
+// All or none tells its progress on the calling thread, one step at a time, two for each
 // file: every file's data is on the disk before the first swap (no target replaced during
-// the first steps), every swap is made before the old files go, and the last step comes once
-// nothing but the targets is left.
+// the first steps), and the last step comes with the last swap. The old files go behind the
+// commit, on a thread of their own: held there, they wait beside their targets, and once let
+// go nothing but the targets is left.
 TEST_F(CommitBatch, AllOrNoneTellsEachStepInItsOrder) {
   const vistrel_tests::OwnWriterJournals journals;
   const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm", "b/4.dcm"};
@@ -185,22 +190,47 @@ TEST_F(CommitBatch, AllOrNoneTellsEachStepInItsOrder) {
     for (const std::string& target : targets) count += ReadAll(dir / target) == written;
     return count;
   };
+  // The removal behind the commit waits until the test lets it go (at its end, whatever fails).
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool letGo = false;
+    Hold() {
+      TanCommitBatch::FBeforeOldFilesRemoved = [this] {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return letGo; });
+      };
+    }
+    void LetGo() {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+      }
+      wake.notify_all();
+    }
+    ~Hold() {
+      LetGo();
+      TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1));
+      TanCommitBatch::FBeforeOldFilesRemoved = nullptr;
+    }
+  } hold;
   std::string reason;
   std::vector<std::string> notRestored;
   ASSERT_TRUE(batch.CommitAllOrNone(reason, notRestored, [&](std::size_t done, std::size_t steps) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     EXPECT_EQ(steps, TanCommitBatch::kStepsPerFile * n);
     told.push_back(done);
-    // First the data of every file, then the swaps, then the old files.
+    // First the data of every file, then the swaps.
     const std::size_t swapped = done <= n ? 0 : std::min(done - n, n);
     EXPECT_EQ(replaced(), swapped) << "step " << done;
-    if (done == steps) {
-      EXPECT_EQ(Listing(dir), targets);
-    }
   })) << reason;
   std::vector<std::size_t> expected(TanCommitBatch::kStepsPerFile * n);
   std::iota(expected.begin(), expected.end(), std::size_t{1});
   EXPECT_EQ(told, expected);
+  EXPECT_EQ(replaced(), n);
+  EXPECT_EQ(Listing(dir).size(), 2 * n) << "each old file beside its target until let go";
+  hold.LetGo();
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
   EXPECT_EQ(Listing(dir), targets);
 }
 

@@ -892,12 +892,14 @@ TEST(FileSetFullDisk, AFolderSaveIsAllOrNothing) {
   EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(IsSaved(folder / ("im" + std::to_string(i) + ".dcm"))) << i;
   EXPECT_TRUE(fs::exists(folder / "DICOMDIR"));
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // the old images go behind the save
   EXPECT_TRUE(Temporaries(folder).empty());
 }
 
 // The loading bar's gauge moves for every image of a folder's save and goes on, one step at a
 // time, through the commit: each image's data brought to the disk (no image replaced yet),
-// each swap, each old file removed; it reaches its end only with the save's last step.
+// then each swap; it reaches its end only with the save's last step. The old images are
+// removed behind the save.
 TEST_F(FileSet, AFolderSaveMovesTheGaugeForEveryImageUpToItsEnd) {
   constexpr int32_t kImages = 6;
   for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
@@ -920,12 +922,14 @@ TEST_F(FileSet, AFolderSaveMovesTheGaugeForEveryImageUpToItsEnd) {
   };
   ASSERT_TRUE(set.SaveWithImages()) << set.GetLastError();
   std::vector<std::pair<int32_t, int32_t>> expected;
-  for (int32_t k = 1; k <= kImages; ++k) expected.emplace_back(k, 4 * kImages);
-  for (int32_t k = 1; k <= 3 * 7; ++k) expected.emplace_back(kImages + k, kImages + 3 * 7);
+  for (int32_t k = 1; k <= kImages; ++k) expected.emplace_back(k, 3 * kImages);
+  for (int32_t k = 1; k <= 2 * 7; ++k) expected.emplace_back(kImages + k, kImages + 2 * 7);
   expected.emplace_back(1, 1);
   EXPECT_EQ(gauge, expected);
   EXPECT_EQ(replacedAtFlushEnd, 0);
   EXPECT_EQ(replacedAtSwapEnd, kImages);
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
+  EXPECT_EQ(FilesBelow(folder_).size(), kImages + 1u) << "the images and the DICOMDIR, nothing left beside";
 }
 
 // A write that fails at any file of a folder's save (each of four images, then the DICOMDIR):
@@ -956,6 +960,7 @@ TEST_F(FileSet, AFolderSaveFailingAtAnyFileChangesNothing) {
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
   EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
   for (const auto& [name, bytes] : before) EXPECT_TRUE(IsSaved(folder_ / name)) << name;
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
   TanDicomFileSet reopened;
   ASSERT_TRUE(reopened.OpenDicomDir((folder_ / "DICOMDIR").string())) << reopened.GetLastError();
   EXPECT_EQ(reopened.GetDicomDir()->GetImageCount(), 4);
@@ -1053,6 +1058,7 @@ TEST_F(FileSet, MoreImagesThanTheLimitOfOpenFilesAreEachIndexedAndSaved) {
     EXPECT_TRUE(wholeSave ? set.SaveWithImages() : set.BuildPrivatePixelDataInfo()) << set.GetLastError();
     EXPECT_EQ(indexed(), kImages);
   }
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // the old images go behind the save
   EXPECT_EQ(FilesBelow(folder_).size(), kImages + 1u) << "the images and the DICOMDIR, nothing left beside";
 }
 
@@ -1160,6 +1166,7 @@ TEST_F(FileSet, AFolderSaveKilledDuringItsSwapsIsSettledByTheNextStart) {
     ASSERT_TRUE(set.BuildFromFolder(savedFolder.string(), false));
     ASSERT_TRUE(set.SaveWithImages()) << set.GetLastError();
   }
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
   std::map<std::string, std::string> saved = FolderState(savedFolder);
   saved.erase("DICOMDIR");  // its Media Storage SOP Instance UID is new with each write
 
@@ -1351,6 +1358,7 @@ TEST_F(FileSet, AFolderSaveStopsAtAnotherObjectChangedSinceItWasRead) {
   TanDicomFileSet set;
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
   EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
   TanDicomFileObject saved;
   ASSERT_EQ(saved.LoadFromFile(changed.string(), false), "");
   ASSERT_NE(saved.FDataSet.Find(tag::PatientID), nullptr);

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +103,7 @@ class FolderSaveInterrupted : public ::testing::Test {
     TanDicomFileSet set;
     ASSERT_TRUE(set.BuildFromFolder(saved.string(), false));
     ASSERT_TRUE(set.SaveWithImages()) << set.GetLastError();
+    ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
     saved_ = FolderState(saved);
     saved_.erase("DICOMDIR");  // its Media Storage SOP Instance UID is new with each write
   }
@@ -177,6 +180,35 @@ TEST_F(FolderSaveInterrupted, ASignalAtAnyExchangeEndsAllOldOrAllNew) {
       else
         EXPECT_EQ(notice, PutBackNotice(at - 1));
     }
+}
+
+// The save has returned and its old images wait to be removed behind it when the process ends
+// (the program's end cut short, or a kill): every image already holds what the save made, the
+// old ones are kept beside them under their recorded names, and the next start removes them
+// and tells that the save is complete.
+TEST_F(FolderSaveInterrupted, TheOldImagesLeftByAnEndedProgramGoAtTheNextStart) {
+  Restore();
+  const int status = InChild([&] {
+    TanCommitBatch::FBeforeOldFilesRemoved = [] {
+      for (;;) ::pause();
+    };
+    TanDicomFileSet set;
+    _exit(set.BuildFromFolder(folder_.string(), false) && set.SaveWithImages() ? 3 : 4);
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  for (const auto& [name, bytes] : saved_) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+  std::vector<std::string> kept;
+  for (const std::string& name : Temporaries(folder_)) kept.push_back(ReadAll(folder_ / name));
+  std::vector<std::string> old;
+  for (const auto& [name, bytes] : original_) old.push_back(bytes);
+  std::sort(kept.begin(), kept.end());
+  std::sort(old.begin(), old.end());
+  EXPECT_EQ(kept, old) << "every old image waits beside its new one";
+  platform::RemoveEndedWritersTemporaries();  // the next start of any of the programs
+  ExpectAllOldOrAllNew(true);
+  EXPECT_TRUE(Temporaries(folder_).empty());
+  const std::string notice = TheNotice();
+  EXPECT_NE(notice.find("it is complete now."), std::string::npos) << notice;
 }
 
 // The clean-up that settles the save is itself ended (a signal at each of its renames and
@@ -298,6 +330,7 @@ TEST_F(FolderSaveInterrupted, PendingTemporariesHaveTheirTargetsAccess) {
   TanDicomFileSet set;
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
   EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
   ::umask(umaskBefore);
   EXPECT_EQ(modes.size(), static_cast<std::size_t>(kImages));
   for (const auto& [name, mode] : modes) EXPECT_EQ(mode, 0600u) << name;
