@@ -7,6 +7,7 @@
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
 
 namespace ORN_dicom {
 
@@ -15,7 +16,17 @@ namespace {
 constexpr auto kLookAgain = std::chrono::seconds(1);
 }  // namespace
 
-TanImageWriteBehind::TanImageWriteBehind() : thread_([this] { Run(); }) {}
+TanImageWriteBehind::TanImageWriteBehind() {
+  // Reserved first: a list that failed to grow with threads already running would end the
+  // program as it went.
+  threads_.reserve(kWriters);
+  try {
+    for (std::size_t i = 0; i < kWriters; ++i) threads_.emplace_back([this] { Run(); });
+  } catch (...) {
+    // Fewer writers where no more threads are to be had; none at all is a failure to tell.
+    if (threads_.empty()) throw;
+  }
+}
 
 TanImageWriteBehind::~TanImageWriteBehind() {
   {
@@ -25,23 +36,28 @@ TanImageWriteBehind::~TanImageWriteBehind() {
     failed_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void TanImageWriteBehind::Put(TanImage image) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (unwritten_ >= kDepth) changed_.wait_for(lock, kLookAgain);
-  waiting_.push_back(std::move(image));
+  const std::size_t bytes = image.bytes.size();
+  while (unwritten_ >= kDepth || (unwritten_ > 0 && bytesInFlight_ + bytes > kBytesInFlight))
+    changed_.wait_for(lock, kLookAgain);
+  waiting_.emplace_back(given_++, std::move(image));
   ++unwritten_;
+  bytesInFlight_ += bytes;
   changed_.notify_all();
 }
 
 bool TanImageWriteBehind::Take(TanImage& image, bool wait) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (wait && done_.empty() && unwritten_ > 0) changed_.wait_for(lock, kLookAgain);
-  if (done_.empty()) return false;
-  image = std::move(done_.front());
-  done_.pop_front();
+  while (wait && done_.count(taken_) == 0 && taken_ < given_) changed_.wait_for(lock, kLookAgain);
+  const auto next = done_.find(taken_);
+  if (next == done_.end()) return false;
+  image = std::move(next->second);
+  done_.erase(next);
+  ++taken_;
   return true;
 }
 
@@ -64,17 +80,44 @@ void TanImageWriteBehind::Run() {
   for (;;) {
     while (waiting_.empty() && !stopping_) changed_.wait_for(lock, kLookAgain);
     if (waiting_.empty()) return;  // stopping, and nothing left
-    TanImage image = std::move(waiting_.front());
+    auto [order, image] = std::move(waiting_.front());
     waiting_.pop_front();
     const bool skip = failed_;
+    bool flush = false;
     lock.unlock();
     if (!skip) Write(image);
     lock.lock();
+    if (!skip && image.written) {
+      writtenSinceFlush_ += image.bytes.size();
+      flush = writtenSinceFlush_ >= FFlushEvery && !flushing_;
+    }
+    if (flush) {
+      writtenSinceFlush_ = 0;
+      flushing_ = true;
+      lock.unlock();
+      FlushWrittenSoFar(image);
+      lock.lock();
+      flushing_ = false;
+    }
     if (!skip && !image.written) failed_ = true;
-    done_.push_back(std::move(image));
+    bytesInFlight_ -= image.bytes.size();
+    done_.emplace(order, std::move(image));
     --unwritten_;
     changed_.notify_all();
   }
+}
+
+// The file system holding the image is flushed, with everything written before it: the disk's
+// cache empties while the pass goes on, instead of all of it in the commit's one flush, where the
+// gauge stood still for seconds. A flush that fails fails the image (the disk refused data).
+void TanImageWriteBehind::FlushWrittenSoFar(TanImage& image) {
+  const std::string& target = image.temporary->Target();
+  const std::size_t slash = target.find_last_of('/');
+  if (platform::FlushFileSystem(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)))
+    return;
+  image.written = false;
+  const uint32_t code = platform::GetLastError();
+  image.reason = code == 0 ? std::string("the disk did not take it.") : platform::SystemMessage(code);
 }
 
 // As the pass writes an image itself: the reason is the system's text where there is one.

@@ -1,19 +1,26 @@
-// The images of a whole save are written into their temporaries on a thread of their own while
+// The images of a whole save are written into their temporaries on threads of their own while
 // the next images are read and indexed: copying an image's bytes into the file system is the
-// larger part of a save's processor time, and it now overlaps the reading of the next image.
-// At most kDepth images wait or are being written, each in a buffer of its own, so the memory
-// stays bounded and at most one temporary is open at a time (each is closed once written). The images come back written
-// (or not, with the reason) in the order they were given; after the first that fails, the
-// ones behind it are not written at all, as a whole save stops at its first failure.
+// larger part of a save's processor time, and one thread copies at about half the rate the
+// disk takes them. kWriters images are written at once; at most kDepth wait or are being
+// written, each in a buffer of its own, and at most kBytesInFlight bytes unless a single image
+// is larger, so the memory stays bounded, and at most kWriters temporaries are open at a time
+// (each is closed once written). The images come back written (or not, with the reason) in the
+// order they were given; once one fails, the ones behind it that no writer has begun are not
+// written at all, as a whole save stops at its first failure. Every kFlushEvery bytes the file
+// system is flushed on the writer's thread (one flush at a time), so that the disk's cache
+// empties as the images are written.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files/OwnFolders.h"
@@ -23,7 +30,13 @@ namespace ORN_dicom {
 
 class TanImageWriteBehind {
  public:
-  static constexpr std::size_t kDepth = 2;
+  static constexpr std::size_t kWriters = 3;
+  static constexpr std::size_t kDepth = 2 * kWriters;
+  static constexpr std::size_t kBytesInFlight = 128u << 20;
+  // Every kFlushEvery bytes written, a writer flushes the file system (FlushWrittenSoFar).
+  static constexpr std::size_t kFlushEvery = 256u << 20;
+  // Test hook: the bytes between two such flushes, lowered so that a few images make several.
+  static inline std::size_t FFlushEvery = kFlushEvery;
 
   struct TanImage {
     std::unique_ptr<platform::SafeFileWrite> temporary;
@@ -40,7 +53,8 @@ class TanImageWriteBehind {
   TanImageWriteBehind(const TanImageWriteBehind&) = delete;
   TanImageWriteBehind& operator=(const TanImageWriteBehind&) = delete;
 
-  // Hands an image over, waiting while kDepth wait or are being written.
+  // Hands an image over, waiting while kDepth wait or are being written, or while its bytes
+  // would pass kBytesInFlight with the others'.
   void Put(TanImage image);
   // The next image in order once it is written (waiting for it with `wait`); false when none
   // is left, or, without `wait`, when the next is not written yet.
@@ -52,15 +66,21 @@ class TanImageWriteBehind {
  private:
   void Run();
   static void Write(TanImage& image);
+  static void FlushWrittenSoFar(TanImage& image);
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<TanImage> waiting_, done_;
+  std::deque<std::pair<uint64_t, TanImage>> waiting_;  // by the order they were given
+  std::map<uint64_t, TanImage> done_;                  // written, taken back in that order
+  uint64_t given_ = 0, taken_ = 0;
   std::size_t unwritten_ = 0;  // waiting or being written
+  std::size_t bytesInFlight_ = 0;
+  std::size_t writtenSinceFlush_ = 0;
+  bool flushing_ = false;
   bool stopping_ = false;
   bool failed_ = false;
   std::vector<std::vector<unsigned char>> buffers_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace ORN_dicom

@@ -32,8 +32,11 @@
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "fileset/set/TanImageWriteBehind.h"
 #include "fileset/testing/TestImages.h"
 #include "platform/core/LastError.h"
+#include "platform/core/SystemMessage.h"
+#include "platform/files/SafeFileWrite.h"
 #include "platform/files/Lock.h"
 #include "tests/tools/PeakMemoryGrowth.h"
 #include "tests/tools/KillPoints.h"
@@ -932,14 +935,50 @@ TEST_F(FileSet, AFolderSaveMovesTheGaugeForEveryImageUpToItsEnd) {
   EXPECT_EQ(FilesBelow(folder_).size(), kImages + 1u) << "the images and the DICOMDIR, nothing left beside";
 }
 
+// A folder's save flushes the file system as its images are written (here after every image):
+// a flush the disk refuses fails the save with the disk's reason, and nothing changes; without
+// the fault the same save succeeds whole.
+TEST_F(FileSet, AFolderSaveWhoseFlushAlongTheWayFailsChangesNothing) {
+  const std::map<std::string, std::string> before = LargeImages(folder_, 4, "");
+  struct Restore {
+    ~Restore() {
+      TanImageWriteBehind::FFlushEvery = TanImageWriteBehind::kFlushEvery;
+      platform::SafeFileWrite::DataFlushFault() = 0;
+    }
+  } restore;
+  TanImageWriteBehind::FFlushEvery = 1;
+  {
+    platform::SafeFileWrite::DataFlushFault() = EIO;
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+    EXPECT_FALSE(set.SaveWithImages());
+    platform::SafeFileWrite::DataFlushFault() = 0;
+    EXPECT_EQ(set.GetLastError().rfind("The file \"im", 0), 0u) << set.GetLastError();
+    EXPECT_NE(
+        set.GetLastError().find("cannot be saved: " + platform::SystemMessage(platform::err::ReadFault)),
+        std::string::npos)
+        << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+    EXPECT_FALSE(fs::exists(folder_ / "DICOMDIR"));
+    EXPECT_TRUE(Temporaries(folder_).empty());
+  }
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+  EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  for (const auto& [name, bytes] : before) EXPECT_TRUE(IsSaved(folder_ / name)) << name;
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
+}
+
 // A write that fails at any file of a folder's save (each of four images, then the DICOMDIR):
 // every image keeps its bytes, there is no DICOMDIR, and the text gives the write's reason and
-// says that nothing changed. The same save then succeeds whole.
+// says that nothing changed (the writes already under way on the other writers' threads end,
+// and their temporaries go too). The same save then succeeds whole.
 TEST_F(FileSet, AFolderSaveFailingAtAnyFileChangesNothing) {
   const std::map<std::string, std::string> before = LargeImages(folder_, 4, "");
   for (int failing = 1; failing <= 5; ++failing) {
     SCOPED_TRACE("failing write " + std::to_string(failing));
-    int writes = 0;
+    std::atomic<int> writes{0};
     TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
       if (++writes != failing) return true;
       platform::SetLastError(platform::err::DiskFull);
@@ -949,7 +988,7 @@ TEST_F(FileSet, AFolderSaveFailingAtAnyFileChangesNothing) {
     ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
     EXPECT_FALSE(set.SaveWithImages());
     TanDicomFileObject::FWriteFaultHook = nullptr;
-    EXPECT_EQ(writes, failing);
+    EXPECT_GE(writes, failing);
     EXPECT_NE(set.GetLastError().find("There is not enough space on the disk."), std::string::npos) << set.GetLastError();
     EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
     for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
@@ -1261,9 +1300,10 @@ TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
     for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
     TanDicomFileSet set;
     ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
-    int calls = 0;
+    std::atomic<int> calls{0};
     if (when == When::WhileWritten) {
-      // The images are written in instance order, im4 fifth; the writer may be another thread.
+      // The images are given to the writers in instance order, im4 fifth; the writers are other
+      // threads, several at once, so the change may come while im4 or a neighbour is written.
       TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
         if (++calls == 5) c.change();
         return true;
@@ -1326,7 +1366,7 @@ TEST_F(FileSet, AFolderSaveStopsAtAnotherObjectChangedSinceItWasRead) {
     TanDicomFileSet set;
     ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
     ASSERT_EQ(set.GetDicomDir()->DirectoryInfo().Tree().PendingPatientIDs().size(), 1u);
-    int calls = 0;
+    std::atomic<int> calls{0};
     // The batch holds the two images first, then the key object, then the DICOMDIR: one write
     // and one swap each.
     if (c.when == When::WhileRead) {
