@@ -75,18 +75,14 @@ fi
 source bench/open_folder/bench_folder.sh
 count=$(find "$folder" -type f | wc -l)
 work=$(mktemp -d)
-busy_pids=()
+source bench/busy_loops.sh
 cleanup() {
-  for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  stop_busy_loops
   rm -rf "$work"
   rm -f "$folder/DICOMDIR"
 }
 trap cleanup EXIT
-for _ in $(seq 1 "$busy"); do
-  (while :; do :; done) &
-  busy_pids+=($!)
-done
-[ "$busy" = 0 ] || sleep 20  # the load average climbs to the loops
+start_busy_loops "$busy"
 
 # The program opens a small file set of its own at start-up, as run_open_folder.sh does.
 source "$source_dir/tests/tools/screen.sh"

@@ -45,17 +45,13 @@ after=$build/out/bench_save_folder
 
 # The copies go beside the build, on the disk the work tree is on.
 work=$(mktemp -d "$source_dir/build/save_folder_work.XXXXXX")
-busy_pids=()
+source bench/busy_loops.sh
 cleanup() {
-  for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  stop_busy_loops
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 1 "$busy"); do
-  (while :; do :; done) &
-  busy_pids+=($!)
-done
-[ "$busy" = 0 ] || sleep 20  # the load average climbs to the loops
+start_busy_loops "$busy"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 now() { date +%s%N; }
