@@ -14,6 +14,12 @@ namespace ORN_dicom {
 namespace {
 // Each wait ends on the other side's word; the timeout only looks again.
 constexpr auto kLookAgain = std::chrono::seconds(1);
+
+// The system's text of the last error, or `fallback` where the failing call left none.
+std::string SystemTextOr(const std::string& fallback) {
+  const uint32_t code = platform::GetLastError();
+  return code == 0 ? fallback : platform::SystemMessage(code);
+}
 }  // namespace
 
 TanImageWriteBehind::TanImageWriteBehind() {
@@ -42,10 +48,9 @@ TanImageWriteBehind::~TanImageWriteBehind() {
 void TanImageWriteBehind::Put(TanImage image) {
   std::unique_lock<std::mutex> lock(mutex_);
   const std::size_t bytes = image.bytes.size();
-  while (unwritten_ >= kDepth || (unwritten_ > 0 && bytesInFlight_ + bytes > kBytesInFlight))
+  while (Unwritten() >= kDepth || (Unwritten() > 0 && bytesInFlight_ + bytes > kBytesInFlight))
     changed_.wait_for(lock, kLookAgain);
   waiting_.emplace_back(given_++, std::move(image));
-  ++unwritten_;
   bytesInFlight_ += bytes;
   changed_.notify_all();
 }
@@ -102,7 +107,6 @@ void TanImageWriteBehind::Run() {
     if (!skip && !image.written) failed_ = true;
     bytesInFlight_ -= image.bytes.size();
     done_.emplace(order, std::move(image));
-    --unwritten_;
     changed_.notify_all();
   }
 }
@@ -116,8 +120,7 @@ void TanImageWriteBehind::FlushWrittenSoFar(TanImage& image) {
   if (platform::FlushFileSystem(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)))
     return;
   image.written = false;
-  const uint32_t code = platform::GetLastError();
-  image.reason = code == 0 ? std::string("the disk did not take it.") : platform::SystemMessage(code);
+  image.reason = SystemTextOr("the disk did not take it.");
 }
 
 // As the pass writes an image itself: the reason is the system's text where there is one.
@@ -126,8 +129,7 @@ void TanImageWriteBehind::Write(TanImage& image) {
   std::string error;
   image.written = TanDicomFileObject::WriteBytesToTemporary(temporary, image.bytes.data(), image.bytes.size(), error);
   if (!image.written) {
-    const uint32_t code = platform::GetLastError();
-    const std::string text = code == 0 ? std::string() : platform::SystemMessage(code);
+    const std::string text = SystemTextOr("");
     image.reason = text.empty() ? error : text;
     return;
   }

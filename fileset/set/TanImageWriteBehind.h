@@ -67,13 +67,14 @@ class TanImageWriteBehind {
   void Run();
   static void Write(TanImage& image);
   static void FlushWrittenSoFar(TanImage& image);
+  // Images given and not yet written: waiting, or with a writer (under the lock).
+  std::size_t Unwritten() const { return static_cast<std::size_t>(given_ - taken_) - done_.size(); }
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::pair<uint64_t, TanImage>> waiting_;  // by the order they were given
   std::map<uint64_t, TanImage> done_;                  // written, taken back in that order
   uint64_t given_ = 0, taken_ = 0;
-  std::size_t unwritten_ = 0;  // waiting or being written
   std::size_t bytesInFlight_ = 0;
   std::size_t writtenSinceFlush_ = 0;
   bool flushing_ = false;
