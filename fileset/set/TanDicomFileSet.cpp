@@ -29,6 +29,7 @@
 #include "fileset/set/TanHeaderReadAhead.h"
 #include "fileset/set/TanImageWriteBehind.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
+#include "fileset/stacks/SeriesHeadersAhead.h"
 #include "fileset/stacks/StackIconMaker.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "platform/core/LastError.h"
@@ -578,7 +579,16 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
     // and are all in their records before this returns.
     TanStackIconMaker icons;
     const TanStackIconMaker::Scope scope(icons);
-    if (rebuild)
+    if (rebuild) {
+      // The headers the grouping reads, read ahead from one series into the next.
+      std::vector<TanSeriesHeadersAhead::TRun> runs;
+      for (TanPatientIE* patient : FDicomDir->Patients())
+        for (TanStudyIE* study : patient->FStudies)
+          for (TanSeriesIE* series : study->FSeries)
+            if (series->FStackBuilder.GroupsImages())
+              runs.push_back({series, series->FStackBuilder.GroupingPaths()});
+      TanSeriesHeadersAhead headers(runs);
+      const TanSeriesHeadersAhead::Scope headersScope(headers);
       for (TanPatientIE* patient : FDicomDir->Patients())
         for (TanStudyIE* study : patient->FStudies)
           for (TanSeriesIE* series : study->FSeries) {
@@ -587,6 +597,7 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
             Progress(++n, total);
             Minimize();
           }
+    }
     icons.Attach(true);
   }
   FLastError.clear();

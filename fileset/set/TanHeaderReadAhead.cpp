@@ -96,10 +96,7 @@ TanHeaderReadAhead::TanRead TanHeaderReadAhead::Take() {
     lock.lock();
     if (!FReady[index].load(std::memory_order_acquire)) readHere = FSlots[index].readByTaker = true;
   }
-  // The window of kDepth moved on. Idle workers are woken once half of it is free, to read
-  // (and free what was given back) several at a time rather than one wake a file.
-  if (FWorkersIdle > 0 && (FNextToRead >= FPaths.size() || FNextToTake + kDepth - FNextToRead >= kDepth / 2))
-    FChanged.notify_all();
+  WakeIfRoom();
   TSlot slot;
   if (readHere) {
     lock.unlock();
@@ -110,6 +107,30 @@ TanHeaderReadAhead::TanRead TanHeaderReadAhead::Take() {
   }
   if (slot.thrown) std::rethrow_exception(slot.thrown);
   return std::move(slot.read);
+}
+
+void TanHeaderReadAhead::WakeIfRoom() {
+  // The window of kDepth moved on. Idle workers are woken once half of it is free, to read
+  // (and free what was given back) several at a time rather than one wake a file.
+  if (FWorkersIdle > 0 && (FNextToRead >= FPaths.size() || FNextToTake + kDepth - FNextToRead >= kDepth / 2))
+    FChanged.notify_all();
+}
+
+void TanHeaderReadAhead::Skip(std::size_t count) {
+  std::vector<TSlot> dropped;  // freed outside the lock
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    count = std::min(count, FPaths.size() - FNextToTake);
+    for (std::size_t i = FNextToTake; i < FNextToTake + count && i < FNextToRead; ++i) {
+      if (FReady[i].load(std::memory_order_acquire))
+        dropped.push_back(std::move(FSlots[i]));
+      else
+        FSlots[i].readByTaker = true;  // the worker reading it drops it
+    }
+    FNextToTake += count;
+    FNextToRead = std::max(FNextToRead, FNextToTake);
+    if (!FWorkers.empty()) WakeIfRoom();
+  }
 }
 
 void TanHeaderReadAhead::GiveBack(std::unique_ptr<TanDicomFileObject> file) {

@@ -35,7 +35,9 @@ class TanHeaderReadAhead {
     std::string error;
   };
 
-  static constexpr std::size_t kDepth = 16;
+  // A window of 64: on a busy machine a woken worker may wait milliseconds for a processor, and
+  // in that time the taker uses up a smaller window and reads the files itself.
+  static constexpr std::size_t kDepth = 64;
   // How long Take looks for a file a worker is reading before it reads the file itself. It
   // never sleeps for a worker: on a busy machine a sleeping taker gets a processor back long
   // after the read it slept for, and a worker that has none does not hold the pass up. The
@@ -54,6 +56,14 @@ class TanHeaderReadAhead {
   TanRead Take();
   // A file object taken and done with: freed on a worker, off the taking thread.
   void GiveBack(std::unique_ptr<TanDicomFileObject> file);
+  // Passes over the next count files (fewer at the list's end) without taking them: what a
+  // worker has read of them is dropped, and the rest is not read.
+  void Skip(std::size_t count);
+
+  std::size_t Count() const { return FPaths.size(); }
+  const std::string& Path(std::size_t index) const { return FPaths[index]; }
+  // How many files were taken or skipped.
+  std::size_t Taken() const { return FNextToTake; }
 
  private:
   struct TSlot {
@@ -62,6 +72,8 @@ class TanHeaderReadAhead {
     bool readByTaker = false;  // the worker's copy is dropped
   };
   void Run();
+  // Under the lock: idle workers are woken once half of the window is free.
+  void WakeIfRoom();
   TSlot LoadOne(const std::string& path) const;
 
   const std::vector<std::string> FPaths;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/PresentationStateRelationshipModule.h"
 #include "fileset/set/TanHeaderReadAhead.h"
+#include "fileset/stacks/SeriesHeadersAhead.h"
 #include "fileset/stacks/StackIcon.h"
 #include "fileset/stacks/StackIconMaker.h"
 #include "fileset/stacks/iSTACK_IMAGES.h"
@@ -82,11 +84,33 @@ void SetIconOfTemporary(TanPrivateIE& stack, const std::string& fileID) {
 
 std::string TanStacks<TanSeriesIE>::CreateGuidString() { return ORN_dicom::CreateGuidString(); }
 
+namespace {
+
+bool IsKeyImageSeries(const TanSeriesIE& series) {
+  return series.GetSeriesDescription() == kKeyImageDescription &&
+         series.GetSeriesInstanceUID().find(kOwnUIDRoot) != std::string::npos;
+}
+
+}  // namespace
+
 bool TanStacks<TanSeriesIE>::RebuildStacks() {
-  const bool keyImages = FSeries.GetSeriesDescription() == kKeyImageDescription &&
-                         FSeries.GetSeriesInstanceUID().find(kOwnUIDRoot) != std::string::npos;
-  if (keyImages) return BuildKeyImageStacks();
+  if (IsKeyImageSeries(FSeries)) return BuildKeyImageStacks();
   return IsOwnTemporarySeries() ? BuildOwnTemporaryStack() : BuildRegularStacks();
+}
+
+bool TanStacks<TanSeriesIE>::GroupsImages() const {
+  return !IsKeyImageSeries(FSeries) && !IsOwnTemporarySeries() && FSeries.FImages.Count() > 0;
+}
+
+std::vector<std::string> TanStacks<TanSeriesIE>::GroupingPaths() const {
+  // The series' images share their folders: each is resolved once for the pass.
+  ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(std::string()));
+  const int32_t count = FSeries.FImages.Count();
+  std::vector<std::string> paths;
+  paths.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i)
+    paths.push_back(PathOfFileID(FSeries.FImages.At(i)->GetReferencedFileID(), contained));
+  return paths;
 }
 
 bool TanStacks<TanSeriesIE>::IsOwnTemporarySeries() const {
@@ -152,16 +176,15 @@ bool TanStacks<TanSeriesIE>::GroupImagesIntoStacks(TTemporaryStacks& list, bool 
   const TanImageSetView images(FSeries.FImages);
   const TanStackRules& rules = CurrentStackRules();
   try {
-    // The series' images share their folders: each is resolved once for the pass.
-    ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(std::string()));
-    // The headers are read ahead on worker threads and grouped here in the images' order.
+    // The headers are read ahead on worker threads and grouped here in the images' order: by
+    // the file set's read-ahead of every series when it holds this series' files next.
     const int32_t count = FSeries.FImages.Count();
-    std::vector<std::string> paths;
-    paths.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) paths.push_back(PathOfFileID(images.At(i).fileID, contained));
-    TanHeaderReadAhead ahead(std::move(paths), [](TanDicomFileObject& file, const std::string& path) {
-      return file.LoadHeaderFromFile(path, false);
-    });
+    TanSeriesHeadersAhead* shared = TanSeriesHeadersAhead::Current();
+    TanHeaderReadAhead* sharedAhead =
+        shared != nullptr ? shared->At(&FSeries, static_cast<size_t>(count)) : nullptr;
+    std::optional<TanHeaderReadAhead> own;
+    TanHeaderReadAhead& ahead =
+        sharedAhead != nullptr ? *sharedAhead : own.emplace(GroupingPaths(), &TanSeriesHeadersAhead::Load);
     for (int32_t i = 0; i < count; ++i) {
       const TanStackImage image = images.At(i);
       TanHeaderReadAhead::TanRead read = ahead.Take();

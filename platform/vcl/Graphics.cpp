@@ -81,6 +81,7 @@ QFont TFont::ToQFont() const {
   font.setUnderline(Style & fsUnderline);
   font.setStrikeOut(Style & fsStrikeOut);
   if (Pitch == fpFixed) font.setFixedPitch(true);
+  if (Quality == fqDraft) font.setStyleStrategy(QFont::PreferNoShaping);
   // A negative height is the character's height, Qt's pixel size. A positive one (a negative
   // size, as the font pages give it) is the cell height, the character's plus its leading.
   const int height = Height();

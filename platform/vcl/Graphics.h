@@ -19,6 +19,10 @@ class QFont;
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = uint8_t;
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+// fqDraft: speed before typographic nicety. Text is drawn without shaping (no kerning and no
+// ligatures) where its script does not need it, which makes a line of Latin text about a third
+// cheaper to draw.
+enum TFontQuality : uint8_t { fqDefault, fqDraft };
 constexpr int DEFAULT_CHARSET = 1;
 
 class TFont {
@@ -30,6 +34,7 @@ class TFont {
   TColor Color = clWindowText;
   TFontStyles Style = 0;
   TFontPitch Pitch = fpDefault;
+  TFontQuality Quality = fqDefault;
   int Charset = DEFAULT_CHARSET;
   // Negative: the character's height in pixels; positive: the cell height in pixels. A height
   // set is kept exactly (points cannot hold every pixel height) until Size is changed.

@@ -45,6 +45,10 @@ class TanStacks<TanSeriesIE> {
   // not yet saved) got no stack and could not be shown at all.
   bool IsOwnTemporarySeries() const;
   bool BuildOwnTemporaryStack();
+  // Whether RebuildStacks groups the series' images by their headers, and the files it reads
+  // to do so, in order (resolved against the current folder).
+  bool GroupsImages() const;
+  std::vector<std::string> GroupingPaths() const;
   bool BuildRegularStacks();
   bool FormTemporaryStacks(TTemporaryStacks& stacks);
   bool GroupImagesIntoStacks(TTemporaryStacks& stacks, bool spatialTestsOff);

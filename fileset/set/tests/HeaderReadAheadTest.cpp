@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/set/TanHeaderReadAhead.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
+#include "fileset/stacks/SeriesHeadersAhead.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "fileset/testing/TestImages.h"
 #include "tests/tools/ReadAll.h"
@@ -201,6 +204,91 @@ TEST_F(HeaderReadAhead, APassThatStopsEarlyReadsAFewAheadAndJoinsItsWorkers) {
     EXPECT_EQ(running.load(), 0);
     EXPECT_LE(loads.load(), 2 * takes + static_cast<int>(TanHeaderReadAhead::kDepth));
   }
+}
+
+TEST_F(HeaderReadAhead, ASkipPassesOverFilesUnreadOutsideTheWindow) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 400; ++i) paths.push_back(std::to_string(i));
+  for (const std::size_t threads : {1u, 4u}) {
+    std::mutex mutex;
+    std::set<std::string> loaded;
+    TanHeaderReadAhead ahead(
+        paths,
+        [&](TanDicomFileObject&, const std::string& path) {
+          std::lock_guard<std::mutex> lock(mutex);
+          loaded.insert(path);
+          return path;
+        },
+        threads);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ahead.Take().error, paths[static_cast<size_t>(i)]);
+    ahead.Skip(150);
+    EXPECT_EQ(ahead.Taken(), 153u);
+    EXPECT_EQ(ahead.Take().error, "153");
+    ahead.Skip(0);
+    EXPECT_EQ(ahead.Take().error, "154");
+    // Past the window when the skip came: never read.
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (std::size_t i = 3 + TanHeaderReadAhead::kDepth; i < 153; ++i)
+        EXPECT_EQ(loaded.count(paths[i]), 0u) << i;
+    }
+    ahead.Skip(1000);  // to the end and no further
+    EXPECT_EQ(ahead.Taken(), paths.size());
+  }
+}
+
+TEST_F(HeaderReadAhead, TheSeriesRunsAreTakenWhereTheirFilesAreAsked) {
+  Images(8);
+  auto run = [&](int series) {
+    std::vector<std::string> paths;
+    for (int k = 1; k <= 8; ++k)
+      paths.push_back((folder_ / ((series == 3 ? "sub/s" : "s") + std::to_string(series) + "_" +
+                                  std::to_string(k) + ".dcm"))
+                          .string());
+    return paths;
+  };
+  auto expected = [](const std::vector<std::string>& paths) {
+    std::vector<std::string> outcomes;
+    for (const std::string& path : paths) {
+      TanDicomFileObject file;
+      outcomes.push_back(Outcome(file, TanSeriesHeadersAhead::Load(file, path)));
+    }
+    return outcomes;
+  };
+  auto take = [](TanHeaderReadAhead& ahead, std::size_t n) {
+    std::vector<std::string> outcomes;
+    for (std::size_t i = 0; i < n; ++i) {
+      TanHeaderReadAhead::TanRead read = ahead.Take();
+      outcomes.push_back(Outcome(*read.file, read.error));
+    }
+    return outcomes;
+  };
+  EXPECT_EQ(TanSeriesHeadersAhead::Current(), nullptr);
+  // Four series (their records stand for by these keys), the last with the files of the first.
+  const int series[4] = {};
+  TanSeriesHeadersAhead headers(
+      {{&series[0], run(1)}, {&series[1], run(2)}, {&series[2], run(3)}, {&series[3], run(1)}});
+  const TanSeriesHeadersAhead::Scope scope(headers);
+  EXPECT_EQ(TanSeriesHeadersAhead::Current(), &headers);
+
+  // The second series asked first: the first run is passed over.
+  TanHeaderReadAhead* ahead = headers.At(&series[1], 8);
+  ASSERT_NE(ahead, nullptr);
+  EXPECT_EQ(ahead->Taken(), 8u);
+  EXPECT_EQ(take(*ahead, 8), expected(run(2)));
+  // A series of another count, one that has no run, and a run left behind (a series grouped
+  // again) are not here.
+  EXPECT_EQ(headers.At(&series[2], 7), nullptr);
+  EXPECT_EQ(headers.At(&headers, 8), nullptr);
+  EXPECT_EQ(headers.At(&series[1], 8), nullptr);
+  EXPECT_EQ(ahead->Taken(), 16u);
+  // A grouping that stopped part way: the next run starts where it should.
+  ASSERT_EQ(headers.At(&series[2], 8), ahead);
+  take(*ahead, 3);
+  ASSERT_EQ(headers.At(&series[3], 8), ahead);
+  EXPECT_EQ(ahead->Taken(), 24u);
+  EXPECT_EQ(take(*ahead, 8), expected(run(1)));
+  EXPECT_EQ(headers.At(&series[0], 8), nullptr);
 }
 
 TEST_F(HeaderReadAhead, AFolderBuildGivesTheRecordsRefusalsAndStacksOfAOneByOneRead) {
