@@ -5,7 +5,8 @@
 // longest time it stood still (up to which move: position/maximum, -1/-1 for the save's end).
 //   bench_save_folder FOLDER
 // The old files a save lets go of may be removed after it returns; the bench then watches the
-// folder until no temporary's name (".vtmp-") is left in it, and prints when that was.
+// folder until no writer's temporary is left in it, and prints when that was (by the folder,
+// not the program's own wait: the "before" build, which has none, runs this bench too).
 // Prints one line: "save <ms> ms (images written <ms>, then <ms>); gauge <n> moves, longest
 // still <ms> ms (up to <position>/<maximum>); old files gone <ms> ms after". Exit status 1 when
 // the folder does not open or the save fails.
@@ -18,6 +19,7 @@
 
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "platform/files/WriterJournal.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -27,7 +29,7 @@ bool HoldsTemporaries(const std::string& folder) {
   std::error_code error;
   for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error))
-    if (it->path().filename().string().find(".vtmp-") != std::string::npos) return true;
+    if (platform::HasWriterTemporaryToken(it->path().filename().string())) return true;
   return false;
 }
 }  // namespace

@@ -129,7 +129,7 @@ void TanHeaderReadAhead::Skip(std::size_t count) {
     }
     FNextToTake += count;
     FNextToRead = std::max(FNextToRead, FNextToTake);
-    if (!FWorkers.empty()) WakeIfRoom();
+    WakeIfRoom();
   }
 }
 

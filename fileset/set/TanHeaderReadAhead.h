@@ -60,8 +60,6 @@ class TanHeaderReadAhead {
   // worker has read of them is dropped, and the rest is not read.
   void Skip(std::size_t count);
 
-  std::size_t Count() const { return FPaths.size(); }
-  const std::string& Path(std::size_t index) const { return FPaths[index]; }
   // How many files were taken or skipped.
   std::size_t Taken() const { return FNextToTake; }
 

@@ -18,7 +18,8 @@ constexpr auto kLookAgain = std::chrono::seconds(1);
 // The system's text of the last error, or `fallback` where the failing call left none.
 std::string SystemTextOr(const std::string& fallback) {
   const uint32_t code = platform::GetLastError();
-  return code == 0 ? fallback : platform::SystemMessage(code);
+  const std::string text = code == 0 ? std::string() : platform::SystemMessage(code);
+  return text.empty() ? fallback : text;
 }
 }  // namespace
 
@@ -115,10 +116,7 @@ void TanImageWriteBehind::Run() {
 // cache empties while the pass goes on, instead of all of it in the commit's one flush, where the
 // gauge stood still for seconds. A flush that fails fails the image (the disk refused data).
 void TanImageWriteBehind::FlushWrittenSoFar(TanImage& image) {
-  const std::string& target = image.temporary->Target();
-  const std::size_t slash = target.find_last_of('/');
-  if (platform::FlushFileSystem(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)))
-    return;
+  if (platform::FlushFileSystem(platform::FolderOf(image.temporary->Target()))) return;
   image.written = false;
   image.reason = SystemTextOr("the disk did not take it.");
 }
@@ -129,8 +127,7 @@ void TanImageWriteBehind::Write(TanImage& image) {
   std::string error;
   image.written = TanDicomFileObject::WriteBytesToTemporary(temporary, image.bytes.data(), image.bytes.size(), error);
   if (!image.written) {
-    const std::string text = SystemTextOr("");
-    image.reason = text.empty() ? error : text;
+    image.reason = SystemTextOr(error);
     return;
   }
   // Closed at once: an image waiting for the commit holds no descriptor.

@@ -294,6 +294,12 @@ int FaultOr(int result) {
 }
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 bool FlushFileSystem(const std::string& path) {
   return FlushByPath(path, 0, [](int fd) { return FaultOr(::syncfs(fd)); });
 }

@@ -69,6 +69,8 @@ bool GetFileId(const std::string& path, FileId* id);
 // folder may not be read or its file system does not flush folders; it obeys
 // SafeFileWrite::FolderFlushFault.
 bool FlushFileSystem(const std::string& path);
+// The folder a path names its file in: "." for a bare name, "/" for a name at the root.
+std::string FolderOf(const std::string& path);
 bool FlushFileData(const std::string& path);
 bool FlushFolder(const std::string& folder);
 

@@ -69,8 +69,7 @@ bool SafeFileWrite::Fail(int systemError, uint32_t code) {
 bool SafeFileWrite::OpenFolder() {
   if (folder_ >= 0) return true;
   if (leaf_.empty() || leaf_ == "." || leaf_ == "..") return Fail(ENOENT, err::PathNotFound);
-  const std::size_t slash = target_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+  const std::string folder = FolderOf(target_);
   // Read access lets the folder be flushed; a folder that may be written but not read is
   // still written into, unflushed.
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -16,18 +16,12 @@
 namespace ORN_dicom {
 
 namespace {
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The indexes of the temporaries whose targets are in one folder, one folder after another in
 // each round: the first of every folder, then the second of every folder, and so on.
 std::vector<std::size_t> FoldersInTurn(const std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending) {
   std::map<std::string, std::vector<std::size_t>> byFolder;
   for (std::size_t i = 0; i < pending.size(); ++i)
-    if (pending[i]) byFolder[FolderOf(pending[i]->Target())].push_back(i);
+    if (pending[i]) byFolder[platform::FolderOf(pending[i]->Target())].push_back(i);
   std::vector<std::size_t> order;
   for (std::size_t round = 0; order.size() < pending.size(); ++round) {
     const std::size_t before = order.size();
@@ -69,7 +63,7 @@ void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
   std::map<uint64_t, std::vector<std::unique_ptr<platform::SafeFileWrite>*>> byDevice;
   for (auto& temporary : pending) {
     if (!temporary) continue;
-    const std::string folder = FolderOf(temporary->Target());
+    const std::string folder = platform::FolderOf(temporary->Target());
     auto found = folderIds.find(folder);
     if (found == folderIds.end()) {
       platform::FileId id;
@@ -79,7 +73,8 @@ void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
     byDevice[found->second.device].push_back(&temporary);
   }
   for (auto& [device, temporaries] : byDevice) {
-    const bool synced = device != ~0ull && platform::FlushFileSystem(FolderOf((*temporaries.front())->Target()));
+    const bool synced =
+        device != ~0ull && platform::FlushFileSystem(platform::FolderOf((*temporaries.front())->Target()));
     if (synced) continue;
     for (auto* temporary : temporaries)
       if (*temporary && !platform::FlushFileData((*temporary)->Name())) fail(*temporary);
@@ -103,7 +98,7 @@ bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>&
   std::map<std::string, std::string> resolved;
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const auto& temporary = pending[i];
-    const std::string given = FolderOf(temporary->Target());
+    const std::string given = platform::FolderOf(temporary->Target());
     auto found = resolved.find(given);
     if (found == resolved.end()) {
       std::string folder;
@@ -199,7 +194,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
   for (std::size_t i = 0; i < pending.size(); ++i) {
     if (!pending[i]) continue;
     if (published[i])
-      folders.insert(FolderOf(pending[i]->Target()));
+      folders.insert(platform::FolderOf(pending[i]->Target()));
     else
       fail(pending[i]);
   }
@@ -305,15 +300,16 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
   bool complete = swapped == pending.size();
   if (complete && FAfterExchanges) FAfterExchanges();
   std::set<std::string> folders;
-  for (const auto& temporary : pending) folders.insert(FolderOf(temporary->Target()));
+  for (const auto& temporary : pending) folders.insert(platform::FolderOf(temporary->Target()));
   // The new names reach the disk before the old files go. A folder that cannot be flushed (a
   // failing disk) fails the save, and every file is put back, as a single write keeps its old
   // file: the old files were removed and the save told as done before.
   if (complete)
     for (const std::string& folder : folders)
       if (!platform::FlushFolder(folder)) {
-        const auto inFolder = std::find_if(pending.begin(), pending.end(),
-                                           [&](const auto& temporary) { return FolderOf(temporary->Target()) == folder; });
+        const auto inFolder = std::find_if(pending.begin(), pending.end(), [&](const auto& temporary) {
+          return platform::FolderOf(temporary->Target()) == folder;
+        });
         reason = FailureOn((*inFolder)->Target());
         complete = false;
         break;

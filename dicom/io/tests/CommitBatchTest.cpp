@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numeric>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,6 +23,7 @@
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
 #include "platform/files/SafeFileWrite.h"
+#include "tests/tools/Hold.h"
 #include "tests/tools/KillPoints.h"
 #include "tests/tools/ReadAll.h"
 #include "tests/tools/UnderOpenFileLimit.h"
@@ -191,23 +190,8 @@ TEST_F(CommitBatch, AllOrNoneTellsEachStepInItsOrder) {
     return count;
   };
   // The removal behind the commit waits until the test lets it go (at its end, whatever fails).
-  struct Hold {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool letGo = false;
-    Hold() {
-      TanCommitBatch::FBeforeOldFilesRemoved = [this] {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] { return letGo; });
-      };
-    }
-    void LetGo() {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        letGo = true;
-      }
-      wake.notify_all();
-    }
+  struct Hold : vistrel_tests::Hold {
+    Hold() { TanCommitBatch::FBeforeOldFilesRemoved = Before(); }
     ~Hold() {
       LetGo();
       TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1));

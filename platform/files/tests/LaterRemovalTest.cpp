@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/files/LaterRemoval.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/tests/TempFolder.h"
+#include "tests/tools/Hold.h"
 #include "tests/tools/InChild.h"
 #include "tests/tools/KillPoints.h"
 
@@ -29,38 +28,13 @@ std::unique_ptr<platform::SafeFileWrite> ClosedTemporary(const std::string& targ
   return write;
 }
 
-// Holds the removal on its thread until let go (at the latest when the hold goes).
-class Hold {
- public:
-  std::function<void()> Before() {
-    return [this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      reached_ = true;
-      wake_.notify_all();
-      wake_.wait(lock, [&] { return letGo_; });
-    };
-  }
-  // Until the removal's thread waits in the hold.
-  bool WaitReached() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return wake_.wait_for(lock, std::chrono::minutes(1), [&] { return reached_; });
-  }
-  void LetGo() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      letGo_ = true;
-    }
-    wake_.notify_all();
-  }
+// Holds the removal on its thread until let go; once let go (at the latest when the hold goes)
+// the removal is waited for.
+struct Hold : vistrel_tests::Hold {
   ~Hold() {
     LetGo();
     platform::WaitForLaterRemovals(1min);
   }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool letGo_ = false, reached_ = false;
 };
 
 TEST(LaterRemoval, FilesStayUntilTheirTurnAndTheWaitEndsWhenTheyAreGone) {
