@@ -26,6 +26,7 @@
 #include "fileset/dicomdir/PackedRecordsReading.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/set/FileSetLock.h"
+#include "fileset/set/TanFilePlacer.h"
 #include "fileset/set/TanHeaderReadAhead.h"
 #include "fileset/set/TanImageWriteBehind.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
@@ -363,34 +364,23 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
   bool result = true;
   const int32_t n = list.Count();
   int32_t added = 0;
-  // The files are read ahead on worker threads, each as AddFile reads it, and added here in
-  // the list's order; the current folder (the file-set folder) stays for the whole pass.
+  // The files are read ahead on worker threads, each as AddFile reads it, and placed in the
+  // tree on a thread of its own in the list's order, while this thread shows each file placed
+  // and sets the refused ones aside; the current folder (the file-set folder) stays for the
+  // whole pass.
   std::vector<std::string> paths;
   paths.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) paths.push_back(list.Strings[i]);
-  TanGeneralDirectoryInfo& tree = FDicomDir->DirectoryInfo().Tree();
-  TanHeaderReadAhead ahead(std::move(paths), &TanGeneralDirectoryInfo::ReadForAdding);
+  TanHeaderReadAhead ahead(paths, &TanGeneralDirectoryInfo::ReadForAdding);
+  TanFilePlacer placer(FDicomDir->DirectoryInfo().Tree(), ahead, std::move(paths));
   for (int32_t i = 0; i < n; ++i) {
     const std::string entry = list.Strings[i];
-    {
-      TanHeaderReadAhead::TanRead read;
-      std::exception_ptr thrown;
-      try {
-        read = ahead.Take();
-      } catch (...) {
-        thrown = std::current_exception();
-        read.file = std::make_unique<TanDicomFileObject>();
-      }
-      FLastError = tree.AddReadFile(entry, *read.file, read.error, thrown);
-      ahead.GiveBack(std::move(read.file));
-    }
-    const std::string error = FLastError;
-    const bool duplicate = tree.LastAddRefusedAsDuplicate();
-    RejectDisplaced(moveRejected);
-    FLastError = error;
+    TanFilePlacer::TanPlaced placed = placer.Next();
+    RejectDisplaced(placed.displaced, moveRejected);
+    FLastError = placed.error;
     if (!FLastError.empty()) {
       result = false;
-      LeaveOut(entry, duplicate);
+      LeaveOut(entry, placed.duplicate);
       if (!FRejectFolder.empty()) Reject(entry, moveRejected);
     } else {
       FValid = true;
@@ -406,9 +396,9 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
   return result;
 }
 
-void TanDicomFileSet::RejectDisplaced(bool move) {
+void TanDicomFileSet::RejectDisplaced(const std::vector<TanDuplicateFile>& displaced, bool move) {
   // Files that left the tree because a newer file holds the same instance.
-  for (const TanDuplicateFile& file : FDicomDir->DirectoryInfo().Tree().TakeDuplicateFiles()) {
+  for (const TanDuplicateFile& file : displaced) {
     if (file.path.empty()) continue;
     FLastError = file.reason;
     LeaveOut(file.path, true);
@@ -468,7 +458,7 @@ bool TanDicomFileSet::AddFile(const std::string& path) {
   FLastError = FDicomDir->AddFile(name);
   const std::string error = FLastError;
   const bool duplicate = FDicomDir->DirectoryInfo().Tree().LastAddRefusedAsDuplicate();
-  RejectDisplaced(true);
+  RejectDisplaced(FDicomDir->DirectoryInfo().Tree().TakeDuplicateFiles(), true);
   FLastError = error;
   const bool added = FLastError.empty();
   if (!added) LeaveOut(name == path && platform::FullPath(path, &full) ? full : name, duplicate);

@@ -121,7 +121,7 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   bool AddFiles(TStringList& list, bool moveRejected);
   // Moves (or, with move clear, only logs) a file that could not be added.
   void Reject(const std::string& entry, bool move);
-  void RejectDisplaced(bool move);
+  void RejectDisplaced(const std::vector<TanDuplicateFile>& displaced, bool move);
   // Leaves out a listed file whose name the set cannot use (control characters or a backslash,
   // which no Referenced File ID names; a path longer than the system takes) with the reason:
   // a line in the reject log (or the left-out log); the file is not moved.

@@ -32,6 +32,7 @@
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "fileset/set/TanFilePlacer.h"
 #include "fileset/set/TanHeaderReadAhead.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/SeriesHeadersAhead.h"
@@ -289,6 +290,71 @@ TEST_F(HeaderReadAhead, TheSeriesRunsAreTakenWhereTheirFilesAreAsked) {
   EXPECT_EQ(ahead->Taken(), 24u);
   EXPECT_EQ(take(*ahead, 8), expected(run(1)));
   EXPECT_EQ(headers.At(&series[0], 8), nullptr);
+}
+
+TEST_F(HeaderReadAhead, ThePlacerGivesEachFilesOutcomeInOrderAndStopsWithItsCaller) {
+  Images(10);
+  BadFiles();
+  // Named relative to the folder, as the folder build names them.
+  fileset_files::TanCurrentFolder current(folder_.string());
+  std::vector<std::string> paths;
+  for (const auto& e : fs::recursive_directory_iterator(folder_))
+    if (e.is_regular_file()) paths.push_back(fs::relative(e.path(), folder_).string());
+  std::sort(paths.begin(), paths.end());
+  // The image the twin (a newer copy) displaced, once more: refused as a duplicate now.
+  paths.push_back("s2_2.dcm");
+
+  // What adding the files one by one on this thread gives, file by file.
+  auto describe = [](const std::string& error, bool duplicate,
+                     const std::vector<TanDuplicateFile>& displaced) {
+    std::string line = error.empty() ? "placed" : (duplicate ? "duplicate " : "refused ") + error;
+    for (const TanDuplicateFile& file : displaced) line += " | displaced " + file.path + ": " + file.reason;
+    return line;
+  };
+  std::vector<std::string> serial;
+  TanDicomDirObject serialDir;
+  TanGeneralDirectoryInfo& serialTree = serialDir.DirectoryInfo().Tree();
+  for (const std::string& path : paths) {
+    const std::string error = serialTree.AddFile(path);
+    serial.push_back(
+        describe(error, serialTree.LastAddRefusedAsDuplicate(), serialTree.TakeDuplicateFiles()));
+  }
+  ASSERT_EQ(std::count(serial.begin(), serial.end(), "placed"), 30);
+  ASSERT_EQ(std::count_if(serial.begin(), serial.end(),
+                          [](const std::string& s) { return s.find("| displaced") != std::string::npos; }),
+            1);
+  ASSERT_EQ(serial.back().rfind("duplicate ", 0), 0u);
+
+  for (const std::size_t readers : {1u, 4u}) {
+    SCOPED_TRACE("readers " + std::to_string(readers));
+    TanDicomDirObject dir;
+    TanHeaderReadAhead ahead(paths, &TanGeneralDirectoryInfo::ReadForAdding, readers);
+    TanFilePlacer placer(dir.DirectoryInfo().Tree(), ahead, paths);
+    std::vector<std::string> placed;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const TanFilePlacer::TanPlaced outcome = placer.Next();
+      placed.push_back(describe(outcome.error, outcome.duplicate, outcome.displaced));
+    }
+    EXPECT_EQ(placed, serial);
+  }
+
+  // A caller that stops after a few files (a closure that throws leaves the same way): the
+  // placer is joined on its way out, and the tree it leaves is whole and can be read.
+  for (const size_t taken : {0u, 1u, 7u}) {
+    SCOPED_TRACE("taken " + std::to_string(taken));
+    TanDicomDirObject dir;
+    {
+      TanHeaderReadAhead ahead(paths, &TanGeneralDirectoryInfo::ReadForAdding, 2);
+      TanFilePlacer placer(dir.DirectoryInfo().Tree(), ahead, paths);
+      for (size_t i = 0; i < taken; ++i) placer.Next();
+    }
+    size_t images = 0;
+    for (TanPatientIE* patient : dir.Patients())
+      for (TanStudyIE* study : patient->FStudies)
+        for (TanSeriesIE* series : study->FSeries) images += static_cast<size_t>(series->GetImageCount());
+    EXPECT_GE(images, std::min<size_t>(taken, 6));  // the first six sorted paths are images
+    EXPECT_LE(images, 30u);
+  }
 }
 
 TEST_F(HeaderReadAhead, AFolderBuildGivesTheRecordsRefusalsAndStacksOfAOneByOneRead) {
