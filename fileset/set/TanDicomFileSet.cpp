@@ -27,7 +27,6 @@
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/set/FileSetLock.h"
 #include "fileset/set/TanFilePlacer.h"
-#include "fileset/set/TanHeaderReadAhead.h"
 #include "fileset/set/TanImageWriteBehind.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/SeriesHeadersAhead.h"
@@ -371,8 +370,7 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
   std::vector<std::string> paths;
   paths.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) paths.push_back(list.Strings[i]);
-  TanHeaderReadAhead ahead(paths, &TanGeneralDirectoryInfo::ReadForAdding);
-  TanFilePlacer placer(FDicomDir->DirectoryInfo().Tree(), ahead, std::move(paths));
+  TanFilePlacer placer(FDicomDir->DirectoryInfo().Tree(), std::move(paths));
   for (int32_t i = 0; i < n; ++i) {
     const std::string entry = list.Strings[i];
     TanFilePlacer::TanPlaced placed = placer.Next();

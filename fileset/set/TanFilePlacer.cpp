@@ -6,10 +6,12 @@
 
 namespace ORN_dicom {
 
-TanFilePlacer::TanFilePlacer(TanGeneralDirectoryInfo& tree, TanHeaderReadAhead& ahead,
-                             std::vector<std::string> entries)
-    : FTree(tree), FAhead(ahead), FEntries(std::move(entries)), FOutcomes(FEntries.size()) {
-  if (FEntries.size() < 2) return;  // nothing to overlap
+TanFilePlacer::TanFilePlacer(TanGeneralDirectoryInfo& tree, std::vector<std::string> entries,
+                             std::size_t readers)
+    : FTree(tree),
+      FAhead(std::move(entries), &TanGeneralDirectoryInfo::ReadForAdding, readers),
+      FOutcomes(FAhead.Count()) {
+  if (FAhead.Count() < 2) return;  // nothing to overlap
   try {
     FThread = std::thread(&TanFilePlacer::Run, this);
   } catch (const std::system_error&) {
@@ -36,7 +38,7 @@ TanFilePlacer::TanPlaced TanFilePlacer::PlaceOne(std::size_t index) {
     read.file = std::make_unique<TanDicomFileObject>();
   }
   TanPlaced placed;
-  placed.error = FTree.AddReadFile(FEntries[index], *read.file, read.error, thrown);
+  placed.error = FTree.AddReadFile(FAhead.Path(index), *read.file, read.error, thrown);
   FAhead.GiveBack(std::move(read.file));
   placed.duplicate = FTree.LastAddRefusedAsDuplicate();
   placed.displaced = FTree.TakeDuplicateFiles();
@@ -44,7 +46,7 @@ TanFilePlacer::TanPlaced TanFilePlacer::PlaceOne(std::size_t index) {
 }
 
 void TanFilePlacer::Run() {
-  for (std::size_t index = 0; index < FEntries.size(); ++index) {
+  for (std::size_t index = 0; index < FAhead.Count(); ++index) {
     TanPlaced placed;
     std::exception_ptr thrown;
     try {
@@ -59,7 +61,7 @@ void TanFilePlacer::Run() {
       FOutcomes[index] = std::move(placed);
       ++FPlacedCount;
     }
-    const bool ended = thrown || FPlacedCount == FEntries.size();
+    const bool ended = thrown || FPlacedCount == FAhead.Count();
     if (FWaitingFor != 0 && (ended || FPlacedCount >= FWaitingFor)) FPlacedMore.notify_one();
     if (ended || FStopping) return;
   }
@@ -72,7 +74,7 @@ TanFilePlacer::TanPlaced TanFilePlacer::Next() {
   if (index >= FPlacedCount && !FThrown) {
     // The placer only reads and places; each read is bounded by the reader's own limits, so
     // it places the next files or ends with what it threw.
-    FWaitingFor = std::min(index + kBatch, FEntries.size());
+    FWaitingFor = std::min(index + kBatch, FAhead.Count());
     FPlacedMore.wait(lock, [&] { return FPlacedCount >= FWaitingFor || FThrown; });
     FWaitingFor = 0;
   }

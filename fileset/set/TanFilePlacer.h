@@ -4,9 +4,10 @@
 // same time on the GUI thread; done on two threads they overlap, which matters most when every
 // core is busy and the GUI thread gets only part of one.
 //
-// Only the placer touches the tree (and takes from the read-ahead) until the placer is
-// destroyed, which stops it after the file under way and joins it on every path. Where no
-// thread can be started, each file is placed by Next on the caller's thread, as before.
+// The placer reads the files ahead (TanHeaderReadAhead) and alone takes from that read-ahead;
+// only the placer touches the tree until it is destroyed, which stops it after the file under
+// way and joins it on every path, before its read-ahead goes. Where no thread can be started,
+// each file is placed by Next on the caller's thread, as before.
 #pragma once
 
 #include <condition_variable>
@@ -36,8 +37,9 @@ class TanFilePlacer {
   // each wake may wait milliseconds for a processor.
   static constexpr std::size_t kBatch = 16;
 
-  // Places the files `ahead` reads, named by `entries` (the names they are added with).
-  TanFilePlacer(TanGeneralDirectoryInfo& tree, TanHeaderReadAhead& ahead, std::vector<std::string> entries);
+  // Places the files named by `entries` (the names they are added with), read ahead by
+  // `readers` workers (0: the read-ahead's own choice).
+  TanFilePlacer(TanGeneralDirectoryInfo& tree, std::vector<std::string> entries, std::size_t readers = 0);
   ~TanFilePlacer();
   TanFilePlacer(const TanFilePlacer&) = delete;
   TanFilePlacer& operator=(const TanFilePlacer&) = delete;
@@ -52,8 +54,7 @@ class TanFilePlacer {
   TanPlaced PlaceOne(std::size_t index);
 
   TanGeneralDirectoryInfo& FTree;
-  TanHeaderReadAhead& FAhead;
-  const std::vector<std::string> FEntries;
+  TanHeaderReadAhead FAhead;
 
   std::mutex FMutex;
   std::condition_variable FPlacedMore;

@@ -60,6 +60,9 @@ class TanHeaderReadAhead {
   // worker has read of them is dropped, and the rest is not read.
   void Skip(std::size_t count);
 
+  // The list's length, and its path at an index.
+  std::size_t Count() const { return FPaths.size(); }
+  const std::string& Path(std::size_t index) const { return FPaths[index]; }
   // How many files were taken or skipped.
   std::size_t Taken() const { return FNextToTake; }
 

@@ -328,8 +328,7 @@ TEST_F(HeaderReadAhead, ThePlacerGivesEachFilesOutcomeInOrderAndStopsWithItsCall
   for (const std::size_t readers : {1u, 4u}) {
     SCOPED_TRACE("readers " + std::to_string(readers));
     TanDicomDirObject dir;
-    TanHeaderReadAhead ahead(paths, &TanGeneralDirectoryInfo::ReadForAdding, readers);
-    TanFilePlacer placer(dir.DirectoryInfo().Tree(), ahead, paths);
+    TanFilePlacer placer(dir.DirectoryInfo().Tree(), paths, readers);
     std::vector<std::string> placed;
     for (size_t i = 0; i < paths.size(); ++i) {
       const TanFilePlacer::TanPlaced outcome = placer.Next();
@@ -344,8 +343,7 @@ TEST_F(HeaderReadAhead, ThePlacerGivesEachFilesOutcomeInOrderAndStopsWithItsCall
     SCOPED_TRACE("taken " + std::to_string(taken));
     TanDicomDirObject dir;
     {
-      TanHeaderReadAhead ahead(paths, &TanGeneralDirectoryInfo::ReadForAdding, 2);
-      TanFilePlacer placer(dir.DirectoryInfo().Tree(), ahead, paths);
+      TanFilePlacer placer(dir.DirectoryInfo().Tree(), paths, 2);
       for (size_t i = 0; i < taken; ++i) placer.Next();
     }
     size_t images = 0;
