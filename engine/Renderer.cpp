@@ -333,7 +333,9 @@ void DrawLens(uint32_t* out, int stride, int left, int top, int width, int heigh
         hi = any ? std::max(hi, x) : x;
         any = true;
       }
-    if (any) {
+    // Over an even region (no spread) the window would be one value wide with that value at
+    // its bottom, and the lens solid black: it keeps the frame's own window then.
+    if (any && hi > lo) {
       lensView.WindowSet = true;
       FullRangeWindow(lo, hi, lensView.Centre, lensView.Width);
     }

@@ -45,7 +45,9 @@ void DrawPlaneLens(const Volume& volume, const SlabView& view, uint32_t* out, in
         hi = any ? std::max(hi, v) : v;
         any = true;
       }
-    if (any) FullRangeWindow(lo, hi, centre, windowWidth);
+    // Over an even region (no spread) the lens keeps the view's window, not one a single value
+    // wide that draws it black.
+    if (any && hi > lo) FullRangeWindow(lo, hi, centre, windowWidth);
   }
   const GreyLevels levels(centre, windowWidth);
   std::vector<uint32_t> greys(size_t(grid.Width));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -648,6 +649,39 @@ TEST(EngineMprMagnifier, TheLensShowsThePlaneEnlarged) {
   platform::PostMessage(e.Engine(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(kX, kY));
   ASSERT_TRUE(e.Settle());
   EXPECT_EQ(e.Pixels(), plain);
+  ASSERT_TRUE(e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(kX, kY)));
+}
+
+// The optimised lens on a plane through an even block (make_stacks.py's "evenvol": 600 HU
+// throughout the middle of the volume, window C 500 W 1000) shows the grey the plane shows
+// there, where it was drawn solid black.
+TEST(EngineMprMagnifier, TheOptimizedLensOverAnEvenRegionKeepsThePlanesGrey) {
+  constexpr int kW = 97, kH = 81, kX = 48, kY = 40, kSize = 24;
+  std::vector<std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(Stacks() + "/lens/evenvol"))
+    files.push_back(f.path().string());
+  std::sort(files.begin(), files.end());
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(files, kW, kH));
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction2));
+  const std::vector<uint32_t> plain = e.Pixels();
+  const uint32_t grey = plain[size_t(kY) * kW + kX];
+  ASSERT_NEAR(int(grey & 0xFF), 153, 1) << "the block's grey in the window";
+  ASSERT_TRUE(e.Request(msg::kEndTool, 0, 1) && e.Request(msg::kMouseTool, 0, msg::kToolMagnifier));
+  ASSERT_TRUE(Do(e, msg::kMagnifierZoom, 200) && Do(e, msg::kMagnifierSize, kSize) && Do(e, msg::kMagnifierShape, 1) &&
+              Do(e, msg::kMagnifierOptimized, 1));
+  platform::PostMessage(e.Engine(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(kX, kY));
+  ASSERT_TRUE(e.Settle());
+  const std::vector<uint32_t> lens = e.Pixels();
+  int inside = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (std::hypot(x + 0.5 - (kX + 0.5), y + 0.5 - (kY + 0.5)) < kSize / 2.0 - 2) {
+        ++inside;
+        ASSERT_EQ(lens[size_t(y) * kW + x], grey) << x << "," << y;
+      }
+  EXPECT_GT(inside, 200);
+  SavePng(e, "engine_mpr_magnifier_even");
   ASSERT_TRUE(e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(kX, kY)));
 }
 

@@ -554,6 +554,35 @@ TEST(EngineMagnifier, OptimizedLensSpreadsTheValuesUnderIt) {
   EXPECT_GT(spread(true), 2 * spread(false));
 }
 
+// The optimised lens over an even region (600 HU throughout, window C 500 W 1000) shows the
+// grey the frame shows there, enlarged, where it was drawn solid black.
+TEST(EngineMagnifier, OptimizedLensOverAnEvenRegionKeepsTheFramesGrey) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Stacks() + "/lens/even.dcm"}, 64, 64));
+  const std::vector<uint32_t> plain = e.Pixels();
+  const uint32_t grey = plain[size_t(32) * 64 + 32];
+  // (600 - 499.5) / 999 + 0.5 of 255, as the linear window gives it.
+  ASSERT_NEAR(int(grey & 0xFF), 153, 1);
+  ASSERT_TRUE(e.Request(msg::kMouseTool, 0, msg::kToolMagnifier));
+  ASSERT_TRUE(e.Request(msg::kMagnifierSize, 0, 24));
+  ASSERT_TRUE(e.Request(msg::kMagnifierShape, 0, 1));
+  ASSERT_TRUE(e.Request(msg::kMagnifierOptimized, 0, 1));
+  ASSERT_TRUE(e.Request(msg::kMagnifierZoom, 0, 200));
+  Down(e, {32, 32});
+  ASSERT_TRUE(e.Settle());
+  const std::vector<uint32_t> lens = e.Pixels();
+  int inside = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (std::hypot(x + 0.5 - 32.5, y + 0.5 - 32.5) < 12 - 2) {
+        ++inside;
+        ASSERT_EQ(lens[size_t(y) * 64 + x], grey) << x << "," << y;
+      }
+  EXPECT_GT(inside, 200);
+  SavePng(e, "engine_tools_magnifier_even");
+  EXPECT_TRUE(Up(e, {32, 32}));
+}
+
 TEST(EngineEdgeEnhancement, DragStrengthensAndResetClears) {
   EngineHarness e;
   ASSERT_TRUE(e.Open({Geom()}, 80, 60));

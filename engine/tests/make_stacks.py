@@ -133,6 +133,37 @@ def us_region(box, units, deltas):
     return r
 
 
+def write_even(folder):
+    """An even patch for the magnifier: "even.dcm", a CT of 64 x 64 pixels of 1 mm whose
+    square of rows and columns 16 to 47 is 600 HU throughout, on a ramp of 5 HU a column and 3
+    a row, window C 500 W 1000; and "evenvol", 24 axial slices of 48 x 48 pixels of 1 mm, 1 mm
+    apart, whose block of rows and columns 16 to 31 on slices 6 to 17 (the volume's middle) is
+    600 HU throughout, on the same ramps."""
+    os.makedirs(os.path.join(folder, "evenvol"), exist_ok=True)
+
+    def write(path, rows, cols, k, position, uid):
+        ds = base(path, CT, rows, cols)
+        ds.Modality = "CT"
+        ds.SeriesInstanceUID = uid
+        ds.InstanceNumber = k + 1
+        ds.ImagePositionPatient = position
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.PixelSpacing = [1.0, 1.0]
+        ds.SliceThickness = 1.0
+        ds.RescaleIntercept, ds.RescaleSlope = -1024, 1
+        ds.WindowCenter, ds.WindowWidth = 500, 1000
+        y, x = np.mgrid[0:rows, 0:cols]
+        hu = x * 5 + y * 3 + k * 2
+        lo, hi = (16, 48) if rows == 64 else (16, 32)
+        inside = (x >= lo) & (x < hi) & (y >= lo) & (y < hi) & (rows == 64 or 6 <= k < 18)
+        grey(ds, np.where(inside, 600, hu) + 1024, 16, True)
+        ds.save_as(path, write_like_original=False)
+
+    write(os.path.join(folder, "even.dcm"), 64, 64, 0, [0.0, 0.0, 0.0], "1.2.3.4.7")
+    for k in range(24):
+        write(os.path.join(folder, "evenvol", "v%03d.dcm" % k), 48, 48, k, [0.0, 0.0, 1.0 * k], "1.2.3.4.8")
+
+
 def write_sagittal(folder):
     """Two sagittal slices in the frame of reference of the ct stack: planes x = -86 mm and
     x = -72 mm, rows running down from z = 10 mm."""
@@ -624,6 +655,7 @@ def main(out):
     write_ct(os.path.join(out, "ct"), 3, 64, 64)
     write_geometry(os.path.join(out, "geom"))
     write_sagittal(os.path.join(out, "sag"))
+    write_even(os.path.join(out, "lens"))
     write_overlay_image(os.path.join(out, "ovl"))
     write_overlay_bits(os.path.join(out, "ovl"))
     write_overlay_frames(os.path.join(out, "ovlframes"))
