@@ -147,15 +147,25 @@ Statistics RegionStatistics(const Measurement& m, const ImageHeader& h, const De
   return s;
 }
 
-double StatisticsDivisor(const ImageHeader& h, const StatisticsOptions& options) {
-  if ((h.Modality == "PT" || h.Modality == "NM") && options.Factor > 0 && std::isfinite(options.Factor))
-    return options.Factor;
-  return 1.0;
-}
-
-std::string ValueUnit(const ImageHeader& h, const StatisticsOptions& options) {
-  if (StatisticsDivisor(h, options) != 1.0) return "SUVbw";
-  return h.Units;
+ValueScale ValueScaleOf(const ImageHeader& h, const StatisticsOptions& options) {
+  const bool uptake = h.Modality == "PT" || h.Modality == "NM";
+  const double factor = options.Factor;
+  // Counts (CNTS), values already standardized (GML) and the other units were divided by dose
+  // per weight and called SUVbw (5,000 counts read "1.38 SUVbw": a plainly wrong result). Only
+  // an activity concentration becomes an uptake value; an image without Units (NM) keeps the
+  // division its factor asks for.
+  const bool concentration = h.Units.empty() || h.Units == "BQML";
+  if (!uptake || !concentration || !(factor > 0) || !std::isfinite(factor) || factor == 1.0) return {1.0, h.Units};
+  // The factor is the dose as injected per weight, made once for the stack. SUVbw takes the
+  // dose left at the moment the values refer to: as injected, a series an hour after an F-18
+  // injection read 31 % low, and decayed once to the first image's time, a series not decay
+  // corrected read 6 % and 12 % low on images 10 and 20 minutes later (plainly wrong results).
+  // Each image's dose is decayed to that image's own moment.
+  const DoseDecay decay = DecayOf(h.Dose);
+  std::string unit = kSuvUnit;
+  if (decay.Note == DecayNote::NotCorrected) unit += kNotDecayedNote;
+  if (decay.Note == DecayNote::Implausible) unit += kImplausibleNote;
+  return {factor * decay.Fraction, unit};
 }
 
 std::vector<std::string> TextLines(const std::u16string& text) {
@@ -182,7 +192,8 @@ std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, co
   std::vector<std::string> lines;
   const std::string unit = scale.Unit + (scale.Imager ? " (imager)" : "");
   // The unit of a value, as a suffix of the number shown; none when the image gives none.
-  std::string valueUnit = ValueUnit(h, options);
+  const ValueScale values = ValueScaleOf(h, options);
+  std::string valueUnit = values.Unit;
   if (!valueUnit.empty()) valueUnit.insert(0, " ");
   const auto& p = m.Points;
   switch (m.Kind) {
@@ -200,7 +211,7 @@ std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, co
         const int i = int(std::floor(p[0].U)), j = int(std::floor(p[0].V));
         if (i >= 0 && j >= 0 && i < image->Columns && j < image->Rows)
           lines.push_back(Number(ModalityValueOf(h, view, image->Values[size_t(j) * image->Columns + size_t(i)]) /
-                                     StatisticsDivisor(h, options),
+                                     values.Divisor,
                                  2) +
                           valueUnit);
       }
@@ -210,7 +221,7 @@ std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, co
     case kPolygon: {
       lines.push_back("area " + Number(Area(scale, m), 2) + " " + unit + "2");
       if (image == nullptr || image->Colour) break;
-      const Statistics s = RegionStatistics(m, h, *image, view, StatisticsDivisor(h, options));
+      const Statistics s = RegionStatistics(m, h, *image, view, values.Divisor);
       if (s.Count == 0) break;
       if (options.ShowMinimum) lines.push_back(options.MinimumHeader + ": " + Number(s.Minimum, 2) + valueUnit);
       if (options.ShowMaximum) lines.push_back(options.MaximumHeader + ": " + Number(s.Maximum, 2) + valueUnit);

@@ -93,13 +93,22 @@ struct StatisticsOptions {
   std::string MinimumHeader = "min", MaximumHeader = "max", MeanHeader = "mean", DeviationHeader = "std.dev.";
   double Factor = 2.0;
 };
-// The divisor the statistics use: the record's factor (dose per body weight) for PET and NM
-// images, which gives standardized uptake values; 1 for any other modality.
-double StatisticsDivisor(const ImageHeader& header, const StatisticsOptions& options);
+// How the values of an image's statistics and density read: each divided by Divisor, in Unit
+// (empty when the image gives none).
+struct ValueScale {
+  double Divisor = 1;
+  std::string Unit;
+};
+// Standardized uptake values (SUVbw) for PET and NM images in Bq/ml (Units BQML, or none given)
+// with a record factor (dose per body weight; 1 means the images gave none): the values over
+// the factor times the part of the dose left at the image's own moment (`DecayOf` of its
+// header), the unit saying when the dose is taken as given. Any other image: the values as
+// stored, in the image's Units.
+ValueScale ValueScaleOf(const ImageHeader& header, const StatisticsOptions& options);
 
-// The unit of the values a label shows: "SUVbw" when the statistics divide them by the
-// record's factor, otherwise the image's Units (empty when it gives none).
-std::string ValueUnit(const ImageHeader& header, const StatisticsOptions& options);
+inline constexpr const char* kSuvUnit = "SUVbw";
+inline constexpr const char* kNotDecayedNote = " (not decay corrected)";
+inline constexpr const char* kImplausibleNote = " (injection time out of range, not decay corrected)";
 
 // The label of a measurement: its lines, computed (`image` may be null: no statistics or
 // density then) unless it carries a user text.

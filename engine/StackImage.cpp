@@ -325,6 +325,7 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
                      : ValuesOf(set, tag::LossyImageCompressionRatio)[0];
   h.Modality = UnpaddedTextOf(set, tag::Modality);
   h.Units = UnpaddedTextOf(set, tag::Units);
+  h.Dose = ReadDoseTiming(set, FirstItem(set, tag::RadiopharmaceuticalInformationSequence));
   h.SopInstanceUid = UnpaddedTextOf(set, tag::SOPInstanceUID);
   h.SopClassUid = UnpaddedTextOf(set, tag::SOPClassUID);
   h.FrameOfReferenceUid = UnpaddedTextOf(set, tag::FrameOfReferenceUID);

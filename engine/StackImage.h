@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dicom/elements/dataset/TanDDESet.h"
+#include "engine/DoseDecay.h"
 #include "engine/OverlayPlane.h"
 #include "engine/UltrasoundRegions.h"
 #include "imaging/GreyDisplay.h"
@@ -70,6 +71,7 @@ struct ImageHeader {
 
   std::string PatientName, Modality, SopInstanceUid, SopClassUid, FrameOfReferenceUid;
   std::string Units;  // Units of the values (PET: BQML, CNTS ...), empty when the file gives none
+  DoseTiming Dose;    // what the image says of the decay of its injected dose (PET, NM)
   int32_t InstanceNumber = 0;
   // Texts of the information overlay, as UTF-8 by the file's Specific Character Set; dates
   // and times as the file gives them.

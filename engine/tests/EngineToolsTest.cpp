@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return std::string(info.param.Name); });
 
 // The statistics of a PET image say what their numbers are: SUVbw when the record's factor
-// divides them, the image's Units (BQML) when there is no factor.
+// divides them (the image gives no injection time: the dose is taken as given, and the label
+// says so), the image's Units (BQML) when there is no factor.
 TEST(EngineMeasurement, PetStatisticsNameTheirUnit) {
   EngineHarness e;
   ASSERT_TRUE(e.Open({Geom("pet")}, 80, 60));
@@ -234,7 +235,8 @@ TEST(EngineMeasurement, PetStatisticsNameTheirUnit) {
     std::string Unit;
     std::vector<Pt> Corners;  // apart, so that each drag draws a new rectangle
   };
-  for (const Case& c : {Case{2.5, " SUVbw", {{44, 10}, {63, 29}}}, Case{1.0, " BQML", {{5, 40}, {25, 55}}}}) {
+  for (const Case& c : {Case{2.5, " SUVbw (not decay corrected)", {{44, 10}, {63, 29}}},
+                        Case{1.0, " BQML", {{5, 40}, {25, 55}}}}) {
     const std::string& unit = c.Unit;
     const msg::StatisticsSettings st = AllStatistics(c.Factor);
     ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
@@ -247,6 +249,95 @@ TEST(EngineMeasurement, PetStatisticsNameTheirUnit) {
       ASSERT_GT(line.size(), unit.size()) << line;
       EXPECT_EQ(line.substr(line.size() - unit.size()), unit) << line;
     }
+  }
+}
+
+// ---- PET statistics (make_stacks.py's "pet" images: 5,000 Bq/ml throughout; 70 kg and 370 MBq
+// of F-18, half-life 6586.2 s, injected at 09:00; the series at 10:00)
+
+std::string Pet(const std::string& name) { return Stacks() + "/pet/" + name + ".dcm"; }
+
+// The record's factor as the stack window makes it from the first image: dose per body weight.
+constexpr double kDosePerWeight = 370e6 / 70000;
+
+// The value of a label's line that begins with `header` ("MEAN: 1.38 SUVbw" -> 1.38), and the
+// rest of that line after the number (" SUVbw").
+std::pair<double, std::string> ValueAndUnit(const std::string& label, const std::string& header) {
+  const size_t at = header.empty() ? 0 : label.find(header + ": ");
+  if (at == std::string::npos) return {-1, "<no " + header + " in " + label + ">"};
+  const size_t start = header.empty() ? 0 : at + header.size() + 2;
+  const std::string line = label.substr(start, label.find("\r\n", start) - start);
+  char* end = nullptr;
+  const double value = std::strtod(line.c_str(), &end);
+  return {value, std::string(end)};
+}
+
+// A series not decay corrected, its images acquired 60, 70 and 80 minutes after the injection:
+// every image's region and density take the dose decayed to that image's own acquisition. By
+// hand, SUVbw = value x weight / (dose x 2^(-t / half-life)):
+//   python3 -c "for m in (60, 70, 80): print(5000 * 70000 / (370e6 * 2 ** (-m * 60 / 6586.2)))"
+//   1.38168, 1.47174, 1.56767 (the first image's decay for all three read 1.38 on each)
+TEST(EnginePetStatistics, EachImageNotDecayCorrectedTakesItsOwnAcquisitionTime) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Pet("none60"), Pet("none70"), Pet("none80")}, 80, 60));
+  const msg::StatisticsSettings st = AllStatistics(kDosePerWeight);
+  ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+  const double suv[] = {1.38168, 1.47174, 1.56767};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, i));
+    ASSERT_TRUE(DrawMeasurement(e, 2, {{10, 10}, {40, 40}}));
+    const std::string region = LabelOfSelected(e);
+    for (const char* header : {"MEAN", "MIN", "MAX"}) {
+      const auto [value, unit] = ValueAndUnit(region, header);
+      EXPECT_NEAR(value, suv[i], suv[i] * 0.005) << "image " << i << ": " << region;
+      EXPECT_EQ(unit, " SUVbw") << region;
+    }
+    ASSERT_TRUE(DrawMeasurement(e, 6, {{60, 30}}));
+    const std::string density = LabelOfSelected(e);
+    const auto [value, unit] = ValueAndUnit(density, "");
+    EXPECT_NEAR(value, suv[i], suv[i] * 0.005) << "image " << i << ": " << density;
+    EXPECT_EQ(unit, " SUVbw") << density;
+  }
+}
+
+// Only an activity concentration (BQML) becomes SUVbw: counts and values already standardized
+// read as stored, in their unit (the factor divided them and called them SUVbw). Without the
+// half-life the dose is taken as given, and the label says the value is not decay corrected.
+// SUVbw by hand: 5000 * 70000 / (370e6 * 2 ** (-3600 / 6586.2)) = 1.38168 (START, series at
+// 10:00), 5000 * 70000 / 370e6 = 0.94595 (the dose as given).
+TEST(EnginePetStatistics, OnlyBqmlBecomesSuvOtherUnitsReadAsStored) {
+  struct Case {
+    const char* File;
+    double Value;
+    std::string Unit;
+  };
+  const Case cases[] = {
+      {"start", 1.38168, " SUVbw"},
+      {"cnts", 5000, " CNTS"},
+      {"gml", 5000, " GML"},
+      {"nohalflife", 0.94595, " SUVbw (not decay corrected)"},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : cases) files.push_back(Pet(c.File));
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(files, 80, 60));
+  const msg::StatisticsSettings st = AllStatistics(kDosePerWeight);
+  ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, LParam(i)));
+    ASSERT_TRUE(DrawMeasurement(e, 2, {{10, 10}, {40, 40}}));
+    const std::string region = LabelOfSelected(e);
+    for (const char* header : {"MEAN", "MAX"}) {
+      const auto [value, unit] = ValueAndUnit(region, header);
+      EXPECT_NEAR(value, c.Value, c.Value * 0.005) << c.File << ": " << region;
+      EXPECT_EQ(unit, c.Unit) << c.File << ": " << region;
+    }
+    ASSERT_TRUE(DrawMeasurement(e, 6, {{60, 30}}));
+    const std::string density = LabelOfSelected(e);
+    const auto [value, unit] = ValueAndUnit(density, "");
+    EXPECT_NEAR(value, c.Value, c.Value * 0.005) << c.File << ": " << density;
+    EXPECT_EQ(unit, c.Unit) << c.File << ": " << density;
   }
 }
 

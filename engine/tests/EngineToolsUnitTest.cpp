@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/Canvas.h"
+#include "engine/DoseDecay.h"
 #include "engine/LabelPlacement.h"
 #include "engine/Measurements.h"
 #include "engine/PresentationState.h"
@@ -207,33 +209,118 @@ TEST(Measurements, ScaleFromUltrasoundRegionsAndPixelAspect) {
   EXPECT_EQ(calibrated.Unit, "cm");
 }
 
-TEST(Measurements, StatisticsDivisorOnlyForUptakeImages) {
-  StatisticsOptions options;
-  options.Factor = 4;
-  ImageHeader h;
-  for (const auto& [modality, divisor] : {std::pair{"CT", 1.0}, {"PT", 4.0}, {"NM", 4.0}, {"MR", 1.0}}) {
-    h.Modality = modality;
-    EXPECT_EQ(StatisticsDivisor(h, options), divisor) << modality;
+// What the statistics of an image divide by and call their values, by modality, Units and the
+// record's factor (1 when the images give no dose or weight). The PET image's dose timing says
+// nothing: the dose is taken as given, and the unit says so.
+TEST(Measurements, ValueScaleOnlyForActivityConcentrations) {
+  struct Case {
+    const char* Modality;
+    const char* Units;
+    double Factor;
+    double Divisor;
+    std::string Unit;
+  };
+  const std::string notDecayed = std::string("SUVbw") + kNotDecayedNote;
+  const Case cases[] = {
+      {"CT", "", 4, 1, ""},
+      {"MR", "", 4, 1, ""},
+      {"PT", "BQML", 4, 4, notDecayed},
+      {"NM", "", 4, 4, notDecayed},
+      {"PT", "CNTS", 4, 1, "CNTS"},
+      {"PT", "GML", 4, 1, "GML"},
+      {"PT", "PROPCNTS", 4, 1, "PROPCNTS"},
+      {"PT", "BQML", 1, 1, "BQML"},
+      {"PT", "BQML", 0, 1, "BQML"},
+      {"PT", "BQML", std::numeric_limits<double>::infinity(), 1, "BQML"},
+  };
+  for (const Case& c : cases) {
+    ImageHeader h;
+    h.Modality = c.Modality;
+    h.Units = c.Units;
+    StatisticsOptions options;
+    options.Factor = c.Factor;
+    const ValueScale scale = ValueScaleOf(h, options);
+    EXPECT_EQ(scale.Divisor, c.Divisor) << c.Modality << " " << c.Units << " " << c.Factor;
+    EXPECT_EQ(scale.Unit, c.Unit) << c.Modality << " " << c.Units << " " << c.Factor;
   }
-  options.Factor = 0;
-  h.Modality = "PT";
-  EXPECT_EQ(StatisticsDivisor(h, options), 1.0) << "no factor: values as they are";
+}
+
+// The part of the dose left at the moment an image's values refer to. By default 370 MBq of
+// F-18 (half-life 6586.2 s) injected at 09:00:00 on 2024-03-05 and the reference at 10:00:00
+// the same day; each case changes some of it. Expected fractions by hand: 2^(-t / 6586.2).
+TEST(DoseDecay, TheDoseIsDecayedOverAPlausibleTimeOnly) {
+  const auto after = [](double seconds) { return std::exp2(-seconds / 6586.2); };
+  struct Case {
+    const char* Name;
+    std::string Correction, ReferenceDate, ReferenceTime, InjectionDateTime, InjectionTime;
+    double HalfLife;
+    double Fraction;
+    DecayNote Note;
+  };
+  using enum DecayNote;
+  const Case cases[] = {
+      {"dates and times: an hour", "START", "20240305", "100000", "20240305090000", "", 6586.2, after(3600), Decayed},
+      {"NONE: the same rule to the acquisition", "NONE", "20240305", "102000", "20240305090000", "", 6586.2,
+       after(4800), Decayed},
+      {"the start time only", "START", "20240305", "100000", "", "090000.000", 6586.2, after(3600), Decayed},
+      {"times only, the injection the evening before", "START", "", "003000", "", "233000", 6586.2, after(3600),
+       Decayed},
+      {"across midnight with dates", "START", "20240306", "003000", "20240305233000", "", 6586.2, after(3600), Decayed},
+      {"ADMIN: the values at the administration", "ADMIN", "20240305", "100000", "20240305090000", "", 6586.2, 1,
+       Decayed},
+      {"times only, the injection 30 s after the series start", "START", "", "100000", "", "100030", 6586.2, 1,
+       Decayed},
+      {"times only, the injection 2 min after", "START", "", "100000", "", "100200", 6586.2, 1, Decayed},
+      {"with dates, the injection 30 s after", "START", "20240305", "100000", "20240305100030", "", 6586.2, 1,
+       Decayed},
+      {"times only, the injection 45 min later in the day: the evening before, 23 h 15 min of F-18", "START", "",
+       "100000", "", "104500", 6586.2, 1, Implausible},
+      {"Zr-89 (78.41 h) over 72 h", "START", "20240308", "090000", "20240305090000", "", 282276, std::exp2(-72 / 78.41),
+       Decayed},
+      {"F-18 a second short of ten half-lives", "START", "20240305", "090000", "20240304144219", "", 6586.2,
+       after(65861), Decayed},
+      {"F-18 a minute past ten half-lives", "START", "20240305", "090000", "20240304144118", "", 6586.2, 1,
+       Implausible},
+      {"F-18 three days on", "START", "20240308", "100000", "20240305090000", "", 6586.2, 1, Implausible},
+      {"an injection date months off", "START", "20240305", "100000", "20231205090000", "", 6586.2, 1, Implausible},
+      {"an injection a day after the series", "START", "20240305", "100000", "20240306100000", "", 6586.2, 1,
+       Implausible},
+      {"no half-life", "START", "20240305", "100000", "20240305090000", "", 0, 1, NotCorrected},
+      {"no injection time", "START", "20240305", "100000", "", "", 6586.2, 1, NotCorrected},
+      {"no reference time", "START", "20240305", "", "20240305090000", "", 6586.2, 1, NotCorrected},
+      {"no decay correction", "", "20240305", "100000", "20240305090000", "", 6586.2, 1, NotCorrected},
+  };
+  for (const Case& c : cases) {
+    DoseTiming t;
+    t.Correction = c.Correction;
+    t.Reference = MomentOf(c.ReferenceDate, c.ReferenceTime);
+    t.Injection = MomentOfDateTime(c.InjectionDateTime);
+    if (!t.Injection) t.Injection = MomentOf("", c.InjectionTime);
+    t.HalfLife = c.HalfLife;
+    const DoseDecay d = DecayOf(t);
+    EXPECT_NEAR(d.Fraction, c.Fraction, c.Fraction * 1e-9) << c.Name;
+    EXPECT_EQ(d.Note, c.Note) << c.Name;
+  }
 }
 
 // A 5,000 Bq/ml patch on a PET image in BQML, 70 kg and 370 MBq of F-18 injected an hour
-// before the series: the values read in the unit they are in.
+// before the series (Decay Correction START): the values read in the unit they are in.
+// SUVbw by hand: 5000 * 70000 / (370e6 * 2 ** (-3600 / 6586.2)) = 1.3817.
 TEST(Measurements, StatisticsNameTheUnitOfTheirValues) {
   ImageHeader pet;
   pet.Columns = pet.Rows = 8;
   pet.Modality = "PT";
   pet.Units = "BQML";
+  pet.Dose.Correction = "START";
+  pet.Dose.Reference = MomentOf("20240305", "100000");
+  pet.Dose.Injection = MomentOfDateTime("20240305090000");
+  pet.Dose.HalfLife = 6586.2;
   DecodedImage image;
   image.Columns = image.Rows = 8;
   image.Values.assign(64, 5000);
   Measurement patch;
   patch.Kind = kRectangle;
   patch.Points = {{1, 1}, {6, 6}};
-  const double decayedDose = 370e6 * std::exp2(-3600 / 6586.2);
   struct Case {
     const char* Name;
     ImageHeader Header;
@@ -243,8 +330,14 @@ TEST(Measurements, StatisticsNameTheUnitOfTheirValues) {
   ImageHeader ct = pet;
   ct.Modality = "CT";
   ct.Units = "";
+  ImageHeader counts = pet;
+  counts.Units = "CNTS";
+  ImageHeader noHalfLife = pet;
+  noHalfLife.Dose.HalfLife = 0;
   const Case cases[] = {
-      {"dose per weight: SUVbw", pet, decayedDose / 70000, "mean: 1.38 SUVbw"},
+      {"dose per weight: SUVbw", pet, 370e6 / 70000, "mean: 1.38 SUVbw"},
+      {"no half-life: the dose as given, said", noHalfLife, 370e6 / 70000, "mean: 0.95 SUVbw (not decay corrected)"},
+      {"counts read as stored", counts, 370e6 / 70000, "mean: 5000.00 CNTS"},
       {"no factor: the stored unit", pet, 1.0, "mean: 5000.00 BQML"},
       {"an image without Units keeps its bare number", ct, 4.0, "mean: 5000.00"},
   };

@@ -3,7 +3,8 @@
 ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a window),
 rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
 (overlay planes, one kept in the samples' high bits), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
-dcmcrle), bigendian, real (files pydicom ships). With --bench: 300 CT slices of 512x512.
+dcmcrle), bigendian, real (files pydicom ships), lens (even regions for the magnifier), pet
+(PET images for the statistics). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
 import shutil
@@ -162,6 +163,41 @@ def write_even(folder):
     write(os.path.join(folder, "even.dcm"), 64, 64, 0, [0.0, 0.0, 0.0], "1.2.3.4.7")
     for k in range(24):
         write(os.path.join(folder, "evenvol", "v%03d.dcm" % k), 48, 48, k, [0.0, 0.0, 1.0 * k], "1.2.3.4.8")
+
+
+def write_pet(folder):
+    """PET images of a patch of 5,000 Bq/ml (stored 2500, slope 2) on 80 x 60 pixels:
+    70 kg and 370 MBq of F-18 (half-life 6586.2 s) injected at 09:00 on 2024-03-05, Units BQML.
+    none60, none70, none80: a series not decay corrected (NONE) starting at 10:00 whose images
+    were acquired 60, 70 and 80 minutes after the injection; start, cnts, gml: Decay Correction
+    START, series at 10:00, in BQML, CNTS and GML; nohalflife: BQML without the half-life."""
+    os.makedirs(folder, exist_ok=True)
+    PET = "1.2.840.10008.5.1.4.1.1.128"
+
+    def write(name, decay, acquisition, units="BQML", half_life="6586.2"):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, PET, 60, 80)
+        ds.Modality, ds.Units, ds.DecayCorrection = "PT", units, decay
+        ds.PatientWeight = "70"
+        ds.SeriesDate, ds.SeriesTime = "20240305", "100000"
+        ds.AcquisitionDate, ds.AcquisitionTime = "20240305", acquisition
+        item = Dataset()
+        item.RadiopharmaceuticalStartDateTime = "20240305090000"
+        item.RadionuclideTotalDose = "370000000"
+        if half_life:
+            item.RadionuclideHalfLife = half_life
+        ds.RadiopharmaceuticalInformationSequence = [item]
+        ds.PixelSpacing = [2.0, 2.0]
+        ds.RescaleSlope, ds.RescaleIntercept = 2, 0
+        grey(ds, np.full((60, 80), 2500), 16, False)
+        ds.save_as(p, write_like_original=False)
+
+    for minutes in (60, 70, 80):
+        write("none%d" % minutes, "NONE", "10%d000" % ((minutes - 60) // 10))
+    write("start", "START", "103000")
+    write("cnts", "START", "103000", units="CNTS")
+    write("gml", "START", "103000", units="GML")
+    write("nohalflife", "START", "103000", half_life="")
 
 
 def write_sagittal(folder):
@@ -656,6 +692,7 @@ def main(out):
     write_geometry(os.path.join(out, "geom"))
     write_sagittal(os.path.join(out, "sag"))
     write_even(os.path.join(out, "lens"))
+    write_pet(os.path.join(out, "pet"))
     write_overlay_image(os.path.join(out, "ovl"))
     write_overlay_bits(os.path.join(out, "ovl"))
     write_overlay_frames(os.path.join(out, "ovlframes"))

@@ -496,37 +496,31 @@ TEST_F(CommandsTest, OpenedImagesWindowMarksItsPresetNotFullRange) {
   }
 }
 
-// The factor read from the stack's first image: dose per body weight, the dose decayed to the
-// moment the values refer to when the file gives the times. The file: a PET image in BQML of
-// 70 kg and 370 MBq of F-18 (half-life 6586.2 s) injected at 09:00, series at 10:00,
-// acquisition at 10:30, Decay Correction START; each case changes some of it.
-TEST_F(CommandsTest, StatisticsFactorIsDosePerWeightDecayedAsTheSeriesSays) {
-  const double asInjected = 370e6 / 70000;
-  const auto decayedBy = [&](double seconds) { return asInjected * std::exp2(-seconds / 6586.2); };
+// The factor read from the stack's first image: dose per body weight, the dose as given,
+// whatever the times (the engine decays it to each image's own moment). The file: a PET image
+// in BQML of 70 kg and 370 MBq of F-18 (half-life 6586.2 s) injected at 09:00, series at
+// 10:00, acquisition at 10:30, Decay Correction START; each case changes some of it.
+TEST_F(CommandsTest, StatisticsFactorIsDosePerWeight) {
+  const double perWeight = 370e6 / 70000;
   struct Case {
     const char* Name;
     std::string Changes;
     double Factor;
   };
   const Case cases[] = {
-      {"START, start date and time: an hour", "", decayedBy(3600)},
-      {"START, start time only", "RadiopharmaceuticalStartDateTime= RadiopharmaceuticalStartTime=090000.000",
-       decayedBy(3600)},
-      {"START, an injection the evening before the series", "RadiopharmaceuticalStartDateTime= "
-       "RadiopharmaceuticalStartTime=233000 SeriesTime=003000 AcquisitionTime=010000", decayedBy(3600)},
-      {"START without the series time: the acquisition's", "SeriesTime= SeriesDate=", decayedBy(5400)},
-      {"NONE: decayed to the acquisition", "DecayCorrection=NONE", decayedBy(5400)},
-      {"ADMIN: the dose as injected", "DecayCorrection=ADMIN", asInjected},
-      {"no start time: the dose as given", "RadiopharmaceuticalStartDateTime=", asInjected},
-      {"no half-life: the dose as given", "RadionuclideHalfLife=", asInjected},
-      {"no decay correction: the dose as given", "DecayCorrection=", asInjected},
+      {"START, an hour after the injection", "", perWeight},
+      {"NONE", "DecayCorrection=NONE", perWeight},
+      {"times only, the injection 30 s after the series start",
+       "RadiopharmaceuticalStartDateTime= RadiopharmaceuticalStartTime=100030 SeriesDate= AcquisitionDate=",
+       perWeight},
+      {"NM: the dose in MBq", "Modality=NM RadionuclideTotalDose=370", perWeight},
       {"no weight", "PatientWeight=", 1.0},
+      {"no dose", "RadionuclideTotalDose=", 1.0},
   };
   const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("pet");
   fs::create_directories(dir);
   const std::string tool = std::string(VISTREL_SOURCE_DIR) + "/viewer/stackwindow/tests/make_pet_header.py";
   int n = 0;
-  double first = 0;
   for (const Case& c : cases) {
     const std::string file = (dir / ("pet" + std::to_string(n++) + ".dcm")).string();
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + tool + "' '" + file + "' " + c.Changes).c_str()), 0) << c.Name;
@@ -536,10 +530,7 @@ TEST_F(CommandsTest, StatisticsFactorIsDosePerWeightDecayedAsTheSeriesSays) {
     };
     frame_->SetStatisticsOptions(false, false, true, false);
     EXPECT_NEAR(frame_->StatisticsRecord().Factor, c.Factor, c.Factor * 1e-9) << c.Name;
-    if (n == 1) first = frame_->StatisticsRecord().Factor;
   }
-  // A patch of 5,000 Bq/ml reads SUVbw 1.381 (the dose as injected gave 0.946).
-  EXPECT_NEAR(5000 / first, 1.381, 0.001);
   fs::remove_all(dir);
 }
 

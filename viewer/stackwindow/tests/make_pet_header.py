@@ -38,6 +38,7 @@ def main(path, pairs):
         elif key in target:
             delattr(target, key)
     ds.RadiopharmaceuticalInformationSequence = [item]
+    meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
     ds.Rows = ds.Columns = 4
     ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
     ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 0
