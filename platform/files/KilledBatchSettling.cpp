@@ -29,41 +29,66 @@ enum class State {
 // What became of one step of a settling.
 enum class StepResult {
   Done,
-  Refused,     // not made (the files as they were), or undone at once
-  OutOfReach,  // a folder cannot be reached now: nothing done, the batch waits for a later start
+  Changed,  // made, and it took another file than the save's from the target's name: undone
+  Stopped,  // not made: a folder cannot be reached now or is another, or the system refused it
 };
+
+// Where a step that was not made stopped, and why.
+struct Stop {
+  Hindrance why;
+  std::string path;
+};
+
+// The folders of the two names of a step, each the one recorded; false with where and why not.
+bool Reach(const PlaceFolder& to, const Place& target, const PlaceFolder& from, const Place& temporary, Stop& stop) {
+  if (!to.Reached()) stop = {to.Failure(), target.path};
+  else if (!from.Reached()) stop = {from.Failure(), temporary.path};
+  return to.Reached() && from.Reached();
+}
 
 // Puts back one exchange found made, whose old file is under the temporary's name: the two
 // swap names, and what left the target's name, looked at under the temporary's, must be the
-// new file found there (else both go back at once). Done when the target holds its old file.
-// A step refused leaves `kept` true when the temporary's name still holds a file: the old one,
-// or what another program put at the target's name meanwhile, which is the user's to have.
-StepResult SwapBack(const Place& target, const Place& temporary, const FileStamp& found, bool& kept) {
-  const PlaceFolder to(target.path), from(temporary.path);
-  if (!to.Reached() || !from.Reached()) return StepResult::OutOfReach;
-  kept = true;
-  if (::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE) != 0)
-    return StepResult::Refused;
+// new file found there (else both go back at once, and `beside` tells what the temporary's
+// name holds then: the old file, or, where they could not go back, another program's). Done
+// when the target holds its old file. A swap the system refuses stops the settling: it says
+// nothing of what the names hold.
+StepResult SwapBack(const Place& target, const Place& temporary, const FileStamp& found, ChangedTarget::Beside& beside,
+                    Stop& stop) {
+  const PlaceFolder to(target.path, target.folder), from(temporary.path, temporary.folder);
+  if (!Reach(to, target, from, temporary, stop)) return StepResult::Stopped;
+  if (::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE) != 0) {
+    stop = {{Outcome::Refused, errno}, target.path};
+    return StepResult::Stopped;
+  }
   Step();
   if (SameContent(from.Look(), found)) return StepResult::Done;
-  ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE);
-  return StepResult::Refused;
+  const bool back = ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE) == 0;
+  beside = back ? ChangedTarget::Beside::Original : ChangedTarget::Beside::Other;
+  return StepResult::Changed;
 }
 
 // The new file of a target that had none before goes back to the temporary's name, looked at
 // there as SwapBack does. Done when the target's name is free again.
-StepResult MoveBack(const Place& target, const Place& temporary, const FileStamp& found, bool& kept) {
-  const PlaceFolder to(target.path), from(temporary.path);
-  if (!to.Reached() || !from.Reached()) return StepResult::OutOfReach;
-  kept = false;
-  if (::renameat2(to.Fd(), to.Leaf().c_str(), from.Fd(), from.Leaf().c_str(), RENAME_NOREPLACE) != 0)
-    return StepResult::Refused;
+StepResult MoveBack(const Place& target, const Place& temporary, const FileStamp& found, ChangedTarget::Beside& beside,
+                    Stop& stop) {
+  const PlaceFolder to(target.path, target.folder), from(temporary.path, temporary.folder);
+  if (!Reach(to, target, from, temporary, stop)) return StepResult::Stopped;
+  if (::renameat2(to.Fd(), to.Leaf().c_str(), from.Fd(), from.Leaf().c_str(), RENAME_NOREPLACE) != 0) {
+    stop = {{Outcome::Refused, errno}, target.path};
+    return StepResult::Stopped;
+  }
   Step();
   if (SameContent(from.Look(), found)) return StepResult::Done;
   // Not the new file: another program's, which goes back to the target's name unless something
   // took that name meanwhile; then it stays under the temporary's, and the notice names it.
-  kept = ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_NOREPLACE) != 0;
-  return StepResult::Refused;
+  const bool back = ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_NOREPLACE) == 0;
+  beside = back ? ChangedTarget::Beside::Nothing : ChangedTarget::Beside::Other;
+  return StepResult::Changed;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace
@@ -91,6 +116,7 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
   settled = SettledBatch();
   settled.label = batch.label;
   settled.files = batch.exchanges.size();
+  settled.done = batch.done;
   std::vector<std::size_t> open;
   for (std::size_t i = 0; i < batch.exchanges.size(); ++i)
     if (outstanding.count(batch.exchanges[i].temporary)) open.push_back(i);
@@ -99,14 +125,23 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
   // every temporary for a later start, where a plain leftover's removal would have taken the
   // old files of the targets it had replaced.
   for (const std::size_t i : open) outstanding.erase(batch.exchanges[i].temporary);
+  // Stops the settling where it is, for a later start: a link or another folder where a
+  // folder was is never "nothing of ours", nor a step the system refused "another program's".
+  const auto wait = [&](const Hindrance& why, const std::string& path) {
+    settled.waiting = why;
+    settled.waitingPath = why.outcome == Outcome::Replaced ? FolderOfPath(path) : path;
+    return why.outcome;
+  };
   // Each place is looked at and let go of: its folder is opened again for each step.
   std::vector<Place> targets, temporaries;
   targets.reserve(open.size());
   temporaries.reserve(open.size());
   for (const std::size_t i : open) {
-    targets.emplace_back(batch.exchanges[i].target, &unreachable);
-    temporaries.emplace_back(batch.exchanges[i].temporary, &unreachable);
-    if (targets.back().unreachable || temporaries.back().unreachable) return Outcome::Unreachable;
+    const Exchange& exchange = batch.exchanges[i];
+    targets.emplace_back(exchange.target, exchange.folder, &unreachable);
+    if (!targets.back().Reached()) return wait(targets.back().hindrance, exchange.target);
+    temporaries.emplace_back(exchange.temporary, exchange.folder, &unreachable);
+    if (!temporaries.back().Reached()) return wait(temporaries.back().hindrance, exchange.temporary);
   }
 
   // The exchanges are made one after another, each recorded right after it: only the first one
@@ -135,26 +170,30 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
     if (made || exchange.exchanged) ++settled.replaced;
     if (exchange.exchanged && apart) ++settled.putBack;  // by the writer's own undo, or a clean-up before
     // Found made without its record: recorded now, so that a later clean-up knows it as made.
-    if (made && !exchange.exchanged) record(ExchangeMadeRecord(batch.serial, open[k], target, temporary));
+    if (made && !exchange.exchanged && !batch.done)
+      record(ExchangeMadeRecord(batch.serial, open[k], target, temporary));
   }
 
-  if (allMade) {
-    // Every target holds its new file: the save is complete once the old files go.
+  if (allMade || batch.done) {
+    // Every target holds its new file: the save is complete once the old files go. A save told
+    // as done is complete whatever its targets hold since: its old files go all the same.
     for (std::size_t k = 0; k < open.size(); ++k) {
       if (states[k] == State::Made)
         putBack.NoteCompleted(batch.exchanges[open[k]].target, batch.exchanges[open[k]].old, targets[k].stamp);
       if (!oldKept[k]) continue;
       Step();
-      const Outcome outcome = temporaries[k].Remove();
-      // A folder gone meanwhile: the next start completes the save from where it stopped.
-      if (outcome == Outcome::Unreachable) return Outcome::Unreachable;
-      if (outcome == Outcome::Removed) ++removed;
+      const Hindrance removal = temporaries[k].Remove();
+      // A folder gone meanwhile, or a removal refused: the next start completes the save from
+      // where it stopped.
+      if (Waits(removal.outcome)) return wait(removal, temporaries[k].path);
+      if (removal.outcome == Outcome::Removed) ++removed;
     }
     settled.completed = true;
     return Outcome::Settled;
   }
   // A mix: each target that holds its new file gets its old one back, and the new files go. A
-  // folder gone meanwhile stops the settling: the next start takes it up where it stopped.
+  // folder gone meanwhile, or a step refused, stops the settling: the next start takes it up
+  // where it stopped.
   for (std::size_t k = 0; k < open.size(); ++k) {
     const Exchange& exchange = batch.exchanges[open[k]];
     const Place& target = targets[k];
@@ -167,13 +206,15 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
           break;
         }
         Step();
-        bool kept = false;
-        const StepResult back = oldKept[k] ? SwapBack(target, temporary, target.stamp, kept)
-                                           : MoveBack(target, temporary, target.stamp, kept);
-        if (back == StepResult::OutOfReach) return Outcome::Unreachable;
-        if (back == StepResult::Refused) {
+        ChangedTarget::Beside beside = ChangedTarget::Beside::Nothing;
+        Stop stop;
+        const StepResult back = oldKept[k] ? SwapBack(target, temporary, target.stamp, beside, stop)
+                                           : MoveBack(target, temporary, target.stamp, beside, stop);
+        if (back == StepResult::Stopped) return wait(stop.why, stop.path);
+        if (back == StepResult::Changed) {
           // Rewritten meanwhile: whatever the temporary's name holds now is named for the user.
-          settled.changed.emplace_back(exchange.target, kept ? exchange.temporary : std::string());
+          const bool kept = beside != ChangedTarget::Beside::Nothing;
+          settled.changed.push_back({exchange.target, kept ? exchange.temporary : std::string(), beside});
           break;
         }
         ++settled.putBack;
@@ -182,23 +223,33 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
           putBack.Note(exchange.target, exchange.old, target.Look(reached));
         }
         Step();
-        const Outcome removal = temporary.Remove();
-        if (removal == Outcome::Unreachable) return Outcome::Unreachable;
-        if (removal == Outcome::Removed) ++removed;
+        const Hindrance removal = temporary.Remove();
+        if (Waits(removal.outcome)) return wait(removal, temporary.path);
+        if (removal.outcome == Outcome::Removed) ++removed;
         break;
       }
       case State::Apart:
         // The save's new file, never published (or published and put back since), goes.
         if (SameContent(temporary.stamp, exchange.made)) {
           Step();
-          const Outcome removal = temporary.Remove();
-          if (removal == Outcome::Unreachable) return Outcome::Unreachable;
-          if (removal == Outcome::Removed) ++removed;
+          const Hindrance removal = temporary.Remove();
+          if (Waits(removal.outcome)) return wait(removal, temporary.path);
+          if (removal.outcome == Outcome::Removed) ++removed;
         }
         break;
       case State::Changed:
-        if (temporary.stamp.Known() || exchange.exchanged)
-          settled.changed.emplace_back(exchange.target, temporary.stamp.Known() ? exchange.temporary : std::string());
+        if (temporary.stamp.Known() || exchange.exchanged) {
+          // What the temporary's name holds: the target's old file where the exchange was made
+          // (the user's original), the save's new file where it never was.
+          using Beside = ChangedTarget::Beside;
+          const FileStamp& kept = temporary.stamp;
+          const Beside beside = !kept.Known() ? Beside::Nothing
+                                : oldKept[k] || (exchange.exchanged && SameContent(kept, exchange.exchangedTemporary))
+                                    ? Beside::Original
+                                : SameContent(kept, exchange.made) ? Beside::SavesFile
+                                                                   : Beside::Unknown;
+          settled.changed.push_back({exchange.target, kept.Known() ? exchange.temporary : std::string(), beside});
+        }
         break;
     }
   }

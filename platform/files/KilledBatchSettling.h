@@ -20,6 +20,20 @@
 
 namespace platform::writer_journal {
 
+// A target changed by another program since the save, left as it is, and what is kept beside
+// it under the temporary's name.
+struct ChangedTarget {
+  enum class Beside {
+    Nothing,    // nothing of the save's is left there
+    Original,   // the file the target held before the save: the user's original
+    SavesFile,  // the save's new file, never published (or taken back)
+    Other,      // what another program put at the target's name meanwhile
+    Unknown,    // a file there that is neither as recorded
+  };
+  std::string target, temporary;
+  Beside beside = Beside::Nothing;
+};
+
 // What a settling did, for the user's notice (WriterNotices.h).
 struct SettledBatch {
   std::string label;
@@ -27,12 +41,15 @@ struct SettledBatch {
   std::size_t replaced = 0;  // the targets the save had replaced
   std::size_t putBack = 0;   // of those, the ones that hold their old file again
   bool completed = false;    // every target held its new file: the old files were removed
+  bool done = false;         // the writer had told the save as done: nothing to tell
   // Targets that hold their new file while their old one is not there to go back.
   std::vector<std::string> notPutBack;
-  // Targets changed by another program since, left as they are, each with the save's file
-  // kept beside it (empty where nothing of the save's is left there).
-  std::vector<std::pair<std::string, std::string>> changed;
-  bool Tells() const { return completed || replaced > 0 || !notPutBack.empty() || !changed.empty(); }
+  std::vector<ChangedTarget> changed;
+  // Why a settling that waits for a later start does (Replaced, Refused), and the path
+  // concerned.
+  Hindrance waiting;
+  std::string waitingPath;
+  bool Tells() const { return !done && (completed || replaced > 0 || !notPutBack.empty() || !changed.empty()); }
 };
 
 // What one clean-up did to the files of the batches it settled, the latest first, for an older
@@ -59,11 +76,17 @@ class TPutBackFiles {
 // Settles an ended writer's batch whose temporaries are still outstanding and takes them out
 // of `outstanding`: none of them is removed as a plain leftover, whatever comes of it.
 // Unreachable while any of its paths cannot be reached (its folder gone, or no descriptor to be
-// had): nothing touched when so at the first look, else stopped at that step; the caller keeps
-// the journal, and a later clean-up takes the batch up from there. It holds at most two folder
-// descriptors at a time, whatever the batch's size. `record` appends to the batch's journal
-// (the exchange a kill cut before its record, once found made), so that a settling killed
-// part-way is taken up by the next one where it stopped. `removed` counts the files removed.
+// had), Replaced while a link or another folder than the one recorded stands at a folder's
+// path, Refused when the system refuses a step (a rename or a removal on a read-only disk, in
+// a folder closed to the user, an I/O error): nothing touched when so at the first look, else
+// stopped at that step, with `settled.waiting` and the path concerned; the caller keeps the
+// journal, and a later clean-up takes the batch up from there. Only a rename that was made and
+// took another file than the save's from a name is a change by another program. A batch its
+// writer told as done (RecordWriterBatchDone) only has its old files removed, whatever its
+// targets hold now. It holds at most two folder descriptors at a time, whatever the batch's
+// size. `record` appends to the batch's journal (the exchange a kill cut before its record,
+// once found made), so that a settling killed part-way is taken up by the next one where it
+// stopped. `removed` counts the files removed.
 Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int& removed,
                     TUnreachableFolders& unreachable, TPutBackFiles& putBack,
                     const std::function<void(const std::string&)>& record, SettledBatch& settled);

@@ -1,6 +1,7 @@
 #include "platform/files/SafeFileWrite.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,8 +51,23 @@ SafeFileWrite::SafeFileWrite(std::string target, Existing existing) : target_(st
 
 SafeFileWrite::~SafeFileWrite() {
   Discard();
-  if (folder_ >= 0) ::close(folder_);
+  if (folder_ >= 0 && !folderIsHeld_) ::close(folder_);
 }
+
+// A batch's hold of a folder: one descriptor for all of its writes in that folder, closed with
+// the last of them that uses it.
+class SafeFileWrite::HeldFolder {
+ public:
+  HeldFolder(int fd, bool readable, uint64_t device, uint64_t inode)
+      : fd(fd), readable(readable), device(device), inode(inode) {}
+  ~HeldFolder() { ::close(fd); }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  const int fd;
+  const bool readable;
+  const uint64_t device, inode;
+};
 
 // Something at a name that must not be replaced gives ERROR_FILE_EXISTS (EEXIST's code), as
 // creating it fails.
@@ -90,9 +106,22 @@ bool SafeFileWrite::OpenFolder() {
 
 // A closed temporary's folder, opened again by the path it resolved to when the temporary was
 // made; only that folder (its identity) counts: one moved away, or another put at its path,
-// fails with ENOENT, as a folder gone does.
-bool SafeFileWrite::ReachFolder() {
+// fails with ENOENT, as a folder gone does. A held folder is used as it is: for a step that may
+// be made `anywhere`, wherever it was moved; else only while its path still leads to it.
+bool SafeFileWrite::ReachFolder(bool anywhere) {
   if (folder_ >= 0) return true;
+  if (held_) {
+    struct stat st {};
+    if (!anywhere && !(::stat(folderPath_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == held_->device &&
+                       static_cast<uint64_t>(st.st_ino) == held_->inode)) {
+      errno = ENOENT;
+      return false;
+    }
+    folder_ = held_->fd;
+    folderReadable_ = held_->readable;
+    folderIsHeld_ = true;
+    return true;
+  }
   if (folderPath_.empty()) {
     errno = ENOENT;
     return false;
@@ -115,18 +144,69 @@ bool SafeFileWrite::ReachFolder() {
 // A closed temporary holds no descriptor between steps (the root folder, which has no path to
 // reopen it by, stays open).
 void SafeFileWrite::LetGoOfFolder() {
-  if (!closed_ || steps_ > 0 || folder_ < 0 || folderPath_.empty()) return;
+  if (steps_ > 0 || folder_ < 0) return;
+  if (folderIsHeld_) {
+    folder_ = -1;  // the hold's, which keeps it
+    folderIsHeld_ = false;
+    return;
+  }
+  if (!closed_ || folderPath_.empty()) return;
   ::close(folder_);
   folder_ = -1;
+}
+
+std::shared_ptr<SafeFileWrite::HeldFolder> SafeFileWrite::HoldFolder() {
+  if (folderPath_.empty()) return nullptr;
+  int fd = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool readable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  rlimit limit {};
+  // Only the folder the temporary was made in; and a hold leaves at least half of the process's
+  // descriptors to the steps themselves (a hold is a help, never a need).
+  const bool same = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_dev) == folderDevice_ &&
+                    static_cast<uint64_t>(st.st_ino) == folderInode_;
+  const bool room = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                    (limit.rlim_cur == RLIM_INFINITY || static_cast<rlim_t>(fd) < limit.rlim_cur / 2);
+  if (!same || !room) {
+    ::close(fd);
+    return nullptr;
+  }
+  held_ = std::make_shared<HeldFolder>(fd, readable, folderDevice_, folderInode_);
+  return held_;
+}
+
+bool SafeFileWrite::UseHeldFolder(std::shared_ptr<HeldFolder> held) {
+  if (!held || held->device != folderDevice_ || held->inode != folderInode_ || folderPath_.empty()) return false;
+  held_ = std::move(held);
+  return true;
+}
+
+void SafeFileWrite::LetGoOfHeldFolder() {
+  if (folderIsHeld_ && steps_ == 0) {
+    folder_ = -1;
+    folderIsHeld_ = false;
+  }
+  held_.reset();
+}
+
+FileIdentity SafeFileWrite::FolderIdentity() const { return {folderDevice_, folderInode_}; }
+
+std::string SafeFileWrite::KeptPath() const {
+  if (named_.empty()) return std::string();
+  std::string folder = held_ ? ResolvedFolder(held_->fd) : std::string();
+  if (folder.empty()) folder = folderPath_;
+  return folder + "/" + named_;
 }
 
 // One step of a closed temporary (a publish, a swap, a flush, a removal): its folder reached
 // for the step and let go of after it.
 class SafeFileWrite::FolderForStep {
  public:
-  explicit FolderForStep(SafeFileWrite& write) : write_(write) {
+  explicit FolderForStep(SafeFileWrite& write, bool anywhere = false) : write_(write) {
     ++write_.steps_;
-    reached_ = write_.ReachFolder();
+    reached_ = write_.ReachFolder(anywhere);
   }
   ~FolderForStep() {
     --write_.steps_;
@@ -467,7 +547,7 @@ bool SafeFileWrite::WriteDataOut() {
   }
   if (const int fault = DataFlushFault().load(); fault != 0) return Fail(fault, ErrorFromErrno(fault));
   if (fd_ >= 0) return WaitForData(fd_);  // still open: unnamed until it is published
-  const FolderForStep folder(*this);
+  const FolderForStep folder(*this, true);
   if (!folder.Reached()) return Fail();
   const int fd = ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail();
@@ -492,6 +572,9 @@ bool SafeFileWrite::Publish() {
   }
   const FolderForStep folder(*this);
   if (folder.Reached() ? TakeTargetName() : Fail()) return true;
+  // The target's old file, kept under the recorded name by a swap, is never removed for a
+  // publish that failed: it stays, for the caller to keep.
+  if (holdsOld_) return false;
   const uint32_t error = GetLastError();
   Discard();
   SetLastError(error);
@@ -499,7 +582,8 @@ bool SafeFileWrite::Publish() {
 }
 
 bool SafeFileWrite::PublishKeepingOld() {
-  const FolderForStep folder(*this);
+  // The old file going back to its name is put back wherever its folder was moved.
+  const FolderForStep folder(*this, holdsOld_);
   Close();
   if (!folder.Reached()) return Publish();  // which fails and keeps the temporary recorded
   struct stat st {};
@@ -510,7 +594,8 @@ bool SafeFileWrite::PublishKeepingOld() {
       GiveReplacedAccess()) {
     if (!LetGoOfInterrupt()) return Fail();
     if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
-      reused_ = false;  // the recorded name now holds the target's old file
+      reused_ = false;  // the recorded name now holds the target's old file (or, put back, the new)
+      holdsOld_ = !holdsOld_;
       SetLastError(err::Success);
       return true;
     }
@@ -527,7 +612,7 @@ bool SafeFileWrite::PublishKeepingOld() {
 // no name can show is a write through a descriptor another program opened on the old file
 // before: that reaches the old file wherever its name is, as with any replacement by rename.
 SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expected) {
-  const FolderForStep folder(*this);
+  const FolderForStep folder(*this, holdsOld_);
   Close();
   if (named_.empty() || fd_ >= 0 || existing_ != Existing::Replace || !expected.Known()) {
     errno = EINVAL;
@@ -568,7 +653,8 @@ SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expe
                     static_cast<uint64_t>(st.st_size) == expected.Size &&
                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == expected.Modified;
   if (same) {
-    reused_ = false;  // the recorded name now holds the target's old file
+    reused_ = false;  // the recorded name now holds the target's old file (or, put back, the new)
+    holdsOld_ = !holdsOld_;
     SetLastError(err::Success);
     return Exchange::Swapped;
   }
@@ -603,6 +689,7 @@ void SafeFileWrite::Forget() {
   KeepOnInterrupt(interruptSlot_);
   interruptSlot_ = -1;
   reused_ = false;
+  holdsOld_ = false;
 }
 
 void SafeFileWrite::Discard() {
@@ -611,7 +698,8 @@ void SafeFileWrite::Discard() {
   if (handle_ != kInvalidFileHandle) CloseFile(handle_);
   handle_ = kInvalidFileHandle;
   if (!named_.empty()) {
-    const FolderForStep folder(*this);
+    // Its own file goes from its folder wherever that was moved.
+    const FolderForStep folder(*this, true);
     if (folder.Reached())
       ::unlinkat(folder_, named_.c_str(), 0);
     else
@@ -620,6 +708,24 @@ void SafeFileWrite::Discard() {
   Forget();
   errno = systemError;
   SetLastError(error);
+}
+
+bool SafeFileWrite::RemovePublished(const FileStamp& made) {
+  if (HoldsFile() || !made.Known()) {
+    errno = EINVAL;
+    return Fail();
+  }
+  const FolderForStep folder(*this, true);
+  if (!folder.Reached()) return Fail();
+  struct stat st {};
+  if (::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail();
+  if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_dev) != made.Identity.Device ||
+      static_cast<uint64_t>(st.st_ino) != made.Identity.Inode || static_cast<uint64_t>(st.st_size) != made.Size ||
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != made.Modified) {
+    errno = EEXIST;  // another file than the one published
+    return Fail();
+  }
+  return ::unlinkat(folder_, leaf_.c_str(), 0) == 0 || Fail();
 }
 
 bool WriteFileSafely(const std::string& target, std::string_view bytes, FileFailure* failure,

@@ -36,6 +36,7 @@
 
 namespace platform {
 
+struct FileIdentity;
 struct FileStamp;
 
 class SafeFileWrite {
@@ -99,6 +100,7 @@ class SafeFileWrite {
   // which follows; a file system that cannot write one file's range out leaves it all to that
   // flush. A batch waits for its temporaries one by one so that its progress can follow them.
   bool WriteDataOut();
+  // (A temporary that holds the target's old file after a swap is kept where Publish fails.)
   bool Publish();
   // As Publish, but the two files swap names: the target's old file stays under the
   // temporary's recorded name (HoldsFile), a spare for another temporary, removed with this
@@ -121,12 +123,35 @@ class SafeFileWrite {
   // Lets go of the file under the recorded name without removing it (an old file that could not
   // go back to its name stays where it is).
   void Keep() { Forget(); }
+  // Where the file under the recorded name is now: its folder's path as the system tells it
+  // (the folder may have been moved while held), empty when there is none.
+  std::string KeptPath() const;
+  // Removes the file this write gave the target's name where there was none (a batch's undo),
+  // while the name still holds it (`made`: its identity, size and modification time); false
+  // with the last error when it does not (nothing removed).
+  bool RemovePublished(const FileStamp& made);
   bool HoldsFile() const { return fd_ >= 0 || !named_.empty(); }
   // A spare whose file CreateClosed may fill again: writing over blocks a file already has
   // frees none and makes no new file, both slow on some file systems.
   void OfferSpare(std::unique_ptr<SafeFileWrite> spare) { spare_ = std::move(spare); }
   // The temporary is a spare's file: its old bytes past the new end are the writer's to cut.
   bool Reused() const { return reused_; }
+
+  // The identity of the target's folder (unknown before Create).
+  FileIdentity FolderIdentity() const;
+
+  // A batch's hold of a folder for as long as it commits (HoldFolder, nullptr where it cannot
+  // be had), shared by its writes in that folder (UseHeldFolder, false for a hold of another
+  // folder): their steps go through it instead of opening the folder again. A step that gives
+  // the target a new file is made only while the folder's path still leads to that folder; one
+  // that puts the target's old file back, removes the write's own file or the file it published
+  // (RemovePublished) is made in that folder wherever it was moved meanwhile. So a batch whose
+  // folder was moved away, or replaced by another, leaves the folder it wrote into as it was
+  // and nothing of its own in it.
+  class HeldFolder;
+  std::shared_ptr<HeldFolder> HoldFolder();
+  bool UseHeldFolder(std::shared_ptr<HeldFolder> held);
+  void LetGoOfHeldFolder();
 
   // The writer gives the temporary its access itself (a copy takes its source's): the replaced
   // file's owner, group, extended attributes and mode are not handed on.
@@ -145,7 +170,7 @@ class SafeFileWrite {
  private:
   class FolderForStep;
   bool OpenFolder();
-  bool ReachFolder();
+  bool ReachFolder(bool anywhere);
   void LetGoOfFolder();
   bool ReplacesAFile() const;
   bool MakeTemporary();
@@ -183,6 +208,9 @@ class SafeFileWrite {
   uint64_t folderDevice_ = 0, folderInode_ = 0;  // the folder's identity, checked when reopened
   bool closed_ = false;       // Close let go of the descriptors: each step reopens the folder
   int steps_ = 0;             // the steps under way that hold the folder (FolderForStep)
+  std::shared_ptr<HeldFolder> held_;  // the batch's hold of the folder, while it commits
+  bool folderIsHeld_ = false;  // folder_ is the hold's, for the step under way
+  bool holdsOld_ = false;     // the recorded name holds the target's old file (a swap made)
   std::unique_ptr<SafeFileWrite> spare_;
 };
 

@@ -106,7 +106,7 @@ class Journal {
 
   bool Record(const std::string& path, FileFailure* failure) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if ((fd_ < 0 && !Open()) || !WriteAll(fd_, TemporaryRecord(path))) {
+    if ((fd_ < 0 && !Open()) || !Append(TemporaryRecord(path))) {
       // Told as the writers' folder's failure: the file written and its folder may be fine.
       const int error = errno != 0 ? errno : EIO;
       const std::string home = UserStateHome();
@@ -126,12 +126,13 @@ class Journal {
     if (fd_ < 0 && !Open()) return 0;
     batch.serial = ++serials_;
     std::string text;
-    return BatchRecord(batch, text) && WriteAll(fd_, text) ? batch.serial : 0;
+    return BatchRecord(batch, text) && Append(text) ? batch.serial : 0;
   }
 
-  void RecordExchangeMade(const std::string& text) {
+  // A record of a batch already recorded; false when it cannot be written.
+  bool RecordOfBatch(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ >= 0) WriteAll(fd_, text);
+    return fd_ >= 0 && Append(text);
   }
 
   void Forget(const std::string& path) {
@@ -139,8 +140,11 @@ class Journal {
     if (fd_ < 0 || outstanding_ == 0) return;
     --outstanding_;
     // Nothing outstanding: the journal is emptied instead of growing with every write.
-    if (outstanding_ == 0 && ::ftruncate(fd_, 0) == 0) return;
-    WriteAll(fd_, ForgottenRecord(path));
+    if (outstanding_ == 0 && ::ftruncate(fd_, 0) == 0) {
+      cutShort_ = false;
+      return;
+    }
+    Append(ForgottenRecord(path));
   }
 
  private:
@@ -155,7 +159,26 @@ class Journal {
     fd_ = -1;
     lock_ = Lock();
     outstanding_ = 0;
+    cutShort_ = false;
     mutex_.unlock();
+  }
+
+  // One record at the journal's end; one that cannot be written whole (a full state folder) is
+  // cut off again, so that the records after it still read.
+  // Where even that is refused, the journal ends with a record cut short, which is read as
+  // one a kill cut (none of it counts), and no record follows it until the journal is emptied.
+  bool Append(const std::string& text) {
+    struct stat st {};
+    if (cutShort_) {
+      errno = EIO;
+      return false;
+    }
+    if (::fstat(fd_, &st) != 0) return false;
+    if (WriteAll(fd_, text)) return true;
+    const int error = errno != 0 ? errno : EIO;
+    cutShort_ = ::ftruncate(fd_, st.st_size) != 0;
+    errno = error;
+    return false;
   }
 
   bool Open() {
@@ -191,6 +214,7 @@ class Journal {
   Lock lock_;
   std::size_t outstanding_ = 0;
   uint64_t serials_ = 0;  // the batches recorded
+  bool cutShort_ = false;  // a record that could not be cut off ends the journal
 };
 
 // The bytes of a journal, read whole; false when they cannot be read now (a failed read is
@@ -214,12 +238,18 @@ struct EndedJournal {
   int fd = -1;
   Lock held;
   JournalContent content;
-  bool keep = false;  // a path out of reach, unread, or a notice not left: kept for a later clean-up
+  bool keep = false;  // a path out of reach or refused, unread, or a notice not left: kept for a later clean-up
 
   std::string Token() const { return name.substr(0, name.size() - kJournalSuffixLength); }
-  // Appends a record of this clean-up (it holds the journal's lock).
-  void Append(const std::string& text) const {
-    if (::lseek(fd, 0, SEEK_END) >= 0) WriteAll(fd, text);
+  // Appends a record of this clean-up (it holds the journal's lock); one that cannot be written
+  // whole is cut off again. False when it is not there.
+  bool Append(const std::string& text) const {
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) return false;
+    if (WriteAll(fd, text)) return true;
+    // Where that is refused too, the journal ends with a record cut short, as a kill leaves one.
+    [[maybe_unused]] const bool cutOff = ::ftruncate(fd, end) == 0;
+    return false;
   }
 };
 
@@ -251,13 +281,16 @@ uint64_t RecordWriterExchanges(const std::string& label, const std::vector<Write
     recorded.temporary = exchange.Temporary;
     recorded.made = exchange.New;
     recorded.old = exchange.Old;
+    recorded.folder = exchange.Folder;
   }
   return Journal::Instance().RecordBatch(record);
 }
 
-void RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary) {
-  Journal::Instance().RecordExchangeMade(ExchangeMadeRecord(serial, index, target, temporary));
+bool RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary) {
+  return Journal::Instance().RecordOfBatch(ExchangeMadeRecord(serial, index, target, temporary));
 }
+
+bool RecordWriterBatchDone(uint64_t serial) { return Journal::Instance().RecordOfBatch(DoneRecord(serial)); }
 
 void ForgetWriterTemporary(const std::string& path) { Journal::Instance().Forget(path); }
 
@@ -319,9 +352,16 @@ int RemoveEndedWritersTemporaries() {
   for (auto& [journal, batch] : batches) {
     SettledBatch settled;
     const auto record = [journal = journal](const std::string& text) { journal->Append(text); };
-    if (SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, record, settled) ==
-        Outcome::Unreachable) {
+    const Outcome outcome =
+        SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, record, settled);
+    if (Waits(outcome)) {
       journal->keep = true;
+      // A folder that is not the one the save went into, or a step refused, is told once (a
+      // folder merely gone, a disk unmounted, is waited for without a word): the files were
+      // left as they are, not changed by another program. A save told as done waits silently.
+      if (outcome != Outcome::Unreachable && !batch->toldWaiting && !batch->done &&
+          LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial) + "-waits", WaitingNotice(settled)))
+        journal->Append(ToldWaitingRecord(batch->serial));
       continue;
     }
     // Told once: under a name of the batch's own, and recorded as told. A notice that cannot
@@ -338,7 +378,7 @@ int RemoveEndedWritersTemporaries() {
     for (const std::string& path : journal.content.outstanding) {
       const Outcome outcome = RemoveRecordedFile(path, unreachableFolders);
       if (outcome == Outcome::Removed) ++removed;
-      if (outcome == Outcome::Unreachable) journal.keep = true;
+      if (Waits(outcome)) journal.keep = true;
     }
     // A journal with a path out of reach stays, whole, for a later clean-up: the temporary
     // may be there once its disk is back.

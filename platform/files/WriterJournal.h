@@ -44,20 +44,26 @@ bool RecordWriterTemporary(const std::string& path, FileFailure* failure = nullp
 void ForgetWriterTemporary(const std::string& path);
 
 // One exchange of a batch that replaces its targets all or none: the target and the recorded
-// temporary it swaps names with (absolute paths, every link resolved), and the stamps of the
+// temporary it swaps names with (absolute paths, every link resolved), the stamps of the
 // new file (the temporary's before the swap) and of the old one (the target's; unknown where
-// the target has no file yet).
+// the target has no file yet), and the identity of the folder both names are in (the clean-up
+// touches nothing of the batch while another folder, or a link, stands at that folder's path).
 struct WriterExchange {
   std::string Target, Temporary;
   FileStamp New, Old;
+  FileIdentity Folder;
 };
 // Records the batch before its first exchange, with `label` (the folder it saves, for the
 // user); its number in this process's journal, or 0 when it cannot be recorded (the batch then
-// must not begin). Each exchange is recorded as made right after it (RecordWriterExchangeMade).
+// must not begin). Each exchange is recorded as made right after it (RecordWriterExchangeMade);
+// one whose record cannot be written (a full state folder) must stop the batch, which puts
+// back every file, as a batch whose first record cannot be written never begins.
 // A killed writer's batch is settled by the clean-up from these records while any of its
 // temporaries is outstanding (KilledBatchSettling.h): when every target holds its new file the
 // save is completed (the old files removed); else every target that holds its new file gets
-// its old one back and the new files are removed. A name is changed only where what is there
+// its old one back and the new files are removed. A batch with a folder out of reach, or
+// another folder or a link at a folder's path, or a step the system refused, is left as it is
+// with its journal for a later start (the user told once, but for a folder merely gone). A name is changed only where what is there
 // is provably what the save left; anything else is left as it is, both files kept, and no old
 // file is ever removed while its target does not hold the new one. A batch that had replaced a
 // file, or left one, leaves one notice for the user (TakeWriterNotices). The batches of several
@@ -66,7 +72,13 @@ struct WriterExchange {
 uint64_t RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch);
 // Records that exchange `index` of batch `serial` is made, with the stamps the target (now the
 // new file) and the temporary's name (the old file; unknown where none is kept there) have now.
-void RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary);
+// False when the record cannot be written.
+bool RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary);
+// Records that every exchange of batch `serial` is made and on the disk, before the save is told
+// as done: a clean-up after the writer ended removes the old files the batch left without
+// telling the user anything. False when the record cannot be written (the writer then removes
+// the old files before it tells the save as done).
+bool RecordWriterBatchDone(uint64_t serial);
 // The notices the clean-ups left, each given out once (to the one caller that removes it), in
 // the order of their names; the caller tells the user.
 std::vector<std::string> TakeWriterNotices();

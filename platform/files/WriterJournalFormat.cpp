@@ -53,15 +53,19 @@ std::string StampText(const FileStamp& stamp) {
          std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified) + ":" + std::to_string(stamp.Changed);
 }
 
+std::string IdentityText(const FileIdentity& identity) {
+  return std::to_string(identity.Device) + ":" + std::to_string(identity.Inode);
+}
+
 bool BatchRecord(const Batch& batch, std::string& text) {
   if (batch.label.find('\0') != std::string::npos) return false;
-  text = "B" + batch.label + '\0' + std::to_string(batch.serial) + '\0' + std::to_string(batch.madeAt) + '\0' +
+  text = "F" + batch.label + '\0' + std::to_string(batch.serial) + '\0' + std::to_string(batch.madeAt) + '\0' +
          std::to_string(batch.exchanges.size()) + '\0';
   for (const Exchange& exchange : batch.exchanges) {
     if (exchange.target.find('\0') != std::string::npos || exchange.temporary.find('\0') != std::string::npos)
       return false;
     text += exchange.target + '\0' + exchange.temporary + '\0' + StampText(exchange.made) + '\0' +
-            StampText(exchange.old) + '\0';
+            StampText(exchange.old) + '\0' + IdentityText(exchange.folder) + '\0';
   }
   return true;
 }
@@ -72,7 +76,11 @@ std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileSta
          StampText(temporary) + '\0';
 }
 
+std::string DoneRecord(uint64_t serial) { return "D" + std::to_string(serial) + '\0'; }
+
 std::string ToldRecord(uint64_t serial) { return "T" + std::to_string(serial) + '\0'; }
+
+std::string ToldWaitingRecord(uint64_t serial) { return "W" + std::to_string(serial) + '\0'; }
 
 }  // namespace writer_journal
 }  // namespace platform

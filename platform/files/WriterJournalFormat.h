@@ -2,18 +2,25 @@
 // A journal is a run of records, each a kind letter and fields that each end with a zero byte:
 //   "+<path>"  a named temporary is about to be made at the path (absolute, links resolved);
 //   "-<path>"  the path no longer holds this process's temporary;
-//   "B<label>", "<serial>", "<made>", "<count>", then for each exchange "<target>",
-//              "<temporary>", "<new stamp>", "<old stamp>": a batch of exchanges about to begin
-//              (RecordWriterExchanges), numbered within its journal, made at <made>
-//              (nanoseconds of the calendar clock);
+//   "F<label>", "<serial>", "<made>", "<count>", then for each exchange "<target>",
+//              "<temporary>", "<new stamp>", "<old stamp>", "<folder>": a batch of exchanges
+//              about to begin (RecordWriterExchanges), numbered within its journal, made at
+//              <made> (nanoseconds of the calendar clock), each exchange with the identity of
+//              the folder its two names are in;
 //   "=<serial>", "<index>", "<target stamp>", "<temporary stamp>": that exchange of that batch
 //              is made: the target holds the new file, the temporary's name the old one (an
 //              unknown stamp where no old file is kept);
-//   "T<serial>": the clean-up told the user what became of that batch.
+//   "D<serial>": every exchange of that batch is made and on the disk, and the writer told the
+//              save as done: only its old files are left to remove;
+//   "T<serial>": the clean-up told the user what became of that batch;
+//   "W<serial>": the clean-up told the user that batch waits (a folder not the one it saved
+//              into, or a step the system refused).
 // A stamp is "<device>:<inode>:<size>:<modified>:<changed>" (the times in nanoseconds), all
-// zeros for none. Each record goes out in one write, so a kill leaves at most the last one cut
-// short. A batch record of an earlier version ("X") holds identities alone, which prove
-// nothing of a file's content: its journal is set aside.
+// zeros for none; a folder is "<device>:<inode>". Each record goes out in one write, and one
+// that cannot be written whole is cut off again, so a kill leaves at most the last one cut
+// short. A batch record of the form before ("B") has no folders and is still read; one of an
+// earlier version ("X") holds identities alone, which prove nothing of a file's content: its
+// journal is set aside.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +44,7 @@ inline constexpr char kSetAsideSuffix[] = ".unreadable";
 struct Exchange {
   std::string target, temporary;
   FileStamp made, old;
+  FileIdentity folder;  // unknown in a batch of the form before
   bool exchanged = false;
   FileStamp exchangedTarget, exchangedTemporary;
 };
@@ -45,7 +53,9 @@ struct Batch {
   uint64_t serial = 0;
   int64_t madeAt = 0;
   std::vector<Exchange> exchanges;
-  bool told = false;
+  bool done = false;          // told as saved by its writer
+  bool told = false;          // what became of it told by a clean-up
+  bool toldWaiting = false;   // that it waits told by a clean-up
 };
 // What a journal's records leave: the paths still outstanding and its whole batches; or, when
 // a whole record does not read, the reason (the journal is then set aside, nothing touched).
@@ -61,8 +71,11 @@ std::string ForgottenRecord(const std::string& path);
 bool BatchRecord(const Batch& batch, std::string& text);
 std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileStamp& target,
                                const FileStamp& temporary);
+std::string DoneRecord(uint64_t serial);
 std::string ToldRecord(uint64_t serial);
+std::string ToldWaitingRecord(uint64_t serial);
 
 std::string StampText(const FileStamp& stamp);
+std::string IdentityText(const FileIdentity& identity);
 
 }  // namespace platform::writer_journal

@@ -36,6 +36,12 @@ bool ParseStamp(const std::string& text, FileStamp& stamp) {
          ParseNumber(parts[4], stamp.Changed);
 }
 
+bool ParseIdentity(const std::string& text, FileIdentity& identity) {
+  const std::size_t colon = text.find(':');
+  return colon != std::string::npos && ParseNumber(text.substr(0, colon), identity.Device) &&
+         ParseNumber(text.substr(colon + 1), identity.Inode);
+}
+
 bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 // The fields of the journal one after another.
@@ -79,7 +85,8 @@ JournalContent ParseJournal(const std::string& bytes) {
       if (!IsAbsolute(rest)) return unreadable(offset, "names no absolute path");
       if (kind == '+') content.outstanding.insert(rest);
       else content.outstanding.erase(rest);
-    } else if (kind == 'B') {
+    } else if (kind == 'B' || kind == 'F') {
+      const bool folders = kind == 'F';  // the form before ('B') names no folders
       Batch batch;
       batch.label = rest;
       std::string serial, madeAt, count;
@@ -88,18 +95,20 @@ JournalContent ParseJournal(const std::string& bytes) {
       if (!ParseNumber(serial, batch.serial) || !ParseNumber(madeAt, batch.madeAt) || !ParseNumber(count, exchanges))
         return unreadable(offset, "has a number that does not read");
       if (batchOf.count(batch.serial)) return unreadable(offset, "repeats batch " + serial);
-      // Each exchange takes four fields, at least a byte each: a count past what the bytes can
-      // hold is no count of ours (and reserves nothing).
+      // Each exchange takes four fields or more, at least a byte each: a count past what the
+      // bytes can hold is no count of ours (and reserves nothing).
       if (exchanges > bytes.size() / 8) return unreadable(offset, "counts more exchanges than it can hold");
       bool whole = true;
       for (std::size_t i = 0; i < exchanges && whole; ++i) {
         Exchange exchange;
-        std::string made, old;
+        std::string made, old, folder;
         whole = fields.Next(exchange.target) && fields.Next(exchange.temporary) && fields.Next(made) &&
-                fields.Next(old);
+                fields.Next(old) && (!folders || fields.Next(folder));
         if (!whole) break;
         if (!ParseStamp(made, exchange.made) || !ParseStamp(old, exchange.old))
           return unreadable(offset, "has a stamp that does not read");
+        if (folders && !ParseIdentity(folder, exchange.folder))
+          return unreadable(offset, "has a folder that does not read");
         const std::string leaf = exchange.temporary.substr(exchange.temporary.find_last_of('/') + 1);
         if (!IsAbsolute(exchange.target) || !IsAbsolute(exchange.temporary) || !HasWriterTemporaryToken(leaf))
           return unreadable(offset, "names a temporary that is none of ours");
@@ -124,11 +133,12 @@ JournalContent ParseJournal(const std::string& bytes) {
       exchange.exchanged = true;
       exchange.exchangedTarget = targetStamp;
       exchange.exchangedTemporary = temporaryStamp;
-    } else if (kind == 'T') {
+    } else if (kind == 'D' || kind == 'T' || kind == 'W') {
       uint64_t serial = 0;
       const auto found = ParseNumber(rest, serial) ? batchOf.find(serial) : batchOf.end();
       if (found == batchOf.end()) return unreadable(offset, "names no batch");
-      content.batches[found->second].told = true;
+      Batch& batch = content.batches[found->second];
+      (kind == 'D' ? batch.done : kind == 'T' ? batch.told : batch.toldWaiting) = true;
     } else if (kind == 'X') {
       return unreadable(offset, "is a batch of an earlier version, which cannot prove what its files hold");
     } else {

@@ -1,6 +1,7 @@
 #include "platform/files/WriterNotices.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/files/OwnFolders.h"
@@ -37,6 +38,21 @@ constexpr std::size_t kNamedFiles = 20;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A target left as another program made it, and what its temporary's name holds: named for
+// what it is, since the user's original there is not to be taken for a leftover of the save.
+std::string ChangedText(const ChangedTarget& changed) {
+  const std::string kept = " kept beside it as " + Quoted(changed.temporary);
+  switch (changed.beside) {
+    case ChangedTarget::Beside::Nothing: return Quoted(changed.target);
+    case ChangedTarget::Beside::Original: return Quoted(changed.target) + " (its content before the save" + kept + ")";
+    case ChangedTarget::Beside::SavesFile: return Quoted(changed.target) + " (the save's new file" + kept + ")";
+    case ChangedTarget::Beside::Other:
+      return Quoted(changed.target) + " (another program's file that was at its name" + kept + ")";
+    case ChangedTarget::Beside::Unknown: return Quoted(changed.target) + " (a file" + kept + ")";
+  }
+  return Quoted(changed.target);
+}
+
 template <class Item, class Name>
 std::string Listed(const std::vector<Item>& items, Name name) {
   std::string text;
@@ -49,8 +65,8 @@ std::string Listed(const std::vector<Item>& items, Name name) {
 
 std::string SettledBatchNotice(const SettledBatch& settled) {
   const std::string save = "A save into " + Quoted(settled.label) + " was cut short ";
-  if (settled.completed) return save + "after it had replaced all of its files; it is complete now.";
   if (!settled.Tells()) return std::string();
+  if (settled.completed) return save + "after it had replaced all of its files; it is complete now.";
   const std::string files = std::to_string(settled.files);
   std::string text =
       settled.replaced == 0 ? save + "before it had replaced any of its " + files + " files."
@@ -65,14 +81,22 @@ std::string SettledBatchNotice(const SettledBatch& settled) {
             Listed(settled.notPutBack, [](const std::string& target) { return Quoted(target); }) + ".";
   if (!settled.changed.empty())
     text += " " + std::to_string(settled.changed.size()) +
-            " had been changed by another program since and were left as they are, the save's file kept "
-            "beside them: " +
-            Listed(settled.changed,
-                   [](const std::pair<std::string, std::string>& pair) {
-                     return Quoted(pair.first) + (pair.second.empty() ? "" : " (beside it " + Quoted(pair.second) + ")");
-                   }) +
-            ".";
+            " had been changed by another program since and were left as they are: " +
+            Listed(settled.changed, [](const ChangedTarget& changed) { return ChangedText(changed); }) + ".";
   return text;
+}
+
+std::string WaitingNotice(const SettledBatch& settled) {
+  const std::string save = "A save into " + Quoted(settled.label) + " was cut short. ";
+  const std::string later =
+      " Its files were left as they are; a later start completes the save or puts them back as they were "
+      "before it.";
+  if (settled.waiting.outcome == Outcome::Replaced)
+    return save + Quoted(settled.waitingPath) +
+           " is not the folder it saved into now (a symbolic link or another folder stands at its place)." + later;
+  const std::string reason = settled.waiting.error != 0 ? std::strerror(settled.waiting.error) : "";
+  return save + "The system refused to change " + Quoted(settled.waitingPath) +
+         (reason.empty() ? std::string(".") : ": " + reason + ".") + later;
 }
 
 std::string SetAsideNotice(const std::string& journal, const std::string& reason) {

@@ -10,9 +10,14 @@
 namespace platform::writer_journal {
 
 // The notice of a settled batch: how many files were put back, which could not be and which
-// were left as another program changed them; empty when there is nothing to tell (it had
-// replaced nothing and left nothing).
+// were left as another program changed them, each with what is kept beside it; empty when
+// there is nothing to tell (it had replaced nothing and left nothing, or its writer had told it
+// as done).
 std::string SettledBatchNotice(const SettledBatch& settled);
+// The notice of a batch left for a later start because a folder of it is not the one it saved
+// into now (Replaced), or the system refused a step (Refused): it says so, and never that
+// another program changed the files.
+std::string WaitingNotice(const SettledBatch& settled);
 // The notice of a journal that was set aside for a record that does not read.
 std::string SetAsideNotice(const std::string& journal, const std::string& reason);
 // Leaves a notice for the next TakeWriterNotices under `name`, once: a notice of that name left

@@ -284,7 +284,11 @@ TEST_F(FolderSaveInterrupted, AnImageTheUserWroteAfterTheKillIsKept) {
     const std::string notice = TheNotice();
     EXPECT_NE(notice.find("2 of them were put back"), std::string::npos) << notice;
     EXPECT_NE(notice.find("changed by another program"), std::string::npos) << notice;
-    EXPECT_NE(notice.find("im0.dcm\" (beside it \"" + (fs::canonical(folder_) / kept[0]).string()), std::string::npos)
+    // The file beside it is named for what it holds: the user's image before the save, not a
+    // leftover of the save's to be thrown away.
+    EXPECT_NE(notice.find("im0.dcm\" (its content before the save kept beside it as \"" +
+                          (fs::canonical(folder_) / kept[0]).string() + "\")"),
+              std::string::npos)
         << notice;
   }
 }

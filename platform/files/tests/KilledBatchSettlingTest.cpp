@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "platform/files/tests/TempFolder.h"
 #include "platform/files/tests/WriterJournalFolder.h"
 #include "tests/tools/InChild.h"
+#include "tests/tools/ReadOnlyMount.h"
 
 namespace fs = std::filesystem;
 using platform::SafeFileWrite;
@@ -73,6 +76,7 @@ class KilledBatchSettling : public ::testing::Test {
         exchange.Temporary = write->Name();
         exchange.New = platform::PlainFileStamp(write->Name());
         exchange.Old = platform::PlainFileStamp(target);
+        exchange.Folder = write->FolderIdentity();
       }
       const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
       if (serial == 0) return 2;
@@ -112,6 +116,13 @@ class KilledBatchSettling : public ::testing::Test {
       files[name] = std::string(content) + " " + name;
     }
     return files;
+  }
+
+  // The one notice left since the last look (told once), or "" for none.
+  static std::string TheNotice() {
+    const std::vector<std::string> told = platform::TakeWriterNotices();
+    EXPECT_LE(told.size(), 1u);
+    return told.empty() ? std::string() : told[0];
   }
 
   std::size_t Journals() const {
@@ -198,6 +209,120 @@ TEST_F(KilledBatchSettling, ANoticeThatCannotBeLeftKeepsTheJournalUntilItIs) {
   EXPECT_NE(told[0].find("after it had replaced 2 of its 4 files; they were put back"), std::string::npos) << told[0];
 }
 
+// A killed save's folder is moved away before the next start, and a symbolic link to it left at
+// its name, or another folder with copies of its files put there (another disk of the same
+// layout mounted at that path); or the same happens midway through the settling. The folder at
+// the path is not the save's: nothing there is touched, the batch and its record stay, and the
+// user is told once that the folder is not the one the save went into, never that another
+// program changed the files. Once the folder is back, the next start puts every file back.
+TEST_F(KilledBatchSettling, ALinkOrAnotherFolderAtTheFoldersPathLeavesTheBatchForLater) {
+  const struct {
+    const char* what;
+    bool link;
+    int atStep;  // the settling step before which the folder is replaced; 0 before the start
+  } cases[] = {
+      {"a link at the folder's name", true, 0},
+      {"another folder of the same files", false, 0},
+      {"a link put there midway", true, 2},
+      {"another folder put there midway", false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"study", "moved", "stranger"}) fs::remove_all(files_ / folder);
+    SaveKilledAt(Targets("study", 6), 3);
+    const std::map<std::string, std::string> killed = Contents(files_ / "study");
+    // The other folder: the same names, the killed save's temporaries among them, other files.
+    if (!c.link) fs::copy(files_ / "study", files_ / "stranger", fs::copy_options::recursive);
+    const std::map<std::string, std::string> stranger = c.link ? killed : Contents(files_ / "stranger");
+    const auto replace = [&] {
+      fs::rename(files_ / "study", files_ / "moved");
+      if (c.link) fs::create_directory_symlink(files_ / "moved", files_ / "study");
+      else fs::rename(files_ / "stranger", files_ / "study");
+    };
+    if (c.atStep == 0) replace();
+    NextStartUnder(kUsualOpenFiles, [&] {
+      if (c.atStep != 0)
+        platform::writer_journal::BeforeSettlingStep() = [&, step = 0]() mutable {
+          if (++step == c.atStep) replace();
+        };
+    });
+    ASSERT_TRUE(fs::exists(files_ / "moved")) << "replaced";
+    if (c.atStep == 0) {
+      EXPECT_TRUE(Contents(files_ / "moved") == killed) << "nothing of the batch touched";
+    }
+    if (!c.link) {
+      EXPECT_TRUE(Contents(files_ / "study") == stranger) << "nothing of the other folder touched";
+    }
+    EXPECT_EQ(Journals(), 1u) << "the record is kept";
+    const std::string notice = TheNotice();
+    EXPECT_NE(notice.find("\"" + root_ + "/study\" is not the folder it saved into now"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
+
+    NextStartUnder(kUsualOpenFiles);
+    EXPECT_EQ(Journals(), 1u);
+    EXPECT_EQ(TheNotice(), "") << "told once";
+
+    fs::remove_all(files_ / "study");
+    fs::rename(files_ / "moved", files_ / "study");
+    NextStartUnder(kUsualOpenFiles);
+    EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, "old")) << "every file put back, no temporary left";
+    EXPECT_EQ(Journals(), 0u);
+    EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
+  }
+}
+
+// The disk of a killed save's folder is read-only at the next start (a write-protected stick, a
+// file system remounted read-only after errors), or turns so midway through the settling: the
+// renames and removals the system refuses stop the settling, nothing is taken for another
+// program's change, the record stays and the user is told once why. The next start with the
+// disk writable again ends every file old, or, the save having made every exchange, new.
+TEST_F(KilledBatchSettling, AStepTheSystemRefusesLeavesTheBatchForLater) {
+  if (!vistrel_tests::ReadOnlyMountsWork(files_.Path()))
+    GTEST_SKIP() << "no mount namespace of the test's own to make a folder read-only in (needs root)";
+  const struct {
+    const char* what;
+    std::size_t killAt;
+    int atStep;  // the settling step before which the disk turns read-only; 0 before the start
+    const char* content;
+    const char* told;
+  } cases[] = {
+      {"read-only at the start", 3, 0, "old", "after it had replaced 3 of its 6 files; they were put back"},
+      {"read-only midway through the swaps back", 3, 2, "old",
+       "after it had replaced 3 of its 6 files; they were put back"},
+      {"read-only, every exchange made", 6, 0, "new", "it is complete now."},
+      {"read-only midway through the removals", 6, 2, "new", "it is complete now."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files_ / "study");
+    SaveKilledAt(Targets("study", 6), c.killAt);
+    const std::map<std::string, std::string> killed = Contents(files_.Path());
+    const std::string study = files_ / "study";
+    NextStartUnder(kUsualOpenFiles, [&] {
+      if (!vistrel_tests::PrivateMounts()) ::_exit(20);
+      if (c.atStep == 0 && !vistrel_tests::MountReadOnly(study)) ::_exit(21);
+      if (c.atStep != 0)
+        platform::writer_journal::BeforeSettlingStep() = [&, step = 0]() mutable {
+          if (++step == c.atStep && !vistrel_tests::MountReadOnly(study)) ::_exit(22);
+        };
+    });
+    if (c.atStep == 0) {
+      EXPECT_TRUE(Contents(files_.Path()) == killed) << "nothing changed";
+    }
+    EXPECT_EQ(Journals(), 1u) << "the record is kept";
+    const std::string notice = TheNotice();
+    EXPECT_NE(notice.find("The system refused to change"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(std::strerror(EROFS)), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
+
+    NextStartUnder(kUsualOpenFiles);
+    EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, c.content))
+        << "a mix of old and new files, a file lost or a temporary left";
+    EXPECT_EQ(Journals(), 0u);
+    EXPECT_NE(TheNotice().find(c.told), std::string::npos);
+  }
+}
+
 // A new file the save made, where there was none, is to go back to its temporary's name (the
 // writer was killed right after that exchange, before it let go of the temporary's record), and
 // another program writes the target twice meanwhile: before the move (its file is moved, seen
@@ -214,7 +339,7 @@ TEST_F(KilledBatchSettling, AFileLeftUnderATemporarysNameIsNamedInTheNotice) {
       auto& write = writes.emplace_back(std::make_unique<SafeFileWrite>(target));
       if (!write->CreateClosed() || !write->Write("the save's")) return 1;
       write->Close();
-      exchanges.push_back({target, write->Name(), platform::PlainFileStamp(write->Name()), {}});
+      exchanges.push_back({target, write->Name(), platform::PlainFileStamp(write->Name()), {}, {}});
     }
     const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
     if (serial == 0 || ::rename(writes[0]->Name().c_str(), targets[0].c_str()) != 0) return 2;
@@ -242,7 +367,10 @@ TEST_F(KilledBatchSettling, AFileLeftUnderATemporarysNameIsNamedInTheNotice) {
   EXPECT_TRUE(platform::HasWriterTemporaryToken(kept.substr(kept.find_last_of('/') + 1)));
   const std::vector<std::string> told = platform::TakeWriterNotices();
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("\"" + targets[0] + "\" (beside it \"" + kept + "\")"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("\"" + targets[0] + "\" (another program's file that was at its name kept beside it as \"" +
+                         kept + "\")"),
+            std::string::npos)
+      << told[0];
 }
 
 }  // namespace

@@ -190,7 +190,9 @@ TEST_F(SafeFileWriteTest, AKilledWriterLeavesNothingAfterTheCleanUp) {
 }
 
 // The clean-up takes a path only from an ended writer's journal, reaches it without following
-// a link, and removes only a regular file with a temporary's name.
+// a link, and removes only a regular file with a temporary's name. A folder link on the way is
+// no sign that nothing of ours is left (the folder may have moved, the link left at its name):
+// that path is out of reach, and its journal stays for a later clean-up.
 TEST_F(SafeFileWriteTest, CleanUpFollowsNoLinkAndRemovesOnlyRecordedTemporaries) {
   TempFolder folder, elsewhere;
   const std::string token = ".vtmp-00112233445566ff";
@@ -216,7 +218,12 @@ TEST_F(SafeFileWriteTest, CleanUpFollowsNoLinkAndRemovesOnlyRecordedTemporaries)
   EXPECT_EQ(ReadAll(elsewhere / "g"), "behind a file link");
   EXPECT_EQ(ReadAll(elsewhere / ("f" + token)), "behind a folder link");
   EXPECT_TRUE(fs::is_directory(folder / ("d" + token)));
-  // The journal went with its clean-up; a running writer's stays and is not touched.
+  EXPECT_EQ(Contents(platform::WriterJournalFolder()).size(), 1u) << "kept for the path behind the link";
+  // A folder in the link's place, without the temporary: nothing of ours is there, and the
+  // journal goes with its clean-up; a running writer's stays and is not touched.
+  fs::remove(folder / "linked");
+  fs::create_directory(folder / "linked");
+  EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), 0);
   EXPECT_TRUE(fs::is_empty(platform::WriterJournalFolder()));
   folder.Write("v" + token, "a running writer's");
   ASSERT_TRUE(platform::RecordWriterTemporary(resolved + "/v" + token));

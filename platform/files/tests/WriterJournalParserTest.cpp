@@ -22,6 +22,12 @@ std::string OneExchange(const std::string& serial, const std::string& count, con
          '\0' + old + '\0';
 }
 
+// The same in the form with the exchanges' folders.
+std::string OneExchangeInItsFolder(const std::string& folder) {
+  return "F/set\0" "1\0" "1700000000000000000\0" "1\0" "/set/IM1\0"s + kTemporary + '\0' + kStamp + '\0' + kStamp +
+         '\0' + folder + '\0';
+}
+
 TEST(WriterJournalParser, EveryInputGivesItsContentOrAReason) {
   const std::string batch = OneExchange("1", "1", kTemporary, kStamp);
   const struct {
@@ -55,6 +61,13 @@ TEST(WriterJournalParser, EveryInputGivesItsContentOrAReason) {
       {"an exchange numbered past 64 bits", batch + "=1\0" "99999999999999999999\0"s + kStamp + '\0' + kStamp + '\0',
        false, 0, 0},
       {"told of no batch", "T3\0"s, false, 0, 0},
+      {"a batch with its folders, done and told it waits", OneExchangeInItsFolder("2049:77") + "D1\0W1\0"s, true, 0, 1},
+      {"a batch with its folders cut short in its folder",
+       OneExchangeInItsFolder("2049:77").substr(0, OneExchangeInItsFolder("2049:77").size() - 3), true, 0, 0},
+      {"a batch's folder without its inode", OneExchangeInItsFolder("2049"), false, 0, 0},
+      {"a batch's folder of three parts", OneExchangeInItsFolder("2049:77:1"), false, 0, 0},
+      {"done of no batch", "D3\0"s, false, 0, 0},
+      {"waiting told of no batch", batch + "W2\0"s, false, 0, 0},
       {"a batch of an earlier version", "X/set\0" "1\0/set/IM1\0"s + kTemporary + '\0' + "1:2\0" "1:3\0"s, false, 0, 0},
       {"a kind no writer writes", "Q/set\0"s, false, 0, 0},
       {"an empty record", "\0"s + "+" + kTemporary + '\0', false, 0, 0},
@@ -83,10 +96,12 @@ TEST(WriterJournalParser, ReadsBackWhatTheWriterRecords) {
   exchange.temporary = kTemporary;
   exchange.made = {{18446744073709551615ull, 7}, 18446744073709551615ull, 9223372036854775807ll, -9223372036854775807ll - 1};
   exchange.old = {};
+  exchange.folder = {18446744073709551615ull, 18446744073709551614ull};
   std::string text;
   ASSERT_TRUE(wj::BatchRecord(batch, text));
   const platform::FileStamp target{{1, 2}, 3, 4, 5};
-  text += wj::TemporaryRecord(kTemporary) + wj::ExchangeMadeRecord(batch.serial, 0, target, {}) + wj::ToldRecord(batch.serial);
+  text += wj::TemporaryRecord(kTemporary) + wj::ExchangeMadeRecord(batch.serial, 0, target, {}) +
+          wj::DoneRecord(batch.serial) + wj::ToldWaitingRecord(batch.serial) + wj::ToldRecord(batch.serial);
   const wj::JournalContent content = ParseJournal(text);
   ASSERT_TRUE(content.unreadable.empty()) << content.unreadable;
   ASSERT_EQ(content.batches.size(), 1u);
@@ -95,8 +110,11 @@ TEST(WriterJournalParser, ReadsBackWhatTheWriterRecords) {
   EXPECT_EQ(read.serial, batch.serial);
   EXPECT_EQ(read.madeAt, -1);
   EXPECT_TRUE(read.told);
+  EXPECT_TRUE(read.done);
+  EXPECT_TRUE(read.toldWaiting);
   ASSERT_EQ(read.exchanges.size(), 1u);
   EXPECT_EQ(read.exchanges[0].made, exchange.made);
+  EXPECT_EQ(read.exchanges[0].folder, exchange.folder);
   EXPECT_FALSE(read.exchanges[0].old.Known());
   EXPECT_TRUE(read.exchanges[0].exchanged);
   EXPECT_EQ(read.exchanges[0].exchangedTarget, target);
