@@ -906,7 +906,7 @@ bool TanDicomFileSet::SaveWithImages() {
     }
     if (ok) {
       std::string reason;
-      std::vector<std::string> kept;
+      std::vector<TanCommitBatch::NotRestored> kept;
       // The gauge goes on from the images written, step by step of the commit.
       const int64_t images = FDicomDir->GetImageCount();
       ok = batch.CommitAllOrNone(reason, kept, [&](std::size_t done, std::size_t steps) {
@@ -914,7 +914,11 @@ bool TanDicomFileSet::SaveWithImages() {
                  static_cast<int32_t>(images + static_cast<int64_t>(steps)));
       });
       if (!ok) FLastError = "The file " + reason;
-      for (const std::string& file : kept) notRestored += (notRestored.empty() ? "" : ", ") + Quoted(file);
+      // Each with where what it held before is kept: a user who takes the hidden file for a
+      // leftover of the save would lose it.
+      for (const TanCommitBatch::NotRestored& file : kept)
+        notRestored += (notRestored.empty() ? "" : ", ") + Quoted(file.target) +
+                       (file.kept.empty() ? "" : " (what it held before is kept as " + Quoted(file.kept) + ")");
     }
   }
   Progress(1, 1);

@@ -9,6 +9,7 @@
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
 #include "platform/core/OnThreads.h"
+#include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/LaterRemoval.h"
 #include "platform/files/WriterJournal.h"
@@ -115,11 +116,22 @@ bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>&
     exchange.Temporary = base + "/" + LeafOf(temporary->Name());
     exchange.New = platform::PlainFileStamp(temporary->Name());
     exchange.Old = platform::PlainFileStamp(temporary->Target());
+    exchange.Folder = temporary->FolderIdentity();
     if (!exchange.New.Known()) continue;
     exchangeOf[i] = static_cast<long>(exchanges.size());
     exchanges.push_back(std::move(exchange));
   }
   return true;
+}
+
+std::string RecordRefused(const std::string& target) {
+  return "\"" + target + "\": the save's record cannot be written.";
+}
+
+// Whether nothing at all is at the path (not even a link): a file the batch puts there is its own.
+bool NothingAt(const std::string& path) {
+  return platform::GetFileTypeAttributes(path) == platform::kInvalidFileAttributes &&
+         platform::GetLastError() == platform::err::FileNotFound;
 }
 
 std::string ChangedSinceRead(const std::string& target) {
@@ -211,7 +223,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
   return ok && flushed;
 }
 
-bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored,
+bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestored>& notRestored,
                                      const Progress& progress) {
   std::vector<std::unique_ptr<platform::SafeFileWrite>> pending;
   pending.swap(FPending);
@@ -244,9 +256,22 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
   uint64_t serial = 0;
   if (!BatchExchanges(pending, exchanges, exchangeOf, label) ||
       (!exchanges.empty() && (serial = platform::RecordWriterExchanges(label, exchanges)) == 0)) {
-    reason = "\"" + (pending.empty() ? label : pending.back()->Target()) + "\": the save's record cannot be written.";
+    reason = RecordRefused(pending.empty() ? label : pending.back()->Target());
     return false;
   }
+
+  // Each folder swapped in is held from its first swap to the commit's end: a folder moved away
+  // (or another put at its path) meanwhile stops the swaps, and what was swapped in it goes back
+  // there, its temporaries removed, wherever it is now.
+  std::map<std::string, std::shared_ptr<platform::SafeFileWrite::HeldFolder>> held;
+  const auto hold = [&](platform::SafeFileWrite& temporary) {
+    const std::string folder = platform::FolderOf(temporary.Target());
+    if (const auto found = held.find(folder); found != held.end()) {
+      if (found->second) temporary.UseHeldFolder(found->second);
+    } else if (held.size() < kHeldFolders) {
+      held.emplace(folder, temporary.HoldFolder());  // none where it cannot be had: not tried again
+    }
+  };
 
   // One after another, so that the first failure stops the swaps and names its own reason. A
   // target read before (readAs) is swapped only as it was read: the swap is looked at after it
@@ -255,27 +280,40 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
   // written over. Each new file's stamp is kept for the undo, which swaps back only a target
   // that still holds it.
   std::vector<platform::FileStamp> newStamps(pending.size());
+  // The targets the batch made where nothing was: an undo removes them again.
+  std::vector<char> created(pending.size(), 0);
   // Each exchange made is recorded right away with what the two names hold now, which is all
-  // the next start's clean-up takes for this save's files after a kill.
+  // the next start's clean-up takes for this save's files after a kill. False when the record
+  // cannot be written: the swap is undone with the others.
   const auto recordMade = [&](std::size_t i, const std::string& temporaryName) {
-    if (exchangeOf[i] < 0) return;
+    if (exchangeOf[i] < 0) return true;
     platform::SafeFileWrite& made = *pending[i];
-    platform::RecordWriterExchangeMade(serial, static_cast<std::size_t>(exchangeOf[i]),
-                                       platform::PlainFileStamp(made.Target()),
-                                       made.HoldsFile() ? platform::PlainFileStamp(temporaryName) : platform::FileStamp{});
+    return platform::RecordWriterExchangeMade(
+        serial, static_cast<std::size_t>(exchangeOf[i]), platform::PlainFileStamp(made.Target()),
+        made.HoldsFile() ? platform::PlainFileStamp(temporaryName) : platform::FileStamp{});
   };
   std::size_t swapped = 0;
+  bool unrecorded = false;  // a swap made whose record could not be written stopped the batch
   for (; swapped < pending.size(); ++swapped) {
     if (FBeforeRename) FBeforeRename();
     platform::SafeFileWrite& temporary = *pending[swapped];
+    hold(temporary);
     const std::string temporaryName = temporary.Name();
     const platform::FileStamp& read = readAs[swapped];
     if (!read.Known()) {
+      newStamps[swapped] = platform::PlainFileStamp(temporary.Name());
+      created[swapped] = NothingAt(temporary.Target());
       if (!temporary.PublishKeepingOld()) {
         reason = FailureOn(temporary.Target());
         break;
       }
-      recordMade(swapped, temporaryName);
+      created[swapped] = created[swapped] && !temporary.HoldsFile();
+      if (!recordMade(swapped, temporaryName)) {
+        reason = RecordRefused(temporary.Target());
+        ++swapped;  // made: undone with the others
+        unrecorded = true;
+        break;
+      }
       step();
       continue;
     }
@@ -288,16 +326,22 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
     if (FBeforeExchange) FBeforeExchange(temporary.Target());
     const platform::SafeFileWrite::Exchange exchange = temporary.ExchangeIfUnchanged(read);
     if (exchange == platform::SafeFileWrite::Exchange::Swapped) {
-      recordMade(swapped, temporaryName);
+      if (!recordMade(swapped, temporaryName)) {
+        reason = RecordRefused(temporary.Target());
+        ++swapped;  // made: undone with the others
+        unrecorded = true;
+        break;
+      }
       step();
       continue;
     }
     reason = exchange == platform::SafeFileWrite::Exchange::Failed ? FailureOn(temporary.Target())
                                                                     : ChangedSinceRead(temporary.Target());
-    if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored) notRestored.push_back(temporary.Target());
+    if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored)
+      notRestored.push_back({temporary.Target(), std::string()});
     break;
   }
-  bool complete = swapped == pending.size();
+  bool complete = !unrecorded && swapped == pending.size();
   if (complete && FAfterExchanges) FAfterExchanges();
   std::set<std::string> folders;
   for (const auto& temporary : pending) folders.insert(platform::FolderOf(temporary->Target()));
@@ -315,30 +359,47 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
         break;
       }
   if (!complete) {
+    // The temporaries not swapped yet go from a folder held too, wherever it is now.
+    for (const auto& temporary : pending)
+      if (const auto found = held.find(platform::FolderOf(temporary->Target())); found != held.end() && found->second)
+        temporary->UseHeldFolder(found->second);
     // Each swap done is undone: the old file, kept under the temporary's name, goes back (where
     // the target was read before, only while the target still holds the new file; an old file
-    // that cannot go back stays under the temporary's name, never removed).
+    // that cannot go back stays under the temporary's name, never removed, and is named), and a
+    // file the batch made where there was none goes while it is still the batch's.
     for (std::size_t i = 0; i < swapped; ++i) {
       platform::SafeFileWrite& done = *pending[i];
       bool back = false;
-      if (!newStamps[i].Known()) {
+      if (created[i]) {
+        back = done.RemovePublished(newStamps[i]);
+      } else if (!readAs[i].Known()) {
         back = done.HoldsFile() && done.PublishKeepingOld();
       } else if (done.HoldsFile()) {
         back = done.ExchangeIfUnchanged(newStamps[i]) == platform::SafeFileWrite::Exchange::Swapped;
-        if (!back) done.Keep();
       }
-      if (!back) notRestored.push_back(done.Target());
+      if (back) continue;
+      notRestored.push_back({done.Target(), done.KeptPath()});
+      done.Keep();
     }
     // The names as they now are reach the disk before the new files under the temporaries'
     // names go.
     for (const std::string& folder : folders) platform::FlushFolder(folder);
   }
   // The old files of a complete save go behind it: every new file and name is on the disk, and
-  // the record names each old file until it is gone. The new files of one undone go at once.
-  if (complete)
-    platform::RemoveLater(std::move(pending), kRenameThreads, FBeforeOldFilesRemoved);
-  else
+  // the record names each old file until it is gone. The batch is recorded as done first, so
+  // that a program ended before they are gone (a logout's SIGTERM) has them removed at the
+  // next start without a word: the save was told as done. Where that record cannot be written
+  // they go before the save is told as done. The new files of one undone go at once.
+  if (complete) {
+    for (const auto& temporary : pending) temporary->LetGoOfHeldFolder();
+    held.clear();
+    if (serial == 0 || platform::RecordWriterBatchDone(serial))
+      platform::RemoveLater(std::move(pending), kRenameThreads, FBeforeOldFilesRemoved);
+    else
+      FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); });
+  } else {
     FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); });
+  }
   return complete;
 }
 

@@ -35,6 +35,10 @@ class TanCommitBatch {
   static constexpr uint64_t kMaxBytes = 512ull << 20;
   // The threads that rename a batch's temporaries over their targets.
   static constexpr std::size_t kRenameThreads = 32;
+  // The folders an all-or-none commit holds open while it swaps (the first ones it swaps in):
+  // their files are put back, and the commit's own removed, wherever such a folder is moved
+  // meanwhile. A batch of more folders reaches the others by their paths.
+  static constexpr std::size_t kHeldFolders = 16;
 
   TanCommitBatch() = default;
   ~TanCommitBatch() { DropSpares(); }  // uncommitted temporaries are removed
@@ -50,21 +54,33 @@ class TanCommitBatch {
   // was flushed. The targets that kept their old content are appended to `failed`.
   bool Commit(std::vector<std::string>* failed = nullptr);
   // All or nothing: every pending temporary is flushed first, then each replaces its target,
-  // or every target keeps (or gets back) its old content. The targets' old files are kept
-  // until every swap and its folder are on the disk, then handed to the removal behind the
-  // commit (WaitForOldFiles); no spare is kept. On failure `reason` names the
-  // target the failing call concerned and its system text. An old file that cannot be put
-  // back (its name could only be renamed over, not swapped) is named in `notRestored`.
-  // The batch is recorded in the writers' journal before its first swap, so that a kill
-  // part-way is completed or put back by the next start (platform::RecordWriterExchanges); a
-  // target that is no longer the file it was read as (rewritten, or a link or FIFO put at its
-  // name) stops the batch, which is undone, and is named in `reason`.
+  // or every target keeps (or gets back) its old content, and a target the batch made where
+  // there was none is removed again (while it holds what the batch put there). The targets'
+  // old files are kept until every swap and its folder are on the disk; then the batch is
+  // recorded as done and they are handed to the removal behind the commit (WaitForOldFiles; a
+  // batch whose done record cannot be written removes them before it returns); no spare is
+  // kept. On failure `reason` names the target the failing call concerned and its system
+  // text. A target that cannot be put back (its name could only be renamed over, not swapped,
+  // or another program changed it meanwhile) is named in `notRestored`, with where the file it
+  // held before is kept now.
+  // The batch is recorded in the writers' journal before its first swap, and each swap right
+  // after it, so that a kill part-way is completed or put back by the next start
+  // (platform::RecordWriterExchanges); a swap whose record cannot be written (a full state
+  // folder) stops the batch, which is undone, as one whose first record cannot be written
+  // never begins. A target that is no longer the file it was read as (rewritten, or a link or
+  // FIFO put at its name) stops the batch, which is undone, and is named in `reason`. The
+  // folders swapped in are held while the batch commits (kHeldFolders): one moved away or
+  // replaced meanwhile stops the batch, and its files are put back in the folder held.
   // `progress`, when given, is told on the calling thread after each of the commit's steps:
   // (steps done, all steps), kStepsPerFile for each pending temporary: its bytes on the disk
   // and its swap (a failing commit ends short of all steps).
   static constexpr std::size_t kStepsPerFile = 2;
   using Progress = std::function<void(std::size_t done, std::size_t steps)>;
-  bool CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored, const Progress& progress = {});
+  struct NotRestored {
+    std::string target;
+    std::string kept;  // where the file the target held before is kept now; empty for nowhere
+  };
+  bool CommitAllOrNone(std::string& reason, std::vector<NotRestored>& notRestored, const Progress& progress = {});
   // Waits until every old file that complete commits of this process handed over is removed,
   // at most `limit`; true when none is left. A process that ends before leaves the rest to
   // the next start's clean-up.

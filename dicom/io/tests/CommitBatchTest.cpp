@@ -2,7 +2,12 @@
 // left behind, and the targets that kept their bytes named.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
+#include <map>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include "platform/core/SystemMessage.h"
 #include "platform/files/SafeFileWrite.h"
 #include "tests/tools/Hold.h"
+#include "tests/tools/InChild.h"
 #include "tests/tools/KillPoints.h"
 #include "tests/tools/ReadAll.h"
 #include "tests/tools/UnderOpenFileLimit.h"
@@ -96,7 +102,7 @@ TEST_F(CommitBatch, AllOrNoneOfMoreFilesThanTheLimitOfOpenFiles) {
   TanCommitBatch batch;
   ASSERT_NO_FATAL_FAILURE(Add(batch, targets));
   std::string reason;
-  std::vector<std::string> notRestored;
+  std::vector<TanCommitBatch::NotRestored> notRestored;
   EXPECT_TRUE(batch.CommitAllOrNone(reason, notRestored)) << reason;
   for (const std::string& target : targets) ASSERT_EQ(ReadAll(dir / target), written) << target;
   ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
@@ -105,31 +111,143 @@ TEST_F(CommitBatch, AllOrNoneOfMoreFilesThanTheLimitOfOpenFiles) {
 
 // The folders cannot be flushed once every file is swapped (a failing disk answers EIO): the
 // save fails with that reason and every target holds its old bytes again, as a single write
-// keeps its old file; nothing else is left. Targets read before (swapped only as read) and
-// targets that were not are put back alike.
+// keeps its old file; the file the save made where there was none (a new DICOMDIR) is removed
+// again, and nothing else is left. Targets read before (swapped only as read) and targets that
+// were not are put back alike.
 TEST_F(CommitBatch, AllOrNoneFailsAndPutsEveryFileBackWhenAFolderCannotBeFlushed) {
   const vistrel_tests::OwnWriterJournals journals;
   const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm"};
   for (const std::string& target : targets) Put(dir / target, "old " + target);
   TanCommitBatch batch;
-  for (const std::string& target : targets) {
+  for (const std::string target : {"a/1.dcm", "a/2.dcm", "a/DICOMDIR", "b/3.dcm"}) {
     auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
     ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
-    const bool read = target != "a/2.dcm";
+    const bool read = target != "a/2.dcm" && target != "a/DICOMDIR";
     batch.Add(std::move(temporary), file.GetEncodedSize(),
               read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
   }
   std::string reason;
-  std::vector<std::string> notRestored;
+  std::vector<TanCommitBatch::NotRestored> notRestored;
   platform::SafeFileWrite::FolderFlushFault() = EIO;
   const bool saved = batch.CommitAllOrNone(reason, notRestored);
   platform::SafeFileWrite::FolderFlushFault() = 0;
   EXPECT_FALSE(saved);
   EXPECT_EQ(reason, "\"" + (dir / "a/1.dcm").string() + "\": " +
                         platform::SystemMessage(platform::ErrorFromErrno(EIO)));
-  EXPECT_TRUE(notRestored.empty());
+  EXPECT_TRUE(notRestored.empty()) << notRestored.front().target;
   for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
-  EXPECT_EQ(Listing(dir), targets);
+  EXPECT_EQ(Listing(dir), targets) << "the new DICOMDIR removed, no temporary left";
+}
+
+// The state folder fills up during a save (another program's download), so that the record of
+// a swap cannot be written: the batch stops there and puts every file back, leaving nothing
+// beside, as a batch whose first record cannot be written never begins; a kill after such a
+// swap would have left a mix that no record names. Swaps of targets read before and of one
+// that was not, first or later in the batch, alike.
+TEST_F(CommitBatch, AllOrNoneStopsAtASwapWhoseRecordCannotBeWritten) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "a/3.dcm", "b/4.dcm"};
+  for (const std::size_t failing : {1, 2, 4}) {
+    SCOPED_TRACE("the record of swap " + std::to_string(failing));
+    for (const std::string& target : targets) Put(dir / target, "old " + target);
+    const int status = vistrel_tests::InChild([&] {
+      TanCommitBatch batch;
+      for (const std::string& target : targets) {
+        auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+        if (!file.WriteToTemporary(*temporary)) return 10;
+        const bool read = target != "a/2.dcm";
+        batch.Add(std::move(temporary), file.GetEncodedSize(),
+                  read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+      }
+      std::size_t swaps = 0;
+      TanCommitBatch::FBeforeRename = [&] {
+        if (++swaps != failing) return;
+        // From this swap on no file may grow: the journal's next record is refused (EFBIG), as
+        // in a full state folder, while the swaps themselves write nothing.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      };
+      std::string reason;
+      std::vector<TanCommitBatch::NotRestored> notRestored;
+      if (batch.CommitAllOrNone(reason, notRestored)) return 1;
+      if (reason != "\"" + (dir / targets[failing - 1]).string() + "\": the save's record cannot be written.") return 2;
+      return notRestored.empty() ? 0 : 3;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const std::string& target : targets) EXPECT_EQ(ReadAll(dir / target), "old " + target) << target;
+    EXPECT_EQ(Listing(dir), targets) << "no temporary left";
+  }
+}
+
+// The folder of a save is moved away midway through its swaps, and another folder made at its
+// path (the user renaming folders meanwhile): nothing is swapped into the other folder, the
+// save fails, and in the folder moved every file it swapped is put back and nothing of the
+// save's is left, though that folder is no longer at its path. An image there that another
+// program changed meanwhile is not written over: the failure names it, and where its content
+// before the save is kept.
+TEST_F(CommitBatch, AllOrNonePutsBackTheFilesOfAFolderReplacedMidway) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> images = {"1.dcm", "2.dcm", "3.dcm", "4.dcm"};
+  const struct {
+    const char* what;
+    std::size_t beforeSwap;
+    bool changed;
+  } cases[] = {
+      {"before the third image", 3, false},
+      {"before the new DICOMDIR", 5, false},
+      {"before the third image, the first changed meanwhile", 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"a", "moved"}) fs::remove_all(dir / folder);
+    fs::create_directories(dir / "a");
+    std::map<std::string, std::string> before;
+    for (const std::string& image : images) {
+      Put(dir / "a" / image, "old " + image);
+      before[image] = "old " + image;
+    }
+    TanCommitBatch batch;
+    for (const std::string name : {"1.dcm", "2.dcm", "3.dcm", "4.dcm", "DICOMDIR"}) {
+      const std::string target = (dir / "a" / name).string();
+      auto temporary = std::make_unique<platform::SafeFileWrite>(target);
+      ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+      batch.Add(std::move(temporary), file.GetEncodedSize(),
+                fs::exists(target) ? platform::PlainFileStamp(target) : platform::FileStamp{});
+    }
+    std::size_t swaps = 0;
+    TanCommitBatch::FBeforeRename = [&] {
+      if (++swaps != c.beforeSwap) return;
+      fs::rename(dir / "a", dir / "moved");
+      fs::create_directories(dir / "a");
+      Put(dir / "a/other", "another folder's");
+      if (!c.changed) return;
+      Put(dir / "moved/changed", "changed");
+      fs::rename(dir / "moved/changed", dir / "moved/1.dcm");
+      before["1.dcm"] = "changed";
+    };
+    std::string reason;
+    std::vector<TanCommitBatch::NotRestored> notRestored;
+    const bool saved = batch.CommitAllOrNone(reason, notRestored);
+    TanCommitBatch::FBeforeRename = nullptr;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Listing(dir / "a"), std::vector<std::string>{"other"}) << "nothing swapped into the other folder";
+    std::map<std::string, std::string> moved;
+    for (const std::string& name : Listing(dir / "moved")) moved[name] = ReadAll(dir / "moved" / name);
+    if (c.changed) {
+      ASSERT_EQ(notRestored.size(), 1u);
+      EXPECT_EQ(notRestored[0].target, (dir / "a/1.dcm").string());
+      const fs::path kept = notRestored[0].kept;
+      EXPECT_EQ(kept.parent_path(), fs::canonical(dir / "moved")) << kept;
+      EXPECT_EQ(ReadAll(kept), "old 1.dcm") << "the content before the save, where the failure says";
+      moved.erase(kept.filename().string());
+    } else {
+      EXPECT_TRUE(notRestored.empty()) << notRestored.front().target;
+    }
+    EXPECT_EQ(moved, before) << "every file put back, nothing of the save's left";
+  }
 }
 
 // The files' data cannot be brought to the disk (a failing disk answers EIO to every flush of
@@ -148,7 +266,8 @@ TEST_F(CommitBatch, NoTargetIsReplacedWhenTheDataCannotBeFlushed) {
     TanCommitBatch::FBeforeRename = [&] { ++renames; };
     platform::SafeFileWrite::DataFlushFault() = EIO;
     std::string reason;
-    std::vector<std::string> notRestored, failed;
+    std::vector<TanCommitBatch::NotRestored> notRestored;
+    std::vector<std::string> failed;
     const bool saved = allOrNone ? batch.CommitAllOrNone(reason, notRestored) : batch.Commit(&failed);
     platform::SafeFileWrite::DataFlushFault() = 0;
     TanCommitBatch::FBeforeRename = nullptr;
@@ -199,7 +318,7 @@ TEST_F(CommitBatch, AllOrNoneTellsEachStepInItsOrder) {
     }
   } hold;
   std::string reason;
-  std::vector<std::string> notRestored;
+  std::vector<TanCommitBatch::NotRestored> notRestored;
   ASSERT_TRUE(batch.CommitAllOrNone(reason, notRestored, [&](std::size_t done, std::size_t steps) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     EXPECT_EQ(steps, TanCommitBatch::kStepsPerFile * n);

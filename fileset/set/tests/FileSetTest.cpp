@@ -970,6 +970,32 @@ TEST_F(FileSet, AFolderSaveWhoseFlushAlongTheWayFailsChangesNothing) {
   ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
 }
 
+// The folder cannot be flushed once every file of a folder's save is swapped (a failing disk):
+// the save fails with the disk's reason, every image holds its old bytes again, and the
+// DICOMDIR the save added where there was none is removed again (it held a Patient ID none of
+// the images holds): nothing changed, and nothing is named as not put back.
+TEST_F(FileSet, AFolderSaveWhoseFolderCannotBeFlushedLeavesNoNewDicomDir) {
+  const std::map<std::string, std::string> before = LargeImages(folder_, 4, "");
+  {
+    platform::SafeFileWrite::FolderFlushFault() = EIO;
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+    const bool saved = set.SaveWithImages();
+    platform::SafeFileWrite::FolderFlushFault() = 0;
+    EXPECT_FALSE(saved);
+    EXPECT_NE(set.GetLastError().find(platform::SystemMessage(platform::ErrorFromErrno(EIO))), std::string::npos)
+        << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+    EXPECT_FALSE(fs::exists(folder_ / "DICOMDIR"));
+    EXPECT_TRUE(Temporaries(folder_).empty());
+  }
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+  EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
+}
+
 // A write that fails at any file of a folder's save (each of four images, then the DICOMDIR):
 // every image keeps its bytes, there is no DICOMDIR, and the text gives the write's reason and
 // says that nothing changed (the writes already under way on the other writers' threads end,

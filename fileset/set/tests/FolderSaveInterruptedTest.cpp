@@ -182,33 +182,40 @@ TEST_F(FolderSaveInterrupted, ASignalAtAnyExchangeEndsAllOldOrAllNew) {
     }
 }
 
-// The save has returned and its old images wait to be removed behind it when the process ends
-// (the program's end cut short, or a kill): every image already holds what the save made, the
-// old ones are kept beside them under their recorded names, and the next start removes them
-// and tells that the save is complete.
+// The save has returned, told as done, and its old images wait to be removed behind it when the
+// process ends (the program's end cut short, a logout's SIGTERM, a kill): every image already
+// holds what the save made, the old ones are kept beside them under their recorded names, and
+// the next start removes them without a word: the save was not cut short.
 TEST_F(FolderSaveInterrupted, TheOldImagesLeftByAnEndedProgramGoAtTheNextStart) {
-  Restore();
-  const int status = InChild([&] {
-    TanCommitBatch::FBeforeOldFilesRemoved = [] {
-      for (;;) ::pause();
-    };
-    TanDicomFileSet set;
-    _exit(set.BuildFromFolder(folder_.string(), false) && set.SaveWithImages() ? 3 : 4);
-  });
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-  for (const auto& [name, bytes] : saved_) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
-  std::vector<std::string> kept;
-  for (const std::string& name : Temporaries(folder_)) kept.push_back(ReadAll(folder_ / name));
-  std::vector<std::string> old;
-  for (const auto& [name, bytes] : original_) old.push_back(bytes);
-  std::sort(kept.begin(), kept.end());
-  std::sort(old.begin(), old.end());
-  EXPECT_EQ(kept, old) << "every old image waits beside its new one";
-  platform::RemoveEndedWritersTemporaries();  // the next start of any of the programs
-  ExpectAllOldOrAllNew(true);
-  EXPECT_TRUE(Temporaries(folder_).empty());
-  const std::string notice = TheNotice();
-  EXPECT_NE(notice.find("it is complete now."), std::string::npos) << notice;
+  for (const int signal : {0, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal == 0 ? "the program's end cut short" : SignalName(signal));
+    Restore();
+    const int status = InChild([&] {
+      TanCommitBatch::FBeforeOldFilesRemoved = [] {
+        for (;;) ::pause();
+      };
+      TanDicomFileSet set;
+      const bool saved = set.BuildFromFolder(folder_.string(), false) && set.SaveWithImages();
+      if (saved && signal != 0) ::raise(signal);
+      _exit(saved ? 3 : 4);
+    });
+    if (signal == 0)
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    else
+      ASSERT_TRUE(EndedBy(status, signal)) << status;
+    for (const auto& [name, bytes] : saved_) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+    std::vector<std::string> kept;
+    for (const std::string& name : Temporaries(folder_)) kept.push_back(ReadAll(folder_ / name));
+    std::vector<std::string> old;
+    for (const auto& [name, bytes] : original_) old.push_back(bytes);
+    std::sort(kept.begin(), kept.end());
+    std::sort(old.begin(), old.end());
+    EXPECT_EQ(kept, old) << "every old image waits beside its new one";
+    platform::RemoveEndedWritersTemporaries();  // the next start of any of the programs
+    ExpectAllOldOrAllNew(true);
+    EXPECT_TRUE(Temporaries(folder_).empty());
+    EXPECT_EQ(TheNotice(), "") << "the save was told as done: nothing to tell";
+  }
 }
 
 // The clean-up that settles the save is itself ended (a signal at each of its renames and
