@@ -1,6 +1,7 @@
 #include "fileset/set/TanImageWriteBehind.h"
 
 #include <chrono>
+#include <exception>
 #include <utility>
 
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -91,7 +92,7 @@ void TanImageWriteBehind::Run() {
     const bool skip = failed_;
     bool flush = false;
     lock.unlock();
-    if (!skip) Write(image);
+    if (!skip) WriteCatching(image);
     lock.lock();
     if (!skip && image.written) {
       writtenSinceFlush_ += image.bytes.size();
@@ -101,7 +102,11 @@ void TanImageWriteBehind::Run() {
       writtenSinceFlush_ = 0;
       flushing_ = true;
       lock.unlock();
-      FlushWrittenSoFar(image);
+      try {
+        FlushWrittenSoFar(image);
+      } catch (...) {
+        Failed(image);
+      }
       lock.lock();
       flushing_ = false;
     }
@@ -119,6 +124,33 @@ void TanImageWriteBehind::FlushWrittenSoFar(TanImage& image) {
   if (platform::FlushFileSystem(platform::FolderOf(image.temporary->Target()))) return;
   image.written = false;
   image.reason = SystemTextOr("the disk did not take it.");
+}
+
+// An exception on a writer's thread (no memory for one image) would end the program with
+// std::terminate in the middle of a save: the image fails with its reason instead, and the save
+// with it, which puts every file back.
+void TanImageWriteBehind::WriteCatching(TanImage& image) {
+  try {
+    Write(image);
+  } catch (...) {
+    Failed(image);
+  }
+}
+
+// The image fails with the text of the exception being handled; its temporary goes with it.
+void TanImageWriteBehind::Failed(TanImage& image) {
+  std::string text;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+  }
+  if (text.empty()) text = "Unexpected exception";
+  if (text.back() != '.') text += '.';
+  image.written = false;
+  image.reason.swap(text);
+  if (image.temporary) image.temporary->Discard();
 }
 
 // As the pass writes an image itself: the reason is the system's text where there is one.

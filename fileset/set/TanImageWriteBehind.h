@@ -5,8 +5,9 @@
 // written, each in a buffer of its own, and at most kBytesInFlight bytes unless a single image
 // is larger, so the memory stays bounded, and at most kWriters temporaries are open at a time
 // (each is closed once written). The images come back written (or not, with the reason) in the
-// order they were given; once one fails, the ones behind it that no writer has begun are not
-// written at all, as a whole save stops at its first failure. Every kFlushEvery bytes the file
+// order they were given; once one fails (an exception while it is written fails it too, with
+// the exception's text), the ones behind it that no writer has begun are not written at all,
+// as a whole save stops at its first failure. Every kFlushEvery bytes the file
 // system is flushed on the writer's thread (one flush at a time), so that the disk's cache
 // empties as the images are written.
 #pragma once
@@ -65,7 +66,9 @@ class TanImageWriteBehind {
 
  private:
   void Run();
+  static void WriteCatching(TanImage& image);
   static void Write(TanImage& image);
+  static void Failed(TanImage& image);
   static void FlushWrittenSoFar(TanImage& image);
   // Images given and not yet written: waiting, or with a writer (under the lock).
   std::size_t Unwritten() const { return static_cast<std::size_t>(given_ - taken_) - done_.size(); }

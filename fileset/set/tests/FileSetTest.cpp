@@ -18,6 +18,8 @@
 #include <regex>
 #include <sstream>
 #include <random>
+#include <new>
+#include <thread>
 
 #include "components/tagbook/TagNames.h"
 #include "platform/files/WriterJournal.h"
@@ -993,6 +995,41 @@ TEST_F(FileSet, AFolderSaveWhoseFolderCannotBeFlushedLeavesNoNewDicomDir) {
   TanDicomFileSet set;
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
   EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
+}
+
+// Writing an image on one of the save's writer threads throws (no memory for it:
+// std::bad_alloc): the image fails with that reason and the save with it, every file as it was,
+// instead of std::terminate ending the program in the middle of the save. The same save then
+// succeeds whole.
+TEST_F(FileSet, AFolderSaveWhoseWriterThreadThrowsChangesNothing) {
+  const std::map<std::string, std::string> before = LargeImages(folder_, 4, "");
+  {
+    std::atomic<int> writes{0};
+    std::atomic<bool> onWriterThread{false};
+    const std::thread::id pass = std::this_thread::get_id();
+    TanDicomFileObject::FWriteFaultHook = [&](uint64_t) -> bool {
+      if (++writes != 2) return true;
+      onWriterThread = std::this_thread::get_id() != pass;
+      throw std::bad_alloc();
+    };
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+    const bool saved = set.SaveWithImages();
+    TanDicomFileObject::FWriteFaultHook = nullptr;
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(onWriterThread) << "thrown where the save's writers write";
+    EXPECT_EQ(set.GetLastError().rfind("The file \"im", 0), 0u) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find(std::bad_alloc().what()), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+    EXPECT_FALSE(fs::exists(folder_ / "DICOMDIR"));
+    EXPECT_TRUE(Temporaries(folder_).empty());
+  }
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+  EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  for (const auto& [name, bytes] : before) EXPECT_TRUE(IsSaved(folder_ / name)) << name;
   ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
 }
 
