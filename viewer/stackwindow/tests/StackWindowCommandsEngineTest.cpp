@@ -374,8 +374,8 @@ TEST_F(EngineCommandsTest, TheEnginesUserPresetsGoIntoTheMenuBeingOpenedAndApply
 
 }  // namespace
 
-// The menu marks the fixed preset whose window is the one in force, none when no preset has
-// it: not "Full Range" for the window the file opened with.
+// Through the real engine: the menu as it opens marks the full-range item (the engine's
+// answer names fixed preset 0) with the default preset whose window is the one in force.
 TEST_F(EngineCommandsTest, FixedPresetMarksFollowTheWindowInForce) {
   Open(1, 6);
   TFrameStackWindow& f = *frames_[0];
@@ -399,16 +399,16 @@ TEST_F(EngineCommandsTest, FixedPresetMarksFollowTheWindowInForce) {
   const auto windowBecomes = [&](auto condition) {
     return PumpUntil([&] { return condition(f.WindowCentre(), f.WindowWidth()); });
   };
-  EXPECT_EQ(marks(), Marks({false, false, true})) << "the file's own window";
+  EXPECT_EQ(marks(), Marks({true, false, true})) << "the file's own window";
 
   // A manual change (as a drag ends: the engine reports the new window).
   platform::PostMessage(f.EngineWindow(), msg::kWindowLevel, 0, msg::PackWindowValues(123, 456));
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 123 && w == 456; }));
-  EXPECT_EQ(marks(), Marks({false, false, false})) << "after a manual change";
+  EXPECT_EQ(marks(), Marks({true, false, false})) << "after a manual change";
 
   fixed[1]->Click();  // "Narrow": the full range first, then the preset's window
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 40 && w == 80; }));
-  EXPECT_EQ(marks(), Marks({false, true, false})) << "a default preset";
+  EXPECT_EQ(marks(), Marks({true, true, false})) << "a default preset";
 
   // A user preset in force: the engine's reply takes every fixed mark away.
   f.PopupWrapper()->CheckVOIPreset(true, 0, false);

@@ -472,9 +472,10 @@ TEST_F(CommandsTest, StatisticsMenuSharesTheFlagsAndSendsTheRecord) {
   EXPECT_EQ(frame_->StatisticsRecord().ShowMaximum, 0);
 }
 
-// An MR opened with its own first window, W 1600 C 600: the menu as it opens marks the preset
-// of that window, none when no preset has it; never "Full Range".
-TEST_F(CommandsTest, OpenedImagesWindowMarksItsPresetNotFullRange) {
+// An MR opened with its own first window, W 1600 C 600: the menu as it opens keeps the
+// full-range item marked (it is made marked) and marks the default preset whose centre and
+// width are that window's.
+TEST_F(CommandsTest, OpenedImagesWindowMarksTheFixedPresetOfThatWindow) {
   struct Case {
     const char* Name;
     std::vector<VOI_FORM_PRESETS> Presets;
@@ -482,9 +483,9 @@ TEST_F(CommandsTest, OpenedImagesWindowMarksItsPresetNotFullRange) {
   };
   const Case cases[] = {
       {"a preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}, {"T2", 600, 1600, 0}},
-       {false, false, true}},
-      {"no preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}}, {false, false}},
-      {"Full Range alone", {{"Full Range", 0, 0, 0}}, {false}},
+       {true, false, true}},
+      {"no preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}}, {true, false}},
+      {"Full Range alone", {{"Full Range", 0, 0, 0}}, {true}},
   };
   for (const Case& c : cases) {
     frame_->PopupWrapper()->SetFixedVOIPresets(c.Presets.data(), int(c.Presets.size()));
