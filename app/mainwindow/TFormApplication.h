@@ -276,10 +276,9 @@ class TFormApplication : public TForm {
   bool IsWindowOfStack(iSTACK_WINDOW* window, const char* stack, bool wait);
   // The cell holding the centre of a rectangle given in parts of the client panel; -1: none.
   int FindCellAtPosition(double x, double y, double w, double h);
-  bool LoadStackIntoCell(const char* stack, int cell, bool reinitialise, bool waitForEngine);
-  // Waits (each wait bounded, ending on an engine's death) until the engines of the windows in
-  // the cells are ready: placed stacks start their engines together and are waited for here.
-  void WaitForCellEngines();
+  // The stack's tile opens it in the cell or moves its window there; with `wait` a moved
+  // window's engine is re-initialised. The engine is waited for in either case.
+  bool LoadStackIntoCell(const char* stack, int cell, bool wait);
   // The patient, study, series and stack of a stack key in the file set; false when none.
   bool FindStackReference(const std::string& key, int& patient, int& study, int& series, int& stack) const;
   // The study reference text: the shown patient's index, "-" and the study's UID.

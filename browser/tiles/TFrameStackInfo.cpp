@@ -408,7 +408,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
 void TFrameStackInfo::Show() { ShowOrPlace(-1); }
 void TFrameStackInfo::ShowInCell(int cell) { ShowOrPlace(cell); }
 
-void TFrameStackInfo::ShowOrPlace(int cell, bool waitForHandOver) {
+void TFrameStackInfo::ShowOrPlace(int cell) {
   if (!usable_ || shown_) return;
   lastActivity_ = LocalTimeStamp();
   if (lossyWanted_ != lossyApplied_) {
@@ -416,7 +416,7 @@ void TFrameStackInfo::ShowOrPlace(int cell, bool waitForHandOver) {
     if (engine_.IsRunning()) StopEngine();
   }
   const bool created = cell < 0 ? CreateStackWindow() : CreateStackWindowInCell(cell);
-  shown_ = created && StartEngine(waitForHandOver);
+  shown_ = created && StartEngine();
   SetViewChecked(shown_);
   if (shown_) {
     shapeInfo->SetColor(HostColor(L"cSelected", shapeInfo->Color()));
@@ -589,7 +589,7 @@ uint32_t TFrameStackInfo::EngineStartTimeoutMs() {
   return value > 0 && value <= 3600000 ? static_cast<uint32_t>(value) : kEngineStartTimeoutMs;
 }
 
-bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
+bool TFrameStackInfo::StartEngine() {
   if (engine_.IsRunning()) return true;
   if (!stackWindow_) return false;
   const std::string path = platform::ProgramFolder() + "Pixtrane.exe";
@@ -608,15 +608,8 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   engine_.SetExitCallback([tile](bool stopped) {
     if (!stopped) platform::PostMessage(tile, tile_msg::kEngineDied, 0, 0);
   });
-  // For speed, a hanging protocol's placements start without waiting for the hand-over, so its
-  // engines start together; the launcher's watcher still ends an engine that never takes its
-  // lists, reported as an engine that ended: the user is asked whether to start it again.
-  const bool started =
-      waitForHandOver
-          ? engine_.Start(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
-                          EngineStartTimeoutMs())
-          : engine_.Launch(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
-                           EngineStartTimeoutMs());
+  const bool started = engine_.Start(images, presentationStates, frames, arguments, path,
+                                     stackWindow_->PanelHandle(), EngineStartTimeoutMs());
   if (started) lossyApplied_ = lossyWanted_;
   if (stackWindow_) stackWindow_->SetEngineStarted(started);
   return started;

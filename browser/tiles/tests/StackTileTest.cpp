@@ -523,11 +523,14 @@ TEST_F(StackTile, PlaceInCellOpensOrMovesAndRefusesAWindowWithoutCell) {
   EXPECT_EQ(Window()->CellIndex(), 2);
   EXPECT_TRUE(tile->IsSelected());
   EXPECT_EQ(Window()->reinitialised, 0);
+  // It returned once the engine was ready, and then set the maximize button.
+  EXPECT_TRUE(Window()->ready);
+  EXPECT_EQ(Window()->maximizedButton, std::vector<bool>{true});
 
-  Window()->ready = true;
   EXPECT_TRUE(tile->PlaceInCell(0, false, true));
   EXPECT_EQ(Window()->CellIndex(), 0);
   EXPECT_EQ(Window()->reinitialised, 1);
+  EXPECT_TRUE(Window()->ready) << "the reinitialised engine was waited for";
 
   // An engine that never answers the reinitialisation: the wait ends at its time-out.
   Window()->answerReinitialise = false;
@@ -542,28 +545,6 @@ TEST_F(StackTile, PlaceInCellOpensOrMovesAndRefusesAWindowWithoutCell) {
   Window()->SetCell(-1);
   EXPECT_FALSE(tile->PlaceInCell(1, false, true));
   EXPECT_EQ(Window()->reinitialised, 2);
-}
-
-// Placing without waiting: the window is in its cell, selected and its engine running before
-// any ready report, and a reinitialisation is sent without waiting for its answer.
-TEST_F(StackTile, PlaceInCellWithoutWaitingStartsTheEngineAndReturns) {
-  tile->Fill(Description(0, 0, 0));
-  // The clock moves only when a wait sleeps: it shows whether a call waited for the engine.
-  platform::testing::FakeClock clock;
-  const uint32_t start = clock.Now();
-  EXPECT_TRUE(tile->PlaceInCell(2, true, true, false));
-  ASSERT_TRUE(tile->IsShown());
-  EXPECT_TRUE(tile->IsEngineRunning());
-  EXPECT_EQ(Window()->CellIndex(), 2);
-  EXPECT_TRUE(tile->IsSelected());
-  EXPECT_FALSE(Window()->ready);
-  EXPECT_EQ(Window()->maximizedButton, std::vector<bool>{true});
-
-  Window()->answerReinitialise = false;
-  EXPECT_TRUE(tile->PlaceInCell(0, false, true, false));
-  EXPECT_EQ(Window()->CellIndex(), 0);
-  EXPECT_EQ(Window()->reinitialised, 1);
-  EXPECT_LT(clock.Now() - start, TFrameStackInfo::kEngineWaitTimeoutMs);
 }
 
 TEST_F(StackTile, TheChooserMovesOnlyToACellOfTheMatrix) {
