@@ -95,7 +95,6 @@ class TStudyBoxOf : public vistrel_main::iSTUDY_BOX {
       info.Modality = d.Modality;
       info.BodyPart = d.BodyPart;
       info.Description = d.Description;
-      info.Hint = d.Hint;
       return true;
     };
     FBox->OnEngineFilesRequest = c.EngineFileLists;

@@ -36,7 +36,6 @@ struct TStackTileDescription {
   std::wstring MainLabel;
   std::string SeriesDate, SeriesTime, Modality, BodyPart;
   std::wstring Description;
-  std::wstring Hint;  // the tile's hint; empty for none
 };
 
 // The study box's callbacks that the main window binds.

@@ -53,11 +53,7 @@ struct TStackDescription {
   std::wstring Protocol;
   std::string Date, Time, Modality, BodyPart;
   std::wstring Description;
-  std::wstring Hint;  // shown over the tile; empty for none
 };
-
-// `text`, or black or white where `text` would hardly stand out on `panel`.
-TColor ReadableTextColor(TColor text, TColor panel);
 
 // What a tile takes from the start-up record: the texts of its GUI_STRINGS page (the design's
 // text for one the page lacks) and the engines' initialisation modes. A tile set reads them
@@ -242,7 +238,6 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   void StripLossyClick(TObject* sender);
   void SetViewChecked(bool checked);
   void SetTextColor(TColor color);
-  TColor FixedWhite() const;
   TColor HostColor(const wchar_t* name, TColor fallback) const;
   bool CreateWindowFor(int cell);
   void InstallRequests(iTILE_STACK_WINDOW* window);

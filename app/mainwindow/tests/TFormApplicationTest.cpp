@@ -1228,9 +1228,9 @@ TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
   EXPECT_EQ(form_->FStudyIndex, 0);
 }
 
-// A series with a slice missing is shown as two stacks (the pictures of each are whole): both
-// tiles say why in their hint; the tile of a whole series has none.
-TEST_F(MainWindow, TilesOfASeriesSplitAtAMissingSliceNameTheGap) {
+// A series with a slice missing is shown as two stacks: the description of each tile holds the
+// fields of the record and nothing more (no hint naming the missing slice), in their order.
+TEST_F(MainWindow, TileDescriptionsHoldTheRecordsFieldsOnly) {
   struct Slices {
     const char* SeriesNumber;
     std::vector<int> Numbers;  // instance numbers; slice n lies at z = 2.5 (n - 1)
@@ -1250,19 +1250,23 @@ TEST_F(MainWindow, TilesOfASeriesSplitAtAMissingSliceNameTheGap) {
     }
   WriteOwnDicomDir(program_.path());
   form_->OpenStandaloneFileSet();
-  const std::wstring why = L"Series shown as 2 stacks: 1 image missing between images 3 and 5 (at 7.5 mm).";
   const struct {
-    int SeriesNumber;
-    int ImageCount;
-    std::wstring Hint;
-  } expected[] = {{4, 3, why}, {4, 2, why}, {5, 5, L""}};
+    int Series, Stack, SeriesNumber, ImageCount;
+  } expected[] = {{0, 0, 4, 3}, {0, 1, 4, 2}, {1, 0, 5, 5}};
   for (int stack = 0; stack < 3; ++stack) {
     TStackTileDescription tile;
     ASSERT_TRUE(form_->GetStackTileInfo(0, stack, tile));
-    platform::DeleteBitmap(tile.Icon);
-    EXPECT_EQ(tile.SeriesNumber, expected[stack].SeriesNumber) << stack;
-    EXPECT_EQ(tile.ImageCount, expected[stack].ImageCount) << stack;
-    EXPECT_EQ(tile.Hint, expected[stack].Hint) << stack;
+    // Exactly the twelve fields of the record, in its order: a field more does not bind.
+    auto& [studyIndex, seriesIndex, stackIndex, icon, seriesNumber, imageCount, mainLabel, seriesDate, seriesTime,
+           modality, bodyPart, description] = tile;
+    platform::DeleteBitmap(icon);
+    EXPECT_EQ(studyIndex, 0) << stack;
+    EXPECT_EQ(seriesIndex, expected[stack].Series) << stack;
+    EXPECT_EQ(stackIndex, expected[stack].Stack) << stack;
+    EXPECT_EQ(seriesNumber, expected[stack].SeriesNumber) << stack;
+    EXPECT_EQ(imageCount, expected[stack].ImageCount) << stack;
+    EXPECT_EQ(modality, "CT") << stack;
+    (void)mainLabel, (void)seriesDate, (void)seriesTime, (void)bodyPart, (void)description;
   }
 }
 
