@@ -2,8 +2,6 @@
 // resources, the show handler and the window procedure.
 #include "app/mainwindow/TFormApplication.h"
 
-#include <chrono>
-
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "gui/widgets/StudyStatusControl.h"
 
@@ -116,10 +114,6 @@ TFormApplication::~TFormApplication() {
   // Stack windows go with the client area before the panel whose tiles made them.
   FClientArea.reset();
   FStudyBoxFrameSet.reset();
-  // The last missing-image check is given a while to end, so that it does not outlive the
-  // application it answers through (a window made and ended again, as in the tests; the program
-  // itself ends without this). One that hangs on a folder that stopped answering is left.
-  if (FMissingImagesCheck.valid()) FMissingImagesCheck.wait_for(std::chrono::seconds(30));
 }
 
 TToolButton* TFormApplication::AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint) {

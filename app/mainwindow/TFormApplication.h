@@ -14,7 +14,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -182,9 +181,6 @@ class TFormApplication : public TForm {
   int FArchiveProgress = 1;
   std::unique_ptr<TfrmPatientInfo> FPatientInfo;
   std::unique_ptr<TfrmMessagePanel> FMessagePanel;
-  // What the message line was told of the listed patient's study without stacks; it goes
-  // with that patient.
-  std::wstring FNoStackMessage;
   System::AnsiString FHelpPath;
   bool FAutoRun = false;
   bool FShowDicomInfo = false;
@@ -378,21 +374,9 @@ class TFormApplication : public TForm {
   // mode the local file-set proxy follows that DICOMDIR (none while it is empty: a folder whose
   // DICOMDIR was not saved).
   void FollowOpenedFileSet(const std::string& dicomDirPath);
-  // The message line's word on the images an opened DICOMDIR lists whose files are gone: how
-  // many of how many, and the log beside the program that names each. The tiles keep the
-  // DICOMDIR's counts (a missing image is a gap in its stack, shown as one). The files are
-  // looked at on a thread of their own (20,000 images are 20,000 looks at the disk, which the
-  // first picture need not wait for); the answer comes through the GUI thread's queue and is
-  // told only while its check is the latest one of this window.
-  void TellMissingImages();
   // Tells the user, once, of each save the clean-up at the start completed or put back after it
   // had been cut short (platform::TakeWriterNotices).
   void TellSettledSaves();
-  // The latest check: the end of its detached thread (waited for, under a limit, by the
-  // window's end only) and the token its answer needs, which the next check or the window's
-  // end drops.
-  std::future<void> FMissingImagesCheck;
-  std::shared_ptr<int> FMissingImagesToken;
   std::string FLastFolder;
   // The folder's DICOMDIR written (after the question to overwrite one there), with the bar
   // showing the pixel-data index being built. False when the user kept the old one or the
