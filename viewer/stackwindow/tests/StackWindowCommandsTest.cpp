@@ -105,20 +105,20 @@ TEST_F(CommandsTest, ZoomItemsPostTheFactorOrTheFit) {
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kMprZoomToFit});
 }
 
-// A stack of several images that forms no volume: the engine's reason (its record to the work
-// area) is told on the reconstruction button's hint and in the tool bar's hint line; the menu
-// has no reconstruction item then. A volume has its item and the button its own hint.
-TEST_F(CommandsTest, ReconstructionNotOfferedIsToldOnTheButtonsHintNotInTheMenu) {
+// A stack of several images that forms no volume: the reconstruction button is hidden and the
+// menu has no reconstruction item. Only the protocol's codes travel: a WM_COPYDATA record 0x8013
+// to the work area (no record of the table) changes neither the button's hint nor the window
+// and level hint line. A volume has its item.
+TEST_F(CommandsTest, ReconstructionNotOfferedHasNoItemAndAnUnknownRecordChangesNothing) {
   const std::wstring own = frame_->tbMPR->Hint();
-  const std::string reason = "slice 2 is shifted 1.29 mm across the normal (a tilted gantry or a moved table)";
-  const std::wstring wide = platform::Utf8ToWide(reason);
   frame_->WorkAreaReconstructionAvailable(false);
-  platform::CopyDataStruct record{msg::kNoReconstructionReason, uint32_t(reason.size()), reason.data()};
+  const std::string reason = "slice 2 is shifted 1.29 mm across the normal";
+  platform::CopyDataStruct record{msg::kReconstructionAvailable, uint32_t(reason.size()), reason.data()};
   platform::SendMessage(frame_->WorkArea()->Handle(), platform::kWmCopyData, platform::WParam(engine_.Handle()),
                         platform::LParam(&record));
   EXPECT_FALSE(frame_->tbMPR->Visible());
-  EXPECT_EQ(frame_->tbMPR->Hint(), own + L": " + wide);
-  EXPECT_NE(frame_->lblVOIHint->Caption().find(wide), std::wstring::npos);
+  EXPECT_EQ(frame_->tbMPR->Hint(), own);
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L"");
   frame_->pmWorkareaPopup->Popup(150, 150);
   TTntMenuItem* mpr = Item(L"imMPRMode");
   EXPECT_EQ(mpr->Parent(), nullptr) << "no reconstruction item without a reconstruction";
@@ -130,15 +130,6 @@ TEST_F(CommandsTest, ReconstructionNotOfferedIsToldOnTheButtonsHintNotInTheMenu)
   frame_->pmWorkareaPopup->Popup(150, 150);
   EXPECT_EQ(mpr->Parent(), Item(L"imTools"));
   EXPECT_TRUE(mpr->Enabled);
-  frame_->pmWorkareaPopup->Shown()->close();
-  Application->ProcessMessages();
-
-  // One image: no reconstruction, and nothing to tell.
-  frame_->WorkAreaReconstructionAvailable(false);
-  frame_->WorkAreaImageCount(1);
-  EXPECT_EQ(frame_->tbMPR->Hint(), own);
-  frame_->pmWorkareaPopup->Popup(150, 150);
-  EXPECT_EQ(mpr->Parent(), nullptr);
   frame_->pmWorkareaPopup->Shown()->close();
   Application->ProcessMessages();
 }
