@@ -98,6 +98,8 @@ class TFormApplication : public TForm {
   // --- Components (the form resource) ---
   TPanel *pnlTop, *pnlTools, *pnlToolButtons;
   TWrappingToolBar* tbPatients;
+  // Right of tbPatients: the hanging-protocol button, the advanced tools, the system buttons.
+  TToolBar *tbViewMode, *tbAdvanced, *tbSystemButtons;
   TToolButton *tbFile, *tbFirstPatient, *tbPrevPatient, *tbPatientsList, *tbNextPatient, *tbLastPatient;
   TToolButton *tbStudyStatus, *ToolButton9, *tbHP, *tbAdvancedTools, *tbAbout, *tbMinMax, *tbClose;
   TToolButton *tbSaveKeyImages, *tbLossyMode, *ToolButton8, *ToolButton1, *tbSortingForward;
@@ -756,7 +758,8 @@ class TFormApplication : public TForm {
   std::unique_ptr<TMainWindowPrintHost> FPrintHost;
   std::unique_ptr<vistrel::TanMainWindowPrintCommands> FPrintCommands;
   bool FDicomPrintConfigured = false;
-  TToolButton* AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint);
+  // A button of tbPatients, or of the bar given.
+  TToolButton* AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint, TToolBar* bar = nullptr);
   void ConnectStandaloneNavigation();
   void ClearPatientNavigation();
   void ClearShownFileSet();

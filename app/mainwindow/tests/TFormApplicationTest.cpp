@@ -282,7 +282,8 @@ TEST_F(MainWindow, ToolBarHoldsTheBroadcastToolsInOrder) {
 }
 
 // A window too narrow for the tool bar's buttons in one row: the strip takes a second row, so
-// the close button at the end stays inside the bar, uncovered; wide again, one row.
+// the last button stays inside the bar, uncovered; the close button keeps the strip's right
+// end beside it; wide again, one row.
 TEST_F(MainWindow, TheToolStripTakesARowMoreWhenTheButtonsDoNotFit) {
   TFormApplication& f = *form_;
   f.pnlToolButtons->SetVisible(true);  // as the start-up shows it
@@ -291,8 +292,11 @@ TEST_F(MainWindow, TheToolStripTakesARowMoreWhenTheButtonsDoNotFit) {
     SCOPED_TRACE(width);
     f.SetBounds(0, 0, width, 700);
     f.AlignControls();
-    EXPECT_LE(f.tbClose->Left() + f.tbClose->Width(), f.tbPatients->Width());
-    EXPECT_LE(f.tbClose->Top() + f.tbClose->Height(), f.tbPatients->Height());
+    EXPECT_LE(f.tbLossyMode->Left() + f.tbLossyMode->Width(), f.tbPatients->Width());
+    EXPECT_LE(f.tbLossyMode->Top() + f.tbLossyMode->Height(), f.tbPatients->Height());
+    EXPECT_EQ(f.tbSystemButtons->Left() + f.tbSystemButtons->Width(), f.pnlToolButtons->Width());
+    EXPECT_LE(f.tbClose->Left() + f.tbClose->Width(), f.tbSystemButtons->Width());
+    EXPECT_GE(f.tbSystemButtons->Left(), f.tbPatients->Left() + f.tbPatients->Width());
     EXPECT_EQ(f.pnlTop->Height(), oneRow + (f.tbPatients->RowCount() - 1) * f.tbPatients->ButtonHeight);
     EXPECT_EQ(f.tbPatients->RowCount() > 1, width == 600);
   }
@@ -1285,7 +1289,8 @@ TEST_F(MainWindow, StackTilesAndPlacementCarryTheWindowsSettings) {
 
 // A DICOMDIR holds one patient record per Patient ID: the windows' first images tell whether its
 // studies name one patient. Once images of two studies disagree the message line says so, once
-// for the ID; the records stay one patient.
+// for the ID; the records stay one patient. This is the one notice of the program's own on the
+// line (a wrong patient's images shown as a prior are a plainly wrong result).
 TEST_F(MainWindow, StacksOfOnePatientIDWhoseImagesNameTwoPeopleAreToldOnce) {
   struct Case {
     const char* what;
