@@ -125,17 +125,16 @@ void StackEngine::BecomeReady() {
     spacing = headers_[0].SliceThickness;
   }
   Post(msg::kPositionFactor, WParam(flag), Fixed(spacing));
-  // Reconstruction only from images that form a volume; the reason why not follows the first
-  // picture (SendNoReconstructionReason below).
-  Post(msg::kReconstructionAvailable, 0, mpr_.Check(headers_) ? 1 : 0);
+  // Reconstruction only from images that form a volume.
+  ReportReconstruction(mpr_.Check(headers_));
   // The list identifier is the engine's own: 1.
   Post(msg::kPresentationStatesAvailable, states_.empty() ? 0 : 1, states_.empty() ? 0 : 1);
   Post(msg::kBlendingAvailable, 0, 0);
   Post(msg::kEngineReady, 0, 0);
-  // The picture first: the two records wait on the frame's GUI thread, which is busy while
-  // the workstation starts. Without the panel's size yet (it comes with the frame's answer to
-  // the window report), the first image is decoded and its colour table made while that wait
-  // lasts, so that the first picture is drawn from them when the size comes.
+  // The picture first (it takes the panel's size), then the two records. Without a size (a
+  // panel that does not tell it, or one of no size yet), the first image is decoded and its
+  // colour table made meanwhile, so that the first picture is drawn from them when the size
+  // comes with 0x8003.
   Draw();
   if (!surface_ && Count() > 0) {
     const int first = Stack(current_);
@@ -144,7 +143,6 @@ void StackEngine::BecomeReady() {
   }
   SendModality();
   SendImagePlane();
-  SendNoReconstructionReason();
   platform::PostMessage(window_->Handle(), kReadAhead, 0, 0);
 }
 
@@ -245,7 +243,15 @@ void StackEngine::Resize(int width, int height) {
   if (ready_ && view_.ZoomFits) ReportZoom();
 }
 
+void StackEngine::TakePanelSize() {
+  int width = 0, height = 0;
+  if (platform::GetClientSize(panel_, width, height) && width > 0 && height > 0) Resize(width, height);
+}
+
 void StackEngine::Draw() {
+  // The first picture takes the panel's size itself: the sizes the panel posted before it knew
+  // this engine's window never came.
+  if (!surface_ && ready_) TakePanelSize();
   if (!surface_ || !ready_) return;
   reconstructionDrawPending_ = false;  // this drawing serves a reconstruction drawing asked for
   if (mpr_.Active()) return DrawReconstruction();
@@ -404,17 +410,10 @@ void StackEngine::SendModality() {
 }
 
 void StackEngine::ReportReconstruction(bool available) {
-  if (!available) SendNoReconstructionReason();
+  // Why a stack of several images is no volume goes to the engine's own log only: the panel
+  // takes no record for it.
+  if (!available && headers_.size() >= 2) std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", mpr_.Reason().c_str());
   Post(msg::kReconstructionAvailable, 0, available ? 1 : 0);
-}
-
-void StackEngine::SendNoReconstructionReason() {
-  // A single image is no volume, and its frame offers no reconstruction to explain.
-  if (mpr_.Available() || headers_.size() < 2) return;
-  const std::string& reason = mpr_.Reason();
-  std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", reason.c_str());
-  platform::CopyDataStruct record{msg::kNoReconstructionReason, uint32_t(reason.size()), reason.data()};
-  platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }
 
 void StackEngine::SendImagePlane(bool whenMoved) {

@@ -148,6 +148,9 @@ class StackEngine {
   // The cell under a panel point: the position of its image and the cell-relative point.
   bool CellAt(int x, int y, int& position, double& sx, double& sy) const;
   void Resize(int width, int height);
+  // The work-area panel's client size, asked of the panel's window (as GetClientRect reads it),
+  // becomes the picture's size when the panel tells it.
+  void TakePanelSize();
   double CurrentZoom() const;
   InformationOverlay CurrentOverlay() const;
   // The overlay of one image of the stack (its position among the images shown) as drawn with
@@ -166,7 +169,6 @@ class StackEngine {
   // Reconstruction availability: when the stack's images form no volume, the reason goes to
   // the panel first (a record) and to stderr.
   void ReportReconstruction(bool available);
-  void SendNoReconstructionReason();
   // The plane record of what is shown: the current image's, or in reconstruction mode the
   // reconstructed plane's. With `whenMoved` only when it differs from the last one sent.
   void SendImagePlane(bool whenMoved = false);

@@ -90,7 +90,8 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
        [](StackEngine& e, WParam w, LParam l) { e.AnswerPresets(platform::WindowHandle(w), int(l)); }},
   };
   static const Table kServedWhenReady = {
-      {msg::kPaint, &StackEngine::Draw},
+      // A repaint of the panel: it may have been resized before this engine's window was known.
+      {msg::kPaint, [](StackEngine& e, WParam, LParam) { e.TakePanelSize(); e.Draw(); }},
       {msg::kRedraw, &StackEngine::Draw},
       {msg::kMatrix, &StackEngine::OnMatrix},
       {msg::kZoom, &StackEngine::OnZoom},

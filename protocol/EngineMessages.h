@@ -50,10 +50,6 @@ constexpr uint32_t kModalityText = 0x8063;
 constexpr uint32_t kImagePlane = 0x801B;              // also: focus (posted), reference lines (record)
 constexpr uint32_t kKeyImageData = 0x801E;            // also: add a key image (posted)
 constexpr uint32_t kMprProjection = 0x80D3;           // also: secondary reconstruction request
-// Why a stack of several images gives no reconstruction (UTF-8, no terminator), sent whenever
-// the engine reports 0x8013 with 0 for it; the frame tells it where the reconstruction item
-// would be.
-constexpr uint32_t kNoReconstructionReason = kReconstructionAvailable;
 
 // ---- Engine to other windows ----
 constexpr uint32_t kPresetInEffect = 0x8061;  // to the frame: wParam user preset, lParam index; also apply a user preset

@@ -8,7 +8,6 @@
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/export/CollectExportJob.h"
 #include "derived/export/ExportJobRun.h"
-#include "derived/export/ExportJobWatch.h"
 #include "derived/export/PictureFile.h"
 #include "derived/export/ExportPaths.h"
 #include "derived/export/TFormExportAVI.h"
@@ -33,18 +32,6 @@ inline ORN_export::TExportLook ExportLook(const vistrel_main::TFormApplication& 
   return look;
 }
 
-// The main window's message line (UTF-8 texts); it lives as long as the program.
-inline std::function<void(const std::string&)> MessageLineOf(vistrel_main::TFormApplication& window) {
-  return [&window](const std::string& message) {
-    if (window.FMessagePanel) window.FMessagePanel->SetMessage(platform::Utf8ToWide(message));
-  };
-}
-
-// The message line's word on a written file: where it went.
-inline void SayWritten(TFrameStackWindow* frame, const char* what, const std::wstring& path) {
-  if (frame->OnPrintMessage) frame->OnPrintMessage(std::string(what) + " written to " + ORN_export::Narrow(path));
-}
-
 inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
   // A PDF file named without its folder goes where a picture export would go.
   frame.OnPdfFilePath = [f = &frame](const std::string& typed) {
@@ -66,7 +53,6 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       form.Setup(folder, target.Name);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
-      if (form.FilmWritten() && dialog.WindowAlive()) SayWritten(f, "The film was", form.WrittenPath());
     } else {
       ORN_export::TFormExportAVI form(nullptr);
       form.ApplyLook(ExportLook(window));
@@ -74,7 +60,6 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       wire(form);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
-      if (form.FilmWritten() && dialog.WindowAlive()) SayWritten(f, "The film was", form.WrittenPath());
     }
   };
   frame.OnPictureExportForm = [&window](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target,
@@ -91,7 +76,6 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       form.Setup(folder, target.Name);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
-      if (form.Written() && dialog.WindowAlive()) SayWritten(f, "The picture was", form.TargetFile());
       return false;
     }
     ORN_export::TFormExportBMP form(nullptr, suffix);
@@ -100,7 +84,6 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
     wire(form);
     TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
     if (form.ShowModal() != mrOk || !dialog.WindowAlive()) return false;
-    if (form.Written()) SayWritten(f, "The picture was", form.TargetFile());
     choice.Scope = form.GetExportScope();
     choice.Path = form.GetFilePath();
     choice.Jpeg = form.IsJpeg();
@@ -165,17 +148,11 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
       ORN_export::TExportPage(window.FResources, L"GUI_STRINGS").Text(L"title_not_for_diagnose", job.band_text,
                                                                          ORN_export::kDefaultBandText);
     // The program is the one in the program's folder (a bare name ran whatever
-    // "Snapsheaf.exe" the current folder held), and its end is reported on the message line
-    // (a run that failed after its start passed unnoticed).
+    // "Snapsheaf.exe" the current folder held).
     std::unique_ptr<platform::Process> program;
     const ORN_xml::ExportRunResult result =
         ORN_xml::StartExportJob(job, platform::ProgramFolder(), LaunchExportProgram, &program);
-    if (result == ORN_xml::ExportRunResult::Started) {
-      // The word on its end comes to the main window's message line, whatever became of the frame.
-      ORN_xml::WatchExportJob(std::move(program), ORN_xml::JobPictureCount(job), std::string(choice.Folder.c_str()),
-                              MessageLineOf(window));
-      return true;
-    }
+    if (result == ORN_xml::ExportRunResult::Started) return true;
     // The document this job wrote goes with the job; the frame then removes the job folder
     // when nothing else is in it.
     ORN_xml::RemoveUnstartedJobDocument(job, result);

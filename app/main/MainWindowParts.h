@@ -70,7 +70,6 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   frame.AreAllStacksLossy = [&window] { return window.AreAllStacksLossy(); };
   frame.HasLossyStack = [&window] { return window.HasLossyStack(); };
   frame.IsToolShortcut = [&window](uint16_t key, TShiftState shift) { return window.GeneralToolTakesKey(key, shift); };
-  frame.OnPrintMessage = MessageLineOf(window);
   InstallSecondaryMprClosures(frame, window);
 }
 

@@ -95,7 +95,6 @@ class TStudyBoxOf : public vistrel_main::iSTUDY_BOX {
       info.Modality = d.Modality;
       info.BodyPart = d.BodyPart;
       info.Description = d.Description;
-      info.Hint = d.Hint;
       return true;
     };
     FBox->OnEngineFilesRequest = c.EngineFileLists;
@@ -155,10 +154,9 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
   TControl* Control() override { return FPanel.get(); }
   // --- Hanging protocols ---
   bool ExpandStudyBox(int32_t study) override { return FPanel->ExpandStudy(study); }
-  bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise,
-                         bool waitForEngine) override {
+  bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise) override {
     auto* tile = dynamic_cast<ORN_browser::TStackInfoTile*>(FPanel->FindStackInfo(study, series, stack));
-    return tile && tile->Real()->PlaceInCell(cell, true, reinitialise, waitForEngine);
+    return tile && tile->Real()->PlaceInCell(cell, true, reinitialise);
   }
   int32_t FirstExpandedStudy() override {
     if (FPanel->BoxCount() == 0) return -1;

@@ -110,7 +110,7 @@ void ReportMainWindowButtons() {
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);
   if (gReportedWindow->tbAdvancedTools->Visible()) ReportButton("Tools", gReportedWindow->tbAdvancedTools);
-  // The general tools' frame at the strip's right end.
+  // The general tools' frame, right of the advanced tools.
   if (gReportedWindow->FGeneralTools && gReportedWindow->FGeneralTools->Visible())
     ReportButton("ToolsFrame", gReportedWindow->FGeneralTools);
 }

@@ -2,10 +2,7 @@
 // file set built from every DICOM file below a chosen folder, with its display stacks, and
 // saved as a DICOMDIR in that folder when the user agrees. The key images of the file set left
 // are settled first, and the program's file-set proxy follows the new DICOMDIR.
-#include <future>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/mainwindow/TFormApplication.h"
@@ -45,29 +42,6 @@ std::string FirstBitmapIn(const std::string& folder) {
   } while (platform::FindNextFile(find, &data));
   platform::FindClose(find);
   return found;
-}
-
-// The message line's word on the files a build left out: how many, the first reason of a file
-// that could not be added, how many were duplicates of a SOP instance another file holds (a
-// reason of their own, never hidden behind another one), and the log that names each of them.
-std::wstring LeftOutMessage(const std::vector<ORN_dicom::TanDicomFileSet::TanLeftOutFile>& files,
-                            const std::string& log) {
-  const std::string count = files.size() == 1 ? "1 file was" : std::to_string(files.size()) + " files were";
-  size_t duplicates = 0;
-  std::string firstOther;
-  for (const auto& file : files) {
-    if (file.duplicate) ++duplicates;
-    else if (firstOther.empty()) firstOther = file.reason;
-  }
-  std::string why;
-  if (duplicates == files.size()) {
-    why = duplicates == 1 ? "a duplicate SOP instance" : "duplicate SOP instances";
-  } else {
-    why = firstOther;
-    if (duplicates > 0)
-      why += "; " + std::to_string(duplicates) + (duplicates == 1 ? " duplicate SOP instance" : " duplicate SOP instances");
-  }
-  return platform::Utf8ToWide(count + " left out of the file set (" + why + "); see " + log);
 }
 
 // The box's word on the files a build that gave no file set left out: the first few by name
@@ -123,44 +97,6 @@ void TFormApplication::TellOpeningEnded() {
   if (OnOpeningEnded) OnOpeningEnded();
 }
 
-// At every opening of a DICOMDIR: a file set whose image files are partly gone opens with short
-// stacks, so the user is told. The files are looked at on a thread (for speed: the window does
-// not wait); the message line says how many are missing and the log beside the program names
-// each.
-void TFormApplication::TellMissingImages() {
-  // A check still looking at the files of the file set shown before is dropped, not waited
-  // for: on a network folder that stopped answering it may never end, and the next opening
-  // must not hang with it. Its thread holds copies only; its answer, if any, is thrown away.
-  FMissingImagesToken = std::make_shared<int>(0);
-  if (!FileSetOpen()) return;
-  const std::string folder = FFileSet.GetFolderWithSeparator();
-  const int32_t listed = FFileSet.GetDicomDir()->GetImageCount();
-  const std::string log = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;
-  auto tell = [this, folder, listed, log](const std::vector<std::string>& missing) {
-    if (missing.empty()) return;
-    for (const std::string& file : missing)
-      ORN_dicom::TanDicomFileSet::AppendErrorLog("The image file \"" + file + "\" of " + folder + "DICOMDIR is missing.\n",
-                                                 log);
-    FMessagePanel->SetMessage(platform::Utf8ToWide(std::to_string(missing.size()) + " of the " +
-                                                   std::to_string(listed) + " images of the DICOMDIR are missing; see " +
-                                                   log));
-  };
-  std::vector<std::string> paths = FFileSet.ImageFilePaths();
-  const std::weak_ptr<int> token = FMissingImagesToken;
-  std::packaged_task<void()> check([paths = std::move(paths), folder, token, tell] {
-    std::vector<std::string> missing = ORN_dicom::TanDicomFileSet::MissingFiles(folder, paths);
-    platform::QueueToGuiThread([missing = std::move(missing), token, tell] {
-      if (!token.expired()) tell(missing);
-    });
-  });
-  FMissingImagesCheck = check.get_future();
-  try {
-    std::thread(std::move(check)).detach();
-  } catch (const std::system_error&) {
-    tell(FFileSet.MissingImageFiles());  // no thread: looked at here
-  }
-}
-
 void TFormApplication::TellConflictingPatients() {
   // The records merge files by Patient ID alone: when the files of one ID disagree on the
   // patient's name, sex or birth date, the user hears of it before reading the studies side by
@@ -196,7 +132,9 @@ void TFormApplication::NoteImagePatient(iSTACK_WINDOW& window, const ORN_dicom::
   if (FToldConflictingPatients.count(id) != 0) return;
   for (const auto& [other, otherNamed] : studies) {
     if (other == uid || !ORN_dicom::PatientsDisagree(named, otherNamed)) continue;
-    // The message line, not a box: a protocol or the user is laying out the studies now.
+    // The message line, not a box: a protocol or the user is laying out the studies now. The
+    // line holds the host's messages only, save this notice: a wrong patient's images shown
+    // beside this patient's as a prior are a plainly wrong result, which the user must hear of.
     FToldConflictingPatients.insert(id);
     FMessagePanel->SetMessage(ConflictingPatientsText({id}));
     return;
@@ -250,10 +188,7 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
       ConnectStandaloneNavigation();
       ShowFirstOfSeveralPatients(count);
       tbPatientsList->Click();
-    } else {
-      FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
     }
-    TellMissingImages();
   }
   tbClose->SetEnabled(true);
   TellOpeningEnded();
@@ -312,15 +247,12 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   FollowOpenedFileSet("");
   // The program's file set has no reject folder: a file that cannot be added stays where it
   // is, untouched, since nobody agreed to move the user's files out of their folder. Each one is
-  // named with its
-  // reason in the reject log beside the program (not in the user's folder, which changes only
-  // when the user agrees to save), and the message line says so.
+  // named with its reason in the reject log beside the program (not in the user's folder, which
+  // changes only when the user agrees to save).
   const std::string leftOutLog = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;
   FFileSet.SetLeftOutLog(leftOutLog);
   FFileSet.BuildFromFolder(folder, true);
   FFileSet.SetLeftOutLog("");
-  const std::wstring leftOut =
-      FFileSet.GetLeftOutFiles().empty() ? L"" : LeftOutMessage(FFileSet.GetLeftOutFiles(), leftOutLog);
   if (!FFileSet.FValid) {
     bar->Hide();
     const auto& files = FFileSet.GetLeftOutFiles();
@@ -359,14 +291,11 @@ void TFormApplication::OpenFolderExecute(TObject*) {
       else tbPatientsList->OnClick = [this](TObject* s) { PatientListClick(s); };
       ShowFirstOfSeveralPatients(count);
       tbPatientsList->Click();
-    } else {
-      FMessagePanel->SetMessage(L"The folder holds no patients.");
     }
   }
   FFileSet.OnProgress = nullptr;
   FFileSet.OnFileDone = nullptr;
   bar.reset();
-  if (!leftOut.empty()) FMessagePanel->SetMessage(leftOut);
   tbClose->SetEnabled(true);
   TellOpeningEnded();
 }

@@ -42,10 +42,11 @@ bool TFormApplication::CreateGeneralTools(int buttonWidth, int buttonHeight) {
   FGeneralTools->SetName("frmGeneralTools");
   FGeneralTools->SetParent(pnlToolButtons);
   FGeneralTools->SetButtonSize(buttonWidth, buttonHeight);
-  // The advanced tools are buttons of the one tool bar here, which fills the strip from the
-  // left: the frame follows them at the strip's right end.
+  // The frame follows tbAdvanced: the bars right of tbPatients stand at the strip's right end
+  // (the system buttons last), and the frame goes in among them just right of tbAdvanced.
   FGeneralTools->SetWidth(10);
   FGeneralTools->SetAlign(alRight);
+  pnlToolButtons->SetChildIndex(FGeneralTools, pnlToolButtons->ChildIndex(tbAdvanced));
   FGeneralTools->OnGetTagValue = [this](const System::AnsiString& group, const System::AnsiString& element) {
     return GetCurrentImageTagValue(group, element);
   };

@@ -271,19 +271,20 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
                        viewMode = section(L"tbViewMode"), advanced = section(L"tbAdvanced"),
                        studiesSystem = section(L"tbStudiesSystem"), patientInfo = section(L"tbPatientInfo");
     popupBitmaps = section(L"popupBitmaps");
-    // The studies panel's tool bar is this form's tbStudiesSystem; the buttons that the
-    // design spreads over tbSystemButtons, tbViewMode and tbAdvanced all sit in tbPatients.
+    // The studies panel's tool bar is this form's tbStudiesSystem.
     auto* studiesBar = dynamic_cast<TToolBar*>(FindComponent("tbStudiesPanel"));
     app::SkinToolBar(this, images, studiesSystem, studiesBar, 24, 24);
     app::SkinToolBar(this, images, patientInfo, FPatientInfo->tbrNextTools, 24, 24);
     app::SkinToolBar(this, images, patientInfo, FPatientInfo->tbrPrevTools, 24, 24);
     app::SkinToolBar(this, images, patients, tbPatients, 32, 32);
-    app::SkinToolBar(this, images, system, tbPatients, 32, 32);
-    app::SkinToolBar(this, images, viewMode, tbPatients, 32, 32);
-    app::SkinToolBar(this, images, advanced, tbPatients, 32, 32);
+    app::SkinToolBar(this, images, system, tbSystemButtons, 32, 32);
+    app::SkinToolBar(this, images, viewMode, tbViewMode, 32, 32);
+    tbAdvanced->AutoSize = false;
+    app::SkinToolBar(this, images, advanced, tbAdvanced, 32, 32);
+    tbAdvanced->AutoSize = true;
     // Captions stand in for pictures until a skin gives the bar its pictures: a caption under
     // a picture does not fit a skinned button's height and would be drawn cut.
-    for (TToolBar* bar : {static_cast<TToolBar*>(tbPatients), studiesBar}) {
+    for (TToolBar* bar : {static_cast<TToolBar*>(tbPatients), tbSystemButtons, tbViewMode, tbAdvanced, studiesBar}) {
       if (!bar) continue;
       bar->ShowCaptions = bar->Images == nullptr;
       for (int i = 0; i < bar->ButtonCount(); ++i) bar->Buttons(i)->UpdateLook();

@@ -115,7 +115,7 @@ int TFormApplication::FindCellAtPosition(double x, double y, double w, double h)
   return -1;
 }
 
-bool TFormApplication::LoadStackIntoCell(const char* stack, int cell, bool reinitialise, bool waitForEngine) {
+bool TFormApplication::LoadStackIntoCell(const char* stack, int cell, bool wait) {
   if (NamesNoStack(stack) || !FStudyBoxFrameSet) return false;
   int patient = -1, study = -1, series = -1, index = -1;
   if (!FindStackReference(stack, patient, study, series, index)) return false;
@@ -124,22 +124,13 @@ bool TFormApplication::LoadStackIntoCell(const char* stack, int cell, bool reini
   if (!FStudyBoxFrameSet->ExpandStudyBox(study)) return false;
   // Expanding let messages run: the panel may have gone with them.
   return FStudyBoxFrameSet &&
-         FStudyBoxFrameSet->LoadStackIntoCell(study, series, index, cell, reinitialise, waitForEngine);
-}
-
-void TFormApplication::WaitForCellEngines() {
-  // The area is read again at every step: a wait pumps messages.
-  for (int i = 0; FClientArea && i < FClientArea->CellCount(); ++i)
-    if (iSTACK_WINDOW* window = FClientArea->CellWindow(i)) window->WaitForEngine();
+         FStudyBoxFrameSet->LoadStackIntoCell(study, series, index, cell, wait);
 }
 
 bool TFormApplication::PlaceStack(const char* stack, double x, double y, double w, double h) {
   if (NamesNoStack(stack)) return false;
   const int cell = FindCellAtPosition(x, y, w, h);
-  // For speed: the engine is not waited for here, so the engines of a protocol's stacks start
-  // together; each later command on a stack waits for its own (as does the end of the
-  // request), and the answer does not depend on the engine's readiness.
-  const bool result = cell >= 0 && LoadStackIntoCell(stack, cell, true, false);
+  const bool result = cell >= 0 && LoadStackIntoCell(stack, cell, true);
   Application->ProcessMessages();
   return result;
 }
@@ -151,7 +142,7 @@ bool TFormApplication::ShowStack(const char* stack) {
     if (IsWindowOfStack(FClientArea->CellWindow(i), stack, false)) window = FClientArea->CellWindow(i);
   if (!window) {
     const int cell = FClientArea->FindFirstEmptyCell();
-    if (cell >= 0 && LoadStackIntoCell(stack, cell, false, true) && FClientArea && cell < FClientArea->CellCount())
+    if (cell >= 0 && LoadStackIntoCell(stack, cell, false) && FClientArea && cell < FClientArea->CellCount())
       window = FClientArea->CellWindow(cell);
   }
   const bool result = window && window->MakeActive();

@@ -176,14 +176,8 @@ bool TFormApplication::BuildHPMenu(int study) {
 
 void TFormApplication::ApplyProtocolToStudy(int study, int protocol) {
   if (!FHPProxy) return;
-  const std::weak_ptr<bool> alive = FAlive;
-  {
-    TProtocolApplication application(*this);
-    FHPProxy->ApplyStudyProtocol(StudyReference(study), protocol);
-  }
-  // The placements started the engines together without waiting (for speed): the request ends
-  // once they are all ready, as it would have after waiting for each.
-  if (!alive.expired()) WaitForCellEngines();
+  TProtocolApplication application(*this);
+  FHPProxy->ApplyStudyProtocol(StudyReference(study), protocol);
 }
 
 void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, int protocol) {
@@ -205,10 +199,7 @@ void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, in
     }
     if (alive.expired()) return;
   }
-  if (!applied)
-    ApplyProtocolToStudy(study, protocol);
-  else
-    WaitForCellEngines();
+  if (!applied) ApplyProtocolToStudy(study, protocol);
 }
 
 void TFormApplication::InitializeHangingProtocols(bool addStudies) {

@@ -50,20 +50,6 @@ std::wstring StudyBoxTitle(const ORN_dicom::TanStudyIE& study) {
          study.GetStudyDescriptionW();
 }
 
-// Why a study's box has no stack to show, after the box's title.
-std::wstring NoStackMessage(const std::wstring& title, const ORN_dicom::TanStudyIE& study) {
-  std::string why;
-  if (study.FSeries.Count() == 0)
-    why = "it holds no series.";
-  else if (study.GetImageCount() == 0)
-    why = "its series hold no images, only other objects (" + std::to_string(study.FSeries.Count()) + " series).";
-  else
-    why = "the stacks of its " + std::to_string(study.GetImageCount()) + " images could not be formed.";
-  std::wstring name = title;
-  while (!name.empty() && name.back() == L' ') name.pop_back();
-  return L"No stack to show for the study " + name + L": " + platform::Utf8ToWide(why);
-}
-
 }  // namespace
 
 int TFormApplication::PatientCount() const {
@@ -81,9 +67,6 @@ void TFormApplication::ShowPatient(int patientIndex) {
   if (!FStudyBoxesComplete) platform::KillTimer(Handle(), FStudyBoxTimerId);
   FStudyBoxesComplete = false;
   AddedStudyBoxes.clear();
-  // A study of the patient shown before spoke of itself: it is not this patient's.
-  if (!FNoStackMessage.empty() && FMessagePanel->lblMessage->Caption() == FNoStackMessage) FMessagePanel->SetMessage(L"");
-  FNoStackMessage.clear();
 
   // The new panel and area replace the old ones; the old area goes first, since its stack
   // windows came from the old panel's tiles.
@@ -263,12 +246,6 @@ void TFormApplication::AddNextStudyBox() {
       box->SetCallbacks(callbacks);
       box->SetLossyState(tbLossyMode->Visible() ? (tbLossyMode->Down() ? 1 : 0) : -1);
     }
-  }
-  // A box without stacks has no tile to show: the message line says why it stays empty.
-  // Without a word, a study whose stacks could not be formed looked as if it held no images.
-  if (stackCount == 0) {
-    FNoStackMessage = NoStackMessage(title, *study);
-    FMessagePanel->SetMessage(FNoStackMessage);
   }
   AddedStudyBoxes.push_back(studyIndex);
   // Painted by the message loop, which runs between two boxes; after the last one the first

@@ -209,9 +209,8 @@ void TFormApplication::ReloadSessionFileSet() {
   FFileSet.Close();
   const int32_t code = proxy->CallLoadFileSet(&FFileSet, false);
   if (!CheckSessionFileSet(code, false)) {
-    // The host's new patient cannot be shown: the window stays, empty, and says so.
+    // The host's new patient cannot be shown: the window stays empty.
     FFileSet.Close();
-    FMessagePanel->SetMessage(L"The host's patient cannot be shown.");
     tbHP->SetEnabled(false);
     return;
   }

@@ -1,7 +1,6 @@
 // The study boxes' requests: the description of a stack tile, the file lists of a stack's
 // rendering engine, and placing a new stack window into the client area with the settings the
 // main window keeps for every stack window.
-#include <cstdio>
 #include <string>
 
 #include "app/mainwindow/EngineFileLists.h"
@@ -12,7 +11,6 @@
 #include "dicom/entities/records/TanPrivateIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
-#include "fileset/stacks/StackGaps.h"
 #include "imaging/TgbDicomIcon.h"
 #include "platform/com/Library.h"
 #include "platform/vcl/SysUtils.h"
@@ -34,32 +32,6 @@ std::string Modalities(const ORN_dicom::TanStudyIE& study) {
     joined += (joined.empty() ? "" : ",") + m;
   }
   return joined;
-}
-
-std::wstring Millimetres(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return std::wstring(s.begin(), s.end());
-}
-
-// Why a series is shown as several stacks, for the tiles on either side of a gap of missing
-// slices; empty for any other stack.
-std::wstring GapHint(const ORN_dicom::TanSeriesIE& series, int32_t stack) {
-  std::wstring gaps;
-  for (const ORN_dicom::TStackGap& gap : ORN_dicom::StackGapsOf(series)) {
-    if (gap.StackBefore != stack && gap.StackAfter != stack) continue;
-    if (!gaps.empty()) gaps += L"; ";
-    gaps += gap.Missing == 1 ? L"1 image missing" : std::to_wstring(gap.Missing) + L" images missing";
-    gaps += L" between images " + std::to_wstring(gap.ImageBefore) + L" and " + std::to_wstring(gap.ImageAfter);
-    gaps += gap.Missing == 1 ? L" (at " + Millimetres(gap.From) + L" mm)"
-                             : L" (" + Millimetres(gap.From) + L" to " + Millimetres(gap.To) + L" mm)";
-  }
-  if (gaps.empty()) return gaps;
-  return L"Series shown as " + std::to_wstring(series.Stacks().Count()) + L" stacks: " + gaps + L".";
 }
 
 }  // namespace
@@ -92,7 +64,6 @@ bool TFormApplication::GetStackTileInfo(int32_t study, int32_t stack, TStackTile
   record.SeriesTime = FormatDicomTime(seriesRecord->GetSeriesTime());
   record.Modality = Trim(seriesRecord->GetModality());
   if (!seriesRecord->GetSeriesDescription().empty()) record.Description = seriesRecord->GetSeriesDescriptionW();
-  record.Hint = keyImages ? std::wstring() : GapHint(*seriesRecord, stack);
   return true;
 }
 

@@ -163,9 +163,6 @@ void TFormApplication::OpenStandaloneFileSet() {
     FPatientIndex = 0;
     ShowPatient(0);
     tbPatientsList->OnClick(tbPatientsList);
-  } else {
-    // A valid file set without patients: an empty window that says so.
-    FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
   }
   if (count > 0) {
     FPatientInfo->SetPatientPosition(count, FPatientIndex + 1);
@@ -173,9 +170,6 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
   pnlToolButtons->SetVisible(true);
   InitializeHangingProtocols(false);
-  // A DICOMDIR whose image files are partly gone opened as if whole, its stacks short without
-  // a word: the message line says how many are missing.
-  TellMissingImages();
   // A single stack is laid out by its protocol at once.
   if (FirstPatientHasOneStack()) RunHangingProtocolAtStart();
   AutoRunAdvancedTool();

@@ -2,8 +2,6 @@
 // resources, the show handler and the window procedure.
 #include "app/mainwindow/TFormApplication.h"
 
-#include <chrono>
-
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "gui/widgets/StudyStatusControl.h"
 
@@ -116,16 +114,13 @@ TFormApplication::~TFormApplication() {
   // Stack windows go with the client area before the panel whose tiles made them.
   FClientArea.reset();
   FStudyBoxFrameSet.reset();
-  // The last missing-image check is given a while to end, so that it does not outlive the
-  // application it answers through (a window made and ended again, as in the tests; the program
-  // itself ends without this). One that hangs on a folder that stopped answering is left.
-  if (FMissingImagesCheck.valid()) FMissingImagesCheck.wait_for(std::chrono::seconds(30));
 }
 
-TToolButton* TFormApplication::AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint) {
+TToolButton* TFormApplication::AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint,
+                                         TToolBar* bar) {
   TToolButton* button = new TToolButton(this);
   button->SetName(platform::WideToUtf8(name));
-  button->SetParent(tbPatients);
+  button->SetParent(bar ? bar : tbPatients);
   button->SetCaption(caption);
   button->SetHint(hint);
   button->ShowHint = true;
@@ -152,6 +147,21 @@ void TFormApplication::BuildComponents() {
   tbPatients->ShowCaptions = true;
   tbPatients->ButtonHeight = 40;
   tbPatients->OnRowCountChanged = [this](TObject*) { FitToolStrip(); };
+  // The other bars of the strip stand right of it, each as wide as its buttons: the system
+  // buttons at the right end, the advanced tools left of them, the view mode left of those.
+  auto sideBar = [this](const char* name) {
+    auto* bar = new TToolBar(this);
+    bar->SetName(name);
+    bar->SetParent(pnlToolButtons);
+    bar->SetAlign(alRight);
+    bar->ShowCaptions = true;
+    bar->ButtonHeight = tbPatients->ButtonHeight;
+    bar->AutoSize = true;
+    return bar;
+  };
+  tbSystemButtons = sideBar("tbSystemButtons");
+  tbAdvanced = sideBar("tbAdvanced");
+  tbViewMode = sideBar("tbViewMode");
 
   // The file menu (open a DICOMDIR, open a folder, exit) drops down from this button: no other
   // control shows that menu, and without it a user could never open another file set than the
@@ -187,9 +197,9 @@ void TFormApplication::BuildComponents() {
   tbInverse = AddButton(L"tbInverse", L"Inverse", L"inverse");
   tbPaletteColor = AddButton(L"tbPaletteColor", L"Palette", L"palette color");
   for (TToolButton* b : {tbLink, tbInverse, tbPaletteColor}) b->SetStyle(tbsCheck);
-  tbHP = AddButton(L"tbHP", L"HP", L"hanging protocol");
+  tbHP = AddButton(L"tbHP", L"HP", L"hanging protocol", tbViewMode);
   MakeHPMenu();
-  tbAdvancedTools = AddButton(L"tbAdvancedTools", L"Tools", L"advanced tools");
+  tbAdvancedTools = AddButton(L"tbAdvancedTools", L"Tools", L"advanced tools", tbAdvanced);
   ToolButton5 = AddButton(L"ToolButton5", L"", L"");
   ToolButton5->SetStyle(tbsSeparator);
   tbDicomPrint = AddButton(L"tbDicomPrint", L"Print", L"DICOM print");
@@ -200,10 +210,10 @@ void TFormApplication::BuildComponents() {
   ToolButton1->SetStyle(tbsSeparator);
   tbLossyMode = AddButton(L"tbLossyMode", L"Lossy", L"lossy mode");
   tbLossyMode->SetStyle(tbsCheck);
-  tbAbout = AddButton(L"tbAbout", L"?", L"about this product");
+  tbAbout = AddButton(L"tbAbout", L"?", L"about this product", tbSystemButtons);
   tbAbout->SetStyle(tbsDropDown);
-  tbMinMax = AddButton(L"tbMinMax", L"_", L"minimize");
-  tbClose = AddButton(L"tbClose", L"X", L"close");
+  tbMinMax = AddButton(L"tbMinMax", L"_", L"minimize", tbSystemButtons);
+  tbClose = AddButton(L"tbClose", L"X", L"close", tbSystemButtons);
 
   // Hidden until a session shows them, disabled until a file set or a mode enables them. The
   // key-image and lossy buttons and their separators are hidden when the window is shown, and

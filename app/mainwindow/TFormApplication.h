@@ -14,7 +14,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -99,6 +98,8 @@ class TFormApplication : public TForm {
   // --- Components (the form resource) ---
   TPanel *pnlTop, *pnlTools, *pnlToolButtons;
   TWrappingToolBar* tbPatients;
+  // Right of tbPatients: the hanging-protocol button, the advanced tools, the system buttons.
+  TToolBar *tbViewMode, *tbAdvanced, *tbSystemButtons;
   TToolButton *tbFile, *tbFirstPatient, *tbPrevPatient, *tbPatientsList, *tbNextPatient, *tbLastPatient;
   TToolButton *tbStudyStatus, *ToolButton9, *tbHP, *tbAdvancedTools, *tbAbout, *tbMinMax, *tbClose;
   TToolButton *tbSaveKeyImages, *tbLossyMode, *ToolButton8, *ToolButton1, *tbSortingForward;
@@ -182,9 +183,6 @@ class TFormApplication : public TForm {
   int FArchiveProgress = 1;
   std::unique_ptr<TfrmPatientInfo> FPatientInfo;
   std::unique_ptr<TfrmMessagePanel> FMessagePanel;
-  // What the message line was told of the listed patient's study without stacks; it goes
-  // with that patient.
-  std::wstring FNoStackMessage;
   System::AnsiString FHelpPath;
   bool FAutoRun = false;
   bool FShowDicomInfo = false;
@@ -276,10 +274,9 @@ class TFormApplication : public TForm {
   bool IsWindowOfStack(iSTACK_WINDOW* window, const char* stack, bool wait);
   // The cell holding the centre of a rectangle given in parts of the client panel; -1: none.
   int FindCellAtPosition(double x, double y, double w, double h);
-  bool LoadStackIntoCell(const char* stack, int cell, bool reinitialise, bool waitForEngine);
-  // Waits (each wait bounded, ending on an engine's death) until the engines of the windows in
-  // the cells are ready: placed stacks start their engines together and are waited for here.
-  void WaitForCellEngines();
+  // The stack's tile opens it in the cell or moves its window there; with `wait` a moved
+  // window's engine is re-initialised. The engine is waited for in either case.
+  bool LoadStackIntoCell(const char* stack, int cell, bool wait);
   // The patient, study, series and stack of a stack key in the file set; false when none.
   bool FindStackReference(const std::string& key, int& patient, int& study, int& series, int& stack) const;
   // The study reference text: the shown patient's index, "-" and the study's UID.
@@ -379,21 +376,9 @@ class TFormApplication : public TForm {
   // mode the local file-set proxy follows that DICOMDIR (none while it is empty: a folder whose
   // DICOMDIR was not saved).
   void FollowOpenedFileSet(const std::string& dicomDirPath);
-  // The message line's word on the images an opened DICOMDIR lists whose files are gone: how
-  // many of how many, and the log beside the program that names each. The tiles keep the
-  // DICOMDIR's counts (a missing image is a gap in its stack, shown as one). The files are
-  // looked at on a thread of their own (20,000 images are 20,000 looks at the disk, which the
-  // first picture need not wait for); the answer comes through the GUI thread's queue and is
-  // told only while its check is the latest one of this window.
-  void TellMissingImages();
   // Tells the user, once, of each save the clean-up at the start completed or put back after it
   // had been cut short (platform::TakeWriterNotices).
   void TellSettledSaves();
-  // The latest check: the end of its detached thread (waited for, under a limit, by the
-  // window's end only) and the token its answer needs, which the next check or the window's
-  // end drops.
-  std::future<void> FMissingImagesCheck;
-  std::shared_ptr<int> FMissingImagesToken;
   std::string FLastFolder;
   // The folder's DICOMDIR written (after the question to overwrite one there), with the bar
   // showing the pixel-data index being built. False when the user kept the old one or the
@@ -773,7 +758,8 @@ class TFormApplication : public TForm {
   std::unique_ptr<TMainWindowPrintHost> FPrintHost;
   std::unique_ptr<vistrel::TanMainWindowPrintCommands> FPrintCommands;
   bool FDicomPrintConfigured = false;
-  TToolButton* AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint);
+  // A button of tbPatients, or of the bar given.
+  TToolButton* AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint, TToolBar* bar = nullptr);
   void ConnectStandaloneNavigation();
   void ClearPatientNavigation();
   void ClearShownFileSet();

@@ -41,7 +41,8 @@ class TfrmMessagePanel : public TFrame {
   void lblMessageClick(TObject* sender);
   void tmrFlashTimer(TObject* sender);
 
-  // A notice of the window itself (not a host message), shown until the next message.
+  // The one notice of the window itself the line shows (not a host message): that the images
+  // of one Patient ID name different patients; shown until the next message, empty clears it.
   void SetMessage(const std::wstring& text);
   // Called with each notice SetMessage shows; for the program's reports.
   std::function<void(const std::wstring& text)> OnNotice;

@@ -36,7 +36,6 @@ struct TStackTileDescription {
   std::wstring MainLabel;
   std::string SeriesDate, SeriesTime, Modality, BodyPart;
   std::wstring Description;
-  std::wstring Hint;  // the tile's hint; empty for none
 };
 
 // The study box's callbacks that the main window binds.
@@ -193,10 +192,9 @@ class iSTUDIES_PANEL {
   // shows the study or it cannot be expanded.
   virtual bool ExpandStudyBox(int32_t study) { return false; }
   // The tile of the stack opens its stack in the cell, or moves its open window there and,
-  // with `reinitialise`, restarts a moved window's engine; it waits for the engine only with
-  // `waitForEngine`. False without a tile or when its window cannot move.
-  virtual bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise,
-                                 bool waitForEngine) {
+  // with `reinitialise`, restarts a moved window's engine; either way it waits for the engine.
+  // False without a tile or when its window cannot move.
+  virtual bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise) {
     return false;
   }
   // The study of the first expanded open box, else of the first box; -1 without boxes.

@@ -37,7 +37,6 @@ struct STACK_INFO_INIT_STRUCT {
   System::AnsiString Modality;
   System::AnsiString BodyPart;
   std::wstring Description;
-  std::wstring Hint;  // the tile's hint; empty for none
 };
 
 // The stack window of a tile, as the tiles see it.

@@ -46,7 +46,6 @@ TStackDescription Describe(const STACK_INFO_INIT_STRUCT& info) {
   d.Modality = info.Modality;
   d.BodyPart = info.BodyPart;
   d.Description = info.Description;
-  d.Hint = info.Hint;
   return d;
 }
 

@@ -1,9 +1,9 @@
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
+#include "platform/core/Clock.h"
 #include "platform/core/SystemStatus.h"
 #include "platform/vcl/TIniFile.h"
 #include "platform/windows/Messages.h"
@@ -20,7 +20,6 @@ struct TanMemoryResourceSupervisor::Shared {
   bool terminated = false;
   bool callPending = false;
   bool callDone = false;
-  bool closed = false;
   int load = 0;
 };
 
@@ -72,20 +71,15 @@ void TanMemoryResourceSupervisor::Execute() {
     }
     const bool over = load > limit_ || platform::GdiObjectCount() > kGdiLimit;
     if (over) {
-      bool closed = false;
-      if (!Synchronize(closed)) return;
-      // Under pressure the next stack goes at once. With nothing left to close it waits as an
-      // idle pass does, and every idle wait lasts at least kMinIdleSleepMs (also for Delay 0):
-      // with zero-length sleeps the thread spun, a core busy and the GUI thread called without
-      // a pause, for as long as the load stayed over the limit (or always, for Delay 0).
-      if (!SleepFor(closed ? 0 : std::max(delay_, kMinIdleSleepMs))) return;
-    } else if (!SleepFor(std::max(delay_, kMinIdleSleepMs))) {
+      // Under pressure the handler is called again after every pass, one stack a call.
+      if (!Synchronize() || !SleepFor(0)) return;
+    } else if (!SleepFor(delay_)) {
       return;
     }
   }
 }
 
-bool TanMemoryResourceSupervisor::Synchronize(bool& closed) {
+bool TanMemoryResourceSupervisor::Synchronize() {
   std::unique_lock<std::mutex> guard(shared_->lock);
   if (shared_->terminated) return false;
   shared_->callPending = true;
@@ -95,9 +89,7 @@ bool TanMemoryResourceSupervisor::Synchronize(bool& closed) {
     return true;
   }
   shared_->wake.wait(guard, [&] { return shared_->callDone || shared_->terminated; });
-  if (shared_->terminated) return false;
-  closed = shared_->closed;
-  return true;
+  return !shared_->terminated;
 }
 
 void TanMemoryResourceSupervisor::CallHandler() {
@@ -108,19 +100,22 @@ void TanMemoryResourceSupervisor::CallHandler() {
     shared_->callPending = false;
     load = shared_->load;
   }
-  bool closed = false;
-  if (OnOverload) closed = OnOverload(limit_, load);
+  if (OnOverload) OnOverload(limit_, load);
   {
     std::lock_guard<std::mutex> guard(shared_->lock);
-    shared_->closed = closed;
     shared_->callDone = true;
   }
   shared_->wake.notify_all();
 }
 
 bool TanMemoryResourceSupervisor::SleepFor(int ms) {
-  std::unique_lock<std::mutex> guard(shared_->lock);
-  if (ms > 0) shared_->wake.wait_for(guard, std::chrono::milliseconds(ms), [&] { return shared_->terminated; });
+  if (ms <= 0) {
+    platform::Sleep(0);
+  } else {
+    std::unique_lock<std::mutex> guard(shared_->lock);
+    shared_->wake.wait_for(guard, std::chrono::milliseconds(ms), [&] { return shared_->terminated; });
+  }
+  std::lock_guard<std::mutex> guard(shared_->lock);
   return !shared_->terminated;
 }
 

@@ -4,8 +4,8 @@
 //
 // The panel owns the supervisor. Stopping it (also by destroying it) wakes the thread, drops
 // a handler call that has not run yet and waits until the thread has ended, so no call can
-// reach a panel that is being destroyed. A pass whose handler closed nothing, or a pass with
-// nothing over the limit, sleeps before the next one; the thread never spins.
+// reach a panel that is being destroyed. After a handler call the next pass follows a
+// zero-length sleep; a pass with nothing over the limit sleeps the delay (zero-length for 0).
 #pragma once
 
 #include <condition_variable>
@@ -24,14 +24,12 @@ namespace ORN_browser {
 
 class TanMemoryResourceSupervisor {
  public:
-  // (limit percent, load percent); true when it closed a stack.
-  using TOverloadHandler = std::function<bool(int limit, int load)>;
+  // (limit percent, load percent).
+  using TOverloadHandler = std::function<void(int limit, int load)>;
 
   static constexpr int kDefaultDelayMs = 1000;
   static constexpr int kDefaultLimit = 100;
   static constexpr uint32_t kGdiLimit = 9000;
-  // The shortest sleep between two passes that found nothing to close.
-  static constexpr int kMinIdleSleepMs = 10;
 
   // Made on the GUI thread, which runs the handler. `createSuspended`: the thread starts only
   // with Resume.
@@ -57,7 +55,9 @@ class TanMemoryResourceSupervisor {
   void Execute();
   void CallHandler();
   // Runs CallHandler on the GUI thread and waits for it (or for Stop); false when stopped.
-  bool Synchronize(bool& closed);
+  bool Synchronize();
+  // Sleep(ms), woken by Stop; 0 (or less) gives up the rest of the time slice. False when
+  // stopped.
   bool SleepFor(int ms);
 
   int limit_;

@@ -20,25 +20,6 @@ namespace {
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kUnselectedText = 0xC0C0C0;
 
-// Brightness 0..255 of a colour (0x00BBGGRR).
-int Brightness(TColor c) {
-  return (299 * int(c & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int((c >> 16) & 0xFF)) / 1000;
-}
-
-}  // namespace
-
-// The description lines stay readable whatever colours the settings give the panel: a text
-// colour too close to the panel's brightness gives way to black or white, whichever stands out
-// (a shown tile wrote its description white on its white panel, where it could not be read).
-TColor ReadableTextColor(TColor text, TColor panel) {
-  constexpr int kMinimumContrast = 48;
-  const int p = Brightness(panel);
-  if (std::abs(Brightness(text) - p) >= kMinimumContrast) return text;
-  return p >= 128 ? TColor(0) : kWhite;
-}
-
-namespace {
-
 TPanel* MakeShape(TWinControl* parent, const char* name, int l, int t, int w, int h, TColor color) {
   auto* shape = new TPanel(parent);
   shape->SetName(name);
@@ -271,7 +252,7 @@ void TFrameStackInfo::ApplyHostLook() {
   CGaugeInit->BackColor = HostColor(L"cInfo", CGaugeInit->BackColor);
   CGaugeInit->ForeColor = HostColor(L"cSelected", CGaugeInit->ForeColor);
   for (TLabel* l : {lblDateTime, lblModality, lblNumOfImages, lblPartOfBody, lblProtocol, lblSeriesNum, lblDescription}) {
-    l->Font.Color = ReadableTextColor(HostColor(L"cInfoText", l->Font.Color), infPanel->Color());
+    l->Font.Color = HostColor(L"cInfoText", l->Font.Color);
     l->FontChanged();
   }
   lblLossy->Font.Color = HostColor(L"cInfoLossyText", lblLossy->Font.Color);
@@ -332,17 +313,7 @@ void TFrameStackInfo::SetInitModes(bool asynchronous, bool gaugeVisible) {
   initOrder_->OnEngineMessage = std::move(observer);
 }
 
-// Without any colours from the settings the text area and the icon keep their white design
-// colour, on which the fixed white texts would vanish: they are black then. Configured colours
-// stand as given.
-TColor TFrameStackInfo::FixedWhite() const {
-  iTILE_HOST* host = TileHost();
-  return host && host->GuiResources().Colors ? kWhite : TColor(0);
-}
-
 void TFrameStackInfo::SetTextColor(TColor color) {
-  if (color == kWhite) color = FixedWhite();
-  color = ReadableTextColor(color, infPanel->Color());
   textColor_ = color;
   Font.Color = color;
   FontChanged();
@@ -375,11 +346,6 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
   setLine(lblModality, Widen(d.Modality));
   setLine(lblPartOfBody, Widen(d.BodyPart));
   setLine(lblDescription, d.Description);
-  // The hint shows over the whole tile: its two mouse surfaces cover it.
-  for (TControl* surface : {static_cast<TControl*>(lblMouseScreen), static_cast<TControl*>(lblPanelMouseScreen)}) {
-    surface->SetHint(d.Hint);
-    surface->ShowHint = !d.Hint.empty();
-  }
 
   study_ = d.Study;
   series_ = d.Series;
@@ -388,7 +354,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
 
   if (keyImages) {
     lblNoIicon->SetCaption(texts_.KeyImageCaption);
-    lblNoIicon->Font.Color = FixedWhite();
+    lblNoIicon->Font.Color = kWhite;
     lblNoIicon->FontChanged();
     keyImageTile_ = true;
     transientKeyImages_ = CountTransientKeyImages();
@@ -408,7 +374,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
 void TFrameStackInfo::Show() { ShowOrPlace(-1); }
 void TFrameStackInfo::ShowInCell(int cell) { ShowOrPlace(cell); }
 
-void TFrameStackInfo::ShowOrPlace(int cell, bool waitForHandOver) {
+void TFrameStackInfo::ShowOrPlace(int cell) {
   if (!usable_ || shown_) return;
   lastActivity_ = LocalTimeStamp();
   if (lossyWanted_ != lossyApplied_) {
@@ -416,7 +382,7 @@ void TFrameStackInfo::ShowOrPlace(int cell, bool waitForHandOver) {
     if (engine_.IsRunning()) StopEngine();
   }
   const bool created = cell < 0 ? CreateStackWindow() : CreateStackWindowInCell(cell);
-  shown_ = created && StartEngine(waitForHandOver);
+  shown_ = created && StartEngine();
   SetViewChecked(shown_);
   if (shown_) {
     shapeInfo->SetColor(HostColor(L"cSelected", shapeInfo->Color()));
@@ -589,7 +555,7 @@ uint32_t TFrameStackInfo::EngineStartTimeoutMs() {
   return value > 0 && value <= 3600000 ? static_cast<uint32_t>(value) : kEngineStartTimeoutMs;
 }
 
-bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
+bool TFrameStackInfo::StartEngine() {
   if (engine_.IsRunning()) return true;
   if (!stackWindow_) return false;
   const std::string path = platform::ProgramFolder() + "Pixtrane.exe";
@@ -608,15 +574,8 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   engine_.SetExitCallback([tile](bool stopped) {
     if (!stopped) platform::PostMessage(tile, tile_msg::kEngineDied, 0, 0);
   });
-  // For speed, a hanging protocol's placements start without waiting for the hand-over, so its
-  // engines start together; the launcher's watcher still ends an engine that never takes its
-  // lists, reported as an engine that ended: the user is asked whether to start it again.
-  const bool started =
-      waitForHandOver
-          ? engine_.Start(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
-                          EngineStartTimeoutMs())
-          : engine_.Launch(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
-                           EngineStartTimeoutMs());
+  const bool started = engine_.Start(images, presentationStates, frames, arguments, path,
+                                     stackWindow_->PanelHandle(), EngineStartTimeoutMs());
   if (started) lossyApplied_ = lossyWanted_;
   if (stackWindow_) stackWindow_->SetEngineStarted(started);
   return started;

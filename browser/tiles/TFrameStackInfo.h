@@ -53,11 +53,7 @@ struct TStackDescription {
   std::wstring Protocol;
   std::string Date, Time, Modality, BodyPart;
   std::wstring Description;
-  std::wstring Hint;  // shown over the tile; empty for none
 };
-
-// `text`, or black or white where `text` would hardly stand out on `panel`.
-TColor ReadableTextColor(TColor text, TColor panel);
 
 // What a tile takes from the start-up record: the texts of its GUI_STRINGS page (the design's
 // text for one the page lacks) and the engines' initialisation modes. A tile set reads them
@@ -122,9 +118,7 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   void CloseStack() override;
 
   // ---- engine and window ----
-  // Without `waitForHandOver` the engine is launched and this returns at once; an engine
-  // that then fails to take its lists is reported as one that died.
-  bool StartEngine(bool waitForHandOver = true);
+  bool StartEngine();
   bool CreateStackWindow();
   bool CreateStackWindowInCell(int cell);
   bool GoToImage(int index);
@@ -145,10 +139,9 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   int KeyImageStackIndex = -1;  // written by the study box, read back by the tile set
 
   // ---- placement, drag and the info strip ----
-  // Without `waitForEngine` the engine is started (or reinitialised) and not waited for, so
-  // the engines of several placed stacks start at the same time.
-  void OpenInCell(int cell, bool select, bool waitForEngine = true);
-  bool PlaceInCell(int cell, bool select, bool reinitialise, bool waitForEngine = true);
+  // Both wait (serving messages) until the engine of the stack's window is ready or failed.
+  void OpenInCell(int cell, bool select);
+  bool PlaceInCell(int cell, bool select, bool reinitialise);
   void PlaceInFreeMatrixCell(int x, int y, bool headerVisible);
   bool ForwardMouseWheel(int x, int y, int delta, int keyState);
   void MoveCell(int from, int to);
@@ -245,7 +238,6 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   void StripLossyClick(TObject* sender);
   void SetViewChecked(bool checked);
   void SetTextColor(TColor color);
-  TColor FixedWhite() const;
   TColor HostColor(const wchar_t* name, TColor fallback) const;
   bool CreateWindowFor(int cell);
   void InstallRequests(iTILE_STACK_WINDOW* window);
@@ -253,7 +245,7 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   void RestartEngine();
   void DestroyStackWindow();
   void OnEngineDied();
-  void ShowOrPlace(int cell, bool waitForHandOver = true);
+  void ShowOrPlace(int cell);
   // Runs the message loop until the window's engine is ready or failed, the window or the
   // tile goes, the engine ends, or the time-out passes; true when ready.
   bool WaitForEngine(iTILE_STACK_WINDOW* window);

@@ -9,10 +9,8 @@
 
 namespace ORN_browser {
 
-// `waitForEngine` false is for speed: a hanging protocol's placements start their engines
-// together and its later commands wait for each (the answer is the same either way).
-void TFrameStackInfo::OpenInCell(int cell, bool select, bool waitForEngine) {
-  ShowOrPlace(cell, waitForEngine);
+void TFrameStackInfo::OpenInCell(int cell, bool select) {
+  ShowInCell(cell);
   if (select) Select(true);
   iTILE_HOST* host = TileHost();
   if (!host || !host->HasClientArea()) return;
@@ -20,15 +18,15 @@ void TFrameStackInfo::OpenInCell(int cell, bool select, bool waitForEngine) {
   if (!window) return;
   // Only our own window can be waited for safely: its life is the tile's to end.
   if (window != stackWindow_.get()) return;
-  if ((!waitForEngine || WaitForEngine(window)) && stackWindow_.get() == window && TileHost())
+  if (WaitForEngine(window) && stackWindow_.get() == window && TileHost())
     window->SetMaximizedButton(TileHost()->MaximizedCell() < 0);
 }
 
-bool TFrameStackInfo::PlaceInCell(int cell, bool select, bool reinitialise, bool waitForEngine) {
+bool TFrameStackInfo::PlaceInCell(int cell, bool select, bool reinitialise) {
   iTILE_STACK_WINDOW* before = stackWindow_.get();
   bool result = true;
   if (!shown_) {
-    OpenInCell(cell, select, waitForEngine);
+    OpenInCell(cell, select);
   } else if (stackWindow_) {
     result = stackWindow_->CellIndex() >= 0;
     if (result) MoveCell(stackWindow_->CellIndex(), cell);
@@ -36,7 +34,7 @@ bool TFrameStackInfo::PlaceInCell(int cell, bool select, bool reinitialise, bool
   if (result && reinitialise && before && stackWindow_) {
     iTILE_STACK_WINDOW* window = stackWindow_.get();
     window->ReinitializeEngine();
-    if (waitForEngine) WaitForEngine(window);
+    WaitForEngine(window);
   }
   return result;
 }

@@ -114,6 +114,8 @@ class EngineHarness {
     return nullptr;
   }
   void Clear() { posted_.clear(), records_.clear(); }
+  // The client size the stand-in panel tells when the engine asks (none until set).
+  void SetClientSize(int width, int height) { clientWidth_ = width, clientHeight_ = height; }
   // Called with each record as it comes, inside the engine's send (what the panel does then
   // runs while the engine waits for its answer).
   std::function<void(const Record&)> OnRecord;
@@ -149,11 +151,14 @@ class EngineHarness {
       if (OnRecord) OnRecord(records_.back());
       return 1;
     }
+    // The size question of the platform, answered as a panel answers it once a size is set.
+    if (m == platform::kWmGetClientSize) return clientWidth_ > 0 ? platform::ClientSizeAnswer(clientWidth_, clientHeight_) : 0;
     if (m == msg::kEngineWindow && l != 0) engine_ = platform::WindowHandle(w);
     posted_.push_back({m, w, l});
     return 0;
   }
 
+  int clientWidth_ = 0, clientHeight_ = 0;
   platform::Window panel_{[this](uint32_t m, platform::WParam w, platform::LParam l) { return Procedure(m, w, l); }};
   ORN_image::TgbStackEngineProcess launcher_;
   platform::WindowHandle engine_ = 0;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/TextDrawing.h"
@@ -333,34 +334,28 @@ TEST(EngineMprPrint, APrintOfThePlaneNamesThePlaneNotAnImage) {
   fs::remove(text);
 }
 
-// A stack that is no volume says why to its panel (a record before the ready sequence ends),
-// so that the frame can tell the reader; a volume, and a single image, send no reason.
+// Only a stack that forms a volume offers reconstruction. A refused one sends its panel the
+// protocol's codes and records only, no record of its own telling why (0x8013 travels as the
+// posted availability alone).
 TEST(EngineMprAvailability, OnlyVolumesOfferReconstruction) {
+  const std::set<uint32_t> records = {msg::kPresentationStateList, msg::kIgnoredRecord, msg::kModalityText,
+                                      msg::kImagePlane,            msg::kKeyImageData,  msg::kMprProjection};
   const struct {
     const char* Volume;
     int Expected;
-    const char* Reason;  // a part of it
-  } cases[] = {{"volume", 1, nullptr},
-               {"turned", 1, nullptr},
-               {"tilted", 0, " across the normal (a tilted gantry or a moved table)"},
-               {"gap", 0, "uneven slice spacing: a gap of "},
-               {"mixed", 0, " differs in orientation"}};
+  } cases[] = {{"volume", 1}, {"turned", 1}, {"tilted", 0}, {"gap", 0}, {"mixed", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Volume);
     EngineHarness engine;
     ASSERT_TRUE(engine.Open(FilesOf(c.Volume), 64, 64));
     ASSERT_NE(engine.Last(msg::kReconstructionAvailable), nullptr);
     EXPECT_EQ(engine.Last(msg::kReconstructionAvailable)->L, c.Expected);
-    const Record* reason = engine.LastRecord(msg::kNoReconstructionReason);
-    ASSERT_EQ(reason != nullptr, c.Reason != nullptr);
-    if (!reason) continue;
-    const std::string text(reason->Bytes.begin(), reason->Bytes.end());
-    EXPECT_NE(text.find(c.Reason), std::string::npos) << text;
+    for (const Record& record : engine.Records())
+      EXPECT_EQ(records.count(record.Code), 1u) << "a record of no protocol code: 0x" << std::hex << record.Code;
   }
   EngineHarness single;
   ASSERT_TRUE(single.Open({FilesOf("volume").front()}, 64, 64));
   EXPECT_EQ(single.Last(msg::kReconstructionAvailable)->L, 0);
-  EXPECT_EQ(single.LastRecord(msg::kNoReconstructionReason), nullptr);
 }
 
 // Outside a volume the reconstruction codes change nothing; leaving the mode brings the

@@ -272,6 +272,33 @@ TEST(EngineStartUp, TheFirstPictureComesBeforeTheRecordsThatWaitOnTheFrame) {
   EXPECT_TRUE(e.LastRecord(msg::kImagePlane)->AfterPicture);
 }
 
+// A panel that posted no size (its sizes came before it knew the engine's window, which the
+// engine's report of its window answers with nothing): the first picture still comes, at the
+// size the panel tells when asked, and a later 0x8003 sizes it anew.
+TEST(EngineStartUp, TheFirstPictureTakesThePanelsSizeWithoutASizeMessage) {
+  EngineHarness e;
+  e.SetClientSize(96, 72);
+  ASSERT_TRUE(e.Start({Stacks() + "/ct/ct000.dcm", Stacks() + "/ct/ct001.dcm"}));
+  ASSERT_TRUE(e.WaitReady());
+  // The presets answer comes after everything the ready sequence posted.
+  const size_t before = e.Count(msg::kPresetInEffect);
+  platform::PostMessage(e.Engine(), msg::kIgnoredRecord, platform::WParam(e.Panel()), 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kPresetInEffect) > before; }));
+  EXPECT_EQ(e.Count(msg::kSize), 0u);
+  ASSERT_GE(e.Frames(), 1u) << "a picture without any size message";
+  EXPECT_EQ(e.Width(), 96);
+  EXPECT_EQ(e.Height(), 72);
+  e.SetClientSize(64, 48);
+  ASSERT_TRUE(e.Request(msg::kSize, platform::WParam(63 | (47 << 16)), 0));
+  EXPECT_EQ(e.Width(), 64);
+  EXPECT_EQ(e.Height(), 48);
+  // A panel resized while the engine could not be told: its next repaint brings the size.
+  e.SetClientSize(80, 40);
+  ASSERT_TRUE(e.Request(msg::kPaint, 0, 0));
+  EXPECT_EQ(e.Width(), 80);
+  EXPECT_EQ(e.Height(), 40);
+}
+
 // A close posted while a long list is read ends the engine before the list is read: the
 // loop serves the messages of other processes between batches, also those that come once the
 // reading is under way (a message the engine posts to itself would come before them).

@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/vcl/Graphics.h"
+
 namespace app {
 
 class iORN_FORMAT {
@@ -50,7 +52,9 @@ class iORN_VALUE {
  public:
   virtual ~iORN_VALUE() = default;
   virtual void ClearValue() = 0;
-  virtual void Draw(void* dc, const void* rect, uint32_t format) = 0;
+  // Draws the value's text on the device context (a canvas here) in the rectangle, with the
+  // DrawText format flags; DT_CALCRECT measures it into the rectangle instead.
+  virtual void Draw(TCanvas* dc, TRect* rect, uint32_t format) = 0;
   virtual int32_t GetType() const = 0;
   virtual bool PopErrorFlag() = 0;
 };
@@ -79,8 +83,10 @@ class TsgORNValue : public TsgORNBaseValue<S> {
  public:
   explicit TsgORNValue(S text) : TsgORNBaseValue<S>(std::move(text), 3) {}
   void ClearValue() override { this->text_.clear(); }
-  // Values are never drawn by the support library; windows draw their own texts.
-  void Draw(void*, const void*, uint32_t) override {}
+  void Draw(TCanvas* dc, TRect* rect, uint32_t format) override {
+    // The text up to its first NUL, as DrawTextW takes a length of -1.
+    if (dc && rect) DrawText(*dc, System::WideString(this->text_.c_str()), *rect, format);
+  }
 
   virtual bool ApplyFormat(const TsgORNFormat<S>& source, uint32_t flags) {
     bool ok = true;

@@ -384,6 +384,14 @@ void TToolBar::AlignControls() {
     }
     x += width;
   }
+  const TAlign align = Align();
+  if (AutoSize && !FSizing && align != alTop && align != alBottom && align != alClient && Width() != x) {
+    // The new width lays the bar (and the parent that aligns it) out again.
+    FSizing = true;
+    SetWidth(x);
+    FSizing = false;
+    return;
+  }
   TWinControl::AlignControls();
 }
 

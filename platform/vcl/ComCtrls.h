@@ -97,6 +97,7 @@ class TToolBar : public TWinControl {
   // Pictures of a button under the mouse and of a disabled one, at the button's ImageIndex.
   TImageList* HotImages = nullptr;
   TImageList* DisabledImages = nullptr;
+  // A bar aligned left, right or not at all takes the width of its buttons at each layout.
   bool AutoSize = false;
   // Runs after a button has painted itself; Canvas() draws in tool-bar coordinates then.
   TTBAdvancedCustomDrawBtnEvent OnAdvancedCustomDrawButton;
@@ -115,6 +116,7 @@ class TToolBar : public TWinControl {
  private:
   int TextWidth(const QWidget* button) const;
   TCanvas FCanvas;
+  bool FSizing = false;  // AutoSize is changing the bar's width
   // The widths of the buttons' texts by font, screen resolution and text: the bar lays itself
   // out each time a button is added or changes, and measured every text again each time.
   mutable std::unordered_map<std::string, int> FTextWidths;

@@ -17,6 +17,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/windows/Messages.h"
 
 QString ToQString(const System::WideString& text) {
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(text.data()), static_cast<qsizetype>(text.size()));
@@ -377,6 +378,7 @@ platform::WindowHandle TWinControl::Handle() {
     const std::string title = ToQString(Caption()).toUtf8().toStdString();
     FWindow = std::make_unique<platform::Window>(
         [this](uint32_t message, platform::WParam w, platform::LParam l) -> platform::LResult {
+          if (message == platform::kWmGetClientSize) return platform::ClientSizeAnswer(ClientWidth(), ClientHeight());
           return WindowProc ? WindowProc(message, w, l) : 0;
         },
         dynamic_cast<TCustomForm*>(this) ? title : std::string());

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -26,6 +27,27 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
 }
 
 WindowHandle FindWindow(const std::string& title) { return window_registry::FindByTitle(title); }
+
+namespace {
+// An answer to kWmGetClientSize: a mark above two 24-bit sizes, so that 0 (the answer of a
+// window that does not know the question) is told apart from a size of 0 x 0.
+constexpr int kClientSizeMarkShift = 48;
+constexpr LResult kClientSizeMask = 0xFFFFFF;
+}  // namespace
+
+LResult ClientSizeAnswer(int width, int height) {
+  const auto side = [](int v) { return LResult(std::clamp(v, 0, int(kClientSizeMask))); };
+  return (LResult(1) << kClientSizeMarkShift) | (side(height) << 24) | side(width);
+}
+
+bool GetClientSize(WindowHandle window, int& width, int& height) {
+  if (window == 0) return false;
+  const LResult answer = SendMessage(window, kWmGetClientSize, 0, 0);
+  if ((answer >> kClientSizeMarkShift) != 1) return false;
+  width = int(answer & kClientSizeMask);
+  height = int((answer >> 24) & kClientSizeMask);
+  return true;
+}
 
 bool IsWindow(WindowHandle window) {
   if (window == 0) return false;

@@ -32,6 +32,12 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
 
 // The top-level window with this title (compared without regard to ASCII case), or 0.
 WindowHandle FindWindow(const std::string& title);
+// The size of a window's client area, as GetClientRect gives it, also of a window of another
+// process (asked with kWmGetClientSize); false when the window does not tell it (gone, or no
+// window of the VCL stand-in).
+bool GetClientSize(WindowHandle window, int& width, int& height);
+// A window's answer to kWmGetClientSize.
+LResult ClientSizeAnswer(int width, int height);
 bool IsWindow(WindowHandle window);
 // The process that owns the window, 0 for an invalid handle.
 uint32_t WindowProcessId(WindowHandle window);

@@ -18,6 +18,9 @@ constexpr uint32_t kWmCopyData = 0x004A;
 constexpr uint32_t kWmTimer = 0x0113;
 constexpr uint32_t kWmUser = 0x0400;
 constexpr uint32_t kWmApp = 0x8000;
+// The platform's own question behind GetClientSize (Messages.h): every window of the VCL
+// stand-in answers it with its client size, as GetClientRect reads any window's.
+constexpr uint32_t kWmGetClientSize = 0x7F01;
 
 // The record of WM_COPYDATA: lParam points to one. The receiver gets its own copy of the
 // bytes, valid until its window procedure returns.

@@ -75,10 +75,8 @@ void W::SetFixedVOIPresets(const VOI_FORM_PRESETS* presets, int count) {
     TItem* item = NewRunTimeItem(i == 0 ? L"imVOIFullRangePreset" : L"imVOIDefaultPreset" + std::to_wstring(i), caption);
     item->Tag = reinterpret_cast<intptr_t>(new VOI_FORM_PRESETS(preset));
     if (i == 0) {
-      // Made unchecked: the marks follow the window when the menu opens, and the window a
-      // file opens with is its own, not the full range.
       item->OnClick = [this](TObject* sender) { OnFullRangeVOIPresetClick(sender); };
-      fixedPresetInForce_ = true;
+      item->SetChecked(true);
     } else {
       item->OnClick = [this](TObject* sender) { OnDefaultVOIPresetClick(sender); };
     }
@@ -90,14 +88,12 @@ void W::CheckVOIPreset(bool user, int32_t index, bool click) {
   if (user) {
     for (TItem* item : voiUserItems_) item->SetChecked(item->Tag == index);
     if (!voiFixedItems_.empty()) voiFixedItems_[0]->SetChecked(false);
-    fixedPresetInForce_ = false;
     return;
   }
   // A fixed preset: the full-range item together with the one at the index; the other default
   // items keep their marks.
   for (TItem* item : voiUserItems_) item->SetChecked(false);
   if (static_cast<uint32_t>(index) >= voiFixedItems_.size()) return;
-  fixedPresetInForce_ = true;
   voiFixedItems_[0]->SetChecked(true);
   TItem* chosen = voiFixedItems_[static_cast<size_t>(index)];
   chosen->SetChecked(true);
@@ -105,7 +101,6 @@ void W::CheckVOIPreset(bool user, int32_t index, bool click) {
 }
 
 void W::OnUserVOIPresetClick(TObject* sender) {
-  fixedPresetInForce_ = false;
   if (!voiFixedItems_.empty()) voiFixedItems_[0]->SetChecked(false);
   for (TItem* item : voiUserItems_) item->SetChecked(false);
   static_cast<TItem*>(sender)->SetChecked(true);
@@ -115,7 +110,6 @@ void W::OnUserVOIPresetClick(TObject* sender) {
 void W::OnFullRangeVOIPresetClick(TObject* sender) {
   if (!OnMenuVoiFullRange) return;
   for (TItem* item : voiUserItems_) item->SetChecked(false);
-  fixedPresetInForce_ = true;
   if (!voiFixedItems_.empty()) voiFixedItems_[0]->SetChecked(true);
   OnMenuVoiFullRange(sender);
 }
@@ -145,16 +139,14 @@ void W::RefreshUserVOIPresetItems() {
   InsertVoiUserPresets(position);
 }
 
-// Whether a fixed preset is in force is a flag of its own, not the full-range item's mark:
-// kept as that mark, it showed "Full Range" for a file opened with its own window (a plainly
-// wrong mark). Every fixed item, the full-range one too, is marked only when its window is
-// the current one; a width of 0 (a window not yet known, the full range's placeholder)
-// matches none.
+// The default presets (the full-range item keeps its mark) are marked when the full-range
+// item is marked and their window is the current one.
 void W::SetFixedVOIPresetChecks(double width, double centre) {
-  for (size_t i = 0; i < voiFixedItems_.size(); ++i) {
+  if (voiFixedItems_.size() < 2) return;
+  const bool fixedInForce = voiFixedItems_[0]->Checked();
+  for (size_t i = 1; i < voiFixedItems_.size(); ++i) {
     const VOI_FORM_PRESETS* preset = PresetOf(voiFixedItems_[i]);
-    voiFixedItems_[i]->SetChecked(preset && fixedPresetInForce_ && width > 0 &&
-                                  static_cast<double>(preset->WindowWidth) == width &&
+    voiFixedItems_[i]->SetChecked(preset && fixedInForce && static_cast<double>(preset->WindowWidth) == width &&
                                   static_cast<double>(preset->WindowCenter) == centre);
   }
 }

@@ -138,8 +138,8 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void SetStatisticsItems(bool min, bool max, bool mean, bool stdDev);
   // The zoom factor (1.0 is 100 %) checks the percentage item of its band.
   virtual void SetZoomItems(double factor);
-  // Marks the fixed presets whose window is the one given while a fixed preset, not a user
-  // preset, is in force; none when no preset has that window.
+  // Marks the default presets whose window is the one given while the full-range item is
+  // marked, and clears the others; the full-range item keeps its mark.
   virtual void SetFixedVOIPresetChecks(double width, double centre);
   virtual int GetCheckedPresentationStateIndex() const;
   // Pictures and captions from the GUI pages, magnifier and link options from [GUI_DEFAULTS].
@@ -272,9 +272,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   std::vector<TItem*> dividers_;
   std::vector<TItem*> voiFixedItems_;
   std::vector<TItem*> voiUserItems_;
-  // A fixed preset, not a user preset, is in force (the engine's last answer or the user's
-  // last choice).
-  bool fixedPresetInForce_ = true;
   std::vector<TItem*> paletteItems_;
   std::vector<TItem*> psItems_;
   std::vector<TItem*> textItems_;

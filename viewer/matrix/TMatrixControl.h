@@ -24,12 +24,12 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
-// Rounds a hovered or clicked count up to a multiple of the granularity, as the client area
-// rounds its matrix, so what the chooser offers is what the area will show.
-inline int RoundUpToGranularity(int value, int granularity) {
+// A hovered or clicked count grows by its remainder of the granularity: with granularity 3,
+// column 5 becomes 7 and column 6 stays 6. A granularity below 1 (there is no such monitor
+// count) leaves the count as it is rather than divide by zero.
+inline int WithGranularity(int value, int granularity) {
   if (granularity < 1) return value;
-  const int rest = value % granularity;
-  return rest > 0 ? value + granularity - rest : value;
+  return value + value % granularity;
 }
 
 template <class TGridCell>
@@ -224,9 +224,9 @@ class TMatrixControlOf : public TForm {
 
   void pbCellsMouseMove(TObject*, TShiftState shift, int x, int y) {
     if (PtInRect(FGridRect, TPoint{x, y})) {
-      const int n = RoundUpToGranularity((x - FLeftMargin + FCellWidth + FColumnGap) / (FCellWidth + FColumnGap),
+      const int n = WithGranularity((x - FLeftMargin + FCellWidth + FColumnGap) / (FCellWidth + FColumnGap),
                                          FColumnGranularity);
-      const int m = RoundUpToGranularity((y - FTopMargin + FCellHeight + FRowGap) / (FCellHeight + FRowGap),
+      const int m = WithGranularity((y - FTopMargin + FCellHeight + FRowGap) / (FCellHeight + FRowGap),
                                          FRowGranularity);
       const int right = n * (FCellWidth + FColumnGap) + FLeftMargin;
       const int bottom = m * (FCellHeight + FRowGap) + FTopMargin;
@@ -248,8 +248,8 @@ class TMatrixControlOf : public TForm {
       if (pnlCells->Color() == FCellsBackgroundCancel) ShowChoiceColors();
       if (FHoveredIndex >= 0) {
         const TGridCell& cell = *FCells[static_cast<size_t>(FHoveredIndex)];
-        lblInfo->SetCaption(ChoiceText(RoundUpToGranularity(cell.GetRow(), FRowGranularity),
-                                       RoundUpToGranularity(cell.GetColumn(), FColumnGranularity)));
+        lblInfo->SetCaption(ChoiceText(WithGranularity(cell.GetRow(), FRowGranularity),
+                                       WithGranularity(cell.GetColumn(), FColumnGranularity)));
       }
     } else {
       FHoveredIndex = -1;
@@ -279,8 +279,8 @@ class TMatrixControlOf : public TForm {
   void pbCellsClick(TObject*) {
     if (FHoveredIndex >= 0 && FHoveredIndex < static_cast<int>(FCells.size())) {
       const TGridCell& hovered = *FCells[static_cast<size_t>(FHoveredIndex)];
-      FRows = RoundUpToGranularity(hovered.GetRow(), FRowGranularity);
-      FColumns = RoundUpToGranularity(hovered.GetColumn(), FColumnGranularity);
+      FRows = WithGranularity(hovered.GetRow(), FRowGranularity);
+      FColumns = WithGranularity(hovered.GetColumn(), FColumnGranularity);
       int counter = 0;
       for (auto& cell : FCells) {
         const bool selected = cell->GetRow() <= FRows && cell->GetColumn() <= FColumns;

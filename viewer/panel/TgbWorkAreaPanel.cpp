@@ -1,7 +1,6 @@
 #include "viewer/panel/TgbWorkAreaPanel.h"
 
 #include <string>
-#include <vector>
 
 #include "platform/windows/Messages.h"
 #include "protocol/EngineMessages.h"
@@ -40,36 +39,11 @@ void TgbWorkAreaPanel::PostSize() {
   platform::PostMessage(EngineWindow, msg::kSize, WParam(uint32_t(w - 1) & 0xFFFF) | (WParam(uint32_t(h - 1) & 0xFFFF) << 16), 0);
 }
 
-namespace {
-// Turns that came while another was being handled (its handler lets messages run): they are
-// not handled inside it but posted again, in order, once it is done. Dropped, as they were, a
-// fast wheel lost most of its turns: the stack moved fewer images than the wheel was turned.
-// Bounded: what comes beyond is dropped.
-struct DeferredTurn {
-  platform::WindowHandle Window;
-  WParam W;
-  LParam L;
-};
-constexpr size_t kDeferredTurnsKept = 64;
-std::vector<DeferredTurn>& DeferredTurns() {
-  static std::vector<DeferredTurn> turns;
-  return turns;
-}
-}  // namespace
-
 void TgbWorkAreaPanel::Wheel(WParam wParam, LParam lParam) {
-  if (WheelGuard().exchange(1) != 0) {
-    // A wheel turn is being handled: this one waits until it is done.
-    if (DeferredTurns().size() < kDeferredTurnsKept) DeferredTurns().push_back({Handle(), wParam, lParam});
-    return;
-  }
+  // A turn that arrives while one is handled (its handler lets messages run) is dropped.
+  if (WheelGuard().exchange(1) != 0) return;
   struct Clear {
-    ~Clear() {
-      WheelGuard().exchange(0);
-      std::vector<DeferredTurn> turns;
-      turns.swap(DeferredTurns());
-      for (const DeferredTurn& t : turns) platform::PostMessage(t.Window, msg::kWmMouseWheel, t.W, t.L);
-    }
+    ~Clear() { WheelGuard().exchange(0); }
   } clear;
   const TPoint point{int16_t(Low(lParam)), int16_t(High(lParam))};
   const auto delta = int16_t(uint16_t(High(LParam(wParam))));
@@ -173,12 +147,6 @@ void TgbWorkAreaPanel::CopyData(const platform::CopyDataStruct& record) {
     case msg::kImagePlane:
       if (OnImagePlane) OnImagePlane(this, record.lpData, record.cbData);
       break;
-    case msg::kNoReconstructionReason:
-      if (OnNoReconstructionReason) {
-        const std::string text = msg::TextWithin(record.lpData, record.cbData);
-        OnNoReconstructionReason(this, text.c_str());
-      }
-      break;
     case msg::kKeyImageData:
       if (OnKeyImageData) OnKeyImageData(this, record.lpData, record.cbData);
       break;
@@ -201,10 +169,6 @@ bool TgbWorkAreaPanel::Dispatch(uint32_t message, WParam wParam, LParam lParam) 
         SetCaption(L"");
         EngineWindow = platform::WindowHandle(wParam);
         if (OnEngineWindow) OnEngineWindow(this, EngineWindow);
-        // The engine draws at the panel's size: tell it the size it has now. A panel laid out
-        // before the engine's window was known had no window to tell, and the engine drew
-        // nothing until the panel was next resized.
-        PostSize();
       } else {
         SetColor(clWhite);
         SetCaption(L"Pixtrane Initialization Error");

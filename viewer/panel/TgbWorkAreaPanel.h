@@ -54,7 +54,6 @@ class TgbWorkAreaPanel : public TSurfacePanel {
   TIntEvent OnMeasurementSelection;
   TBoolEvent OnBlendingAvailable;
   TTextEvent OnVoiPresets;
-  TTextEvent OnNoReconstructionReason;  // UTF-8
   TRecordEvent OnImagePlane;
   TPositionFactorEvent OnPositionFactor;
   TIntPairEvent OnPositionReport;         // lParam, wParam

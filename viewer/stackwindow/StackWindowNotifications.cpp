@@ -189,7 +189,6 @@ void TFrameStackWindow::WorkAreaImageCount(int32_t count) {
   if (!many) pnlNavigator->SetVisible(false);
   tbNavigator->SetVisible(many);
   tbMatrix->SetVisible(many);
-  TellReconstructionRefusal();
   FLinkOptions.SetLinkByNavigation(many);
   FLinkOptions.SetNavigateByIndex(many);
   FLinkOptions.SetNavigateByIndex(
@@ -209,22 +208,7 @@ void TFrameStackWindow::WorkAreaEngineMatrix(int32_t columns, int32_t rows) {
 
 void TFrameStackWindow::WorkAreaReconstructionAvailable(bool available) {
   tbMPR->SetVisible(available && FImageCount > 1);
-  TellReconstructionRefusal();
   FitScrolledBars();  // the hint beside the buttons takes the width they leave
-}
-
-void TFrameStackWindow::WorkAreaNoReconstructionReason(const char* reason) {
-  FNoReconstructionReason = platform::Utf8ToWide(reason);
-  // Told once in the tool bar's hint line as the stack shows: the menu offers no
-  // reconstruction item then, and the reason otherwise reached only the engine's stderr.
-  if (TellReconstructionRefusal()) ShowWindowLevelHint(L" " + FNoReconstructionReason + L" ");
-}
-
-bool TFrameStackWindow::TellReconstructionRefusal() {
-  if (FReconstructionHint.empty()) FReconstructionHint = tbMPR->Hint();
-  const bool refused = !tbMPR->Visible() && FImageCount > 1 && !FNoReconstructionReason.empty();
-  tbMPR->SetHint(refused ? FReconstructionHint + L": " + FNoReconstructionReason : FReconstructionHint);
-  return refused;
 }
 
 void TFrameStackWindow::WorkAreaPresentationStatesAvailable(bool available) {

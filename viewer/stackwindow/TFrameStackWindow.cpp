@@ -335,7 +335,6 @@ void TFrameStackWindow::ConnectWorkArea() {
   w->OnMeasurementSelection = [this](TObject*, int32_t s) { WorkAreaMeasurementSelection(s != 0); };
   w->OnBlendingAvailable = [this](TObject*, bool on) { WorkAreaBlendingAvailable(on); };
   w->OnVoiPresets = [this](TObject*, const char* modality) { WorkAreaVoiPresets(modality); };
-  w->OnNoReconstructionReason = [this](TObject*, const char* reason) { WorkAreaNoReconstructionReason(reason); };
   w->OnImagePlane = [this](TObject*, const void* d, uint32_t n) { WorkAreaImagePlane(d, n); };
   w->OnPositionFactor = [this](TObject*, uint8_t kind, double spacing) { WorkAreaPositionFactor(kind, spacing); };
   w->OnPositionReport = [this](TObject*, int32_t a, int32_t b) { WorkAreaPositionReport(a, b); };

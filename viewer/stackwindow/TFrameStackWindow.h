@@ -264,13 +264,6 @@ class TFrameStackWindow : public TFrame {
   void WorkAreaImageCount(int32_t count);
   void WorkAreaMeasurementHover(bool on);
   void WorkAreaReconstructionAvailable(bool available);
-  // Why the engine offers no reconstruction of this stack (UTF-8): the reconstruction button's
-  // hint gives it, and the tool bar's hint line tells it when it comes.
-  void WorkAreaNoReconstructionReason(const char* reason);
-  // The reconstruction button's hint with the reason while a stack of several images offers
-  // none, its own hint otherwise; true when refused.
-  bool TellReconstructionRefusal();
-  const std::wstring& NoReconstructionReason() const { return FNoReconstructionReason; }
   void OnEngineReady();
   // Back to one image when the main window has the stack in lossy mode.
   void ApplyLossyMatrix();
@@ -731,8 +724,6 @@ class TFrameStackWindow : public TFrame {
   double FCineFrameRate = 0;
   int32_t FColumns = 1, FRows = 1;
   int32_t FImageCount = 1;
-  std::wstring FNoReconstructionReason;
-  std::wstring FReconstructionHint;  // the reconstruction button's own hint
   bool FMatrixSet = true;
   bool FMatrixOff = false;
   int32_t FChooserRows = 5, FChooserColumns = 5;

@@ -134,6 +134,9 @@ void TfrmDICOMInfo::LoadInfoToolBarPictures(const std::wstring& section, TToolBa
   }
   if (hot->Count() > 0) bar->HotImages = hot;
   if (disabled->Count() > 0) bar->DisabledImages = disabled;
+  // A button took its picture index before the bar had this list: it shows its text until its
+  // look is made again from the bar's lists.
+  for (int i = 0; i < bar->ButtonCount(); ++i) bar->Buttons(i)->UpdateLook();
   bar->AlignControls();
 }
 

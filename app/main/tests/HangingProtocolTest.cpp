@@ -221,7 +221,7 @@ TEST_F(HangingProtocols, BeforeAPatientIsShownNothingActsAndTheMatrixIsOnlyKept)
   EXPECT_FALSE(form_->SetZoom("KEY", 2));
   EXPECT_FALSE(form_->Rotate("KEY", 90));
   EXPECT_EQ(form_->FindCellAtPosition(0, 0, 1, 1), -1);
-  EXPECT_FALSE(form_->LoadStackIntoCell("KEY", 0, false, true));
+  EXPECT_FALSE(form_->LoadStackIntoCell("KEY", 0, false));
   form_->SetMatrix(2, 2);
   EXPECT_EQ(form_->FMatrixColumns, 2);
   EXPECT_EQ(form_->FMatrixRows, 2);
@@ -245,9 +245,8 @@ TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
   EXPECT_TRUE(form_->PlaceStack(a.c_str(), 0.5, 0.5, 0.5, 0.5));
   EXPECT_EQ(CellOf(a), 3);
   ASSERT_TRUE(FrameIn(3));
-  // The placement does not wait for the engine (the engines of a protocol start together); the
-  // window's next request does.
-  EXPECT_TRUE(FrameIn(3)->WaitForEngine());
+  // The placement waited for the engine: it is ready when the command returns.
+  EXPECT_TRUE(FrameIn(3)->EngineReady());
   EXPECT_FALSE(form_->PlaceStack(b.c_str(), 0, 0, -0.5, 0.5));
   EXPECT_FALSE(form_->PlaceStack(other_[0].c_str(), 0, 0, 0.5, 0.5));  // another patient's stack
   EXPECT_FALSE(form_->PlaceStack("", 0, 0, 0.5, 0.5));

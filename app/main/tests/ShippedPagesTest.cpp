@@ -118,7 +118,8 @@ TEST_F(ShippedPages, EveryPictureAPageNamesIsABitmapOfTheModule) {
 }
 
 // Each tool-bar section of a page is read for the tool bars named here (the main window skins
-// its top bar from four sections and both halves of the patient caption from one).
+// each of its four top bars from its own section and both halves of the patient caption from
+// one).
 TEST_F(ShippedPages, EveryButtonAToolBarSectionNamesIsOnItsToolBar) {
   ORN_browser::TFrameStudyBox box(nullptr, 0, 0, 0, L"", nullptr);
   TfrmDICOMInfo info(nullptr);
@@ -140,9 +141,9 @@ TEST_F(ShippedPages, EveryButtonAToolBarSectionNamesIsOnItsToolBar) {
       {L"GUI_STUDY_BOX", {{L"tbSystem", {box.tbSystem}}}},
       {L"GUI_MAIN_FORM",
        {{L"tbPatients", inMain({"tbPatients"})},
-        {L"tbSystemButtons", inMain({"tbPatients"})},
-        {L"tbViewMode", inMain({"tbPatients"})},
-        {L"tbAdvanced", inMain({"tbPatients"})},
+        {L"tbSystemButtons", inMain({"tbSystemButtons"})},
+        {L"tbViewMode", inMain({"tbViewMode"})},
+        {L"tbAdvanced", inMain({"tbAdvanced"})},
         {L"tbStudiesSystem", inMain({"tbStudiesPanel"})},
         {L"tbPatientInfo", inMain({"tbrNextTools", "tbrPrevTools"})}}},
   };

@@ -135,13 +135,13 @@ wait_until drawn || true
 win=\$(find_window "^Vistrel")
 shot() { import -window root "$shots/external_tools_\$1.png"; }
 shot frame
-# The tools frame where the program reported it; the main tool bar's buttons stand left of
-# it, the last of them (X) uncovered.
+# The tools frame where the program reported it; the close button (X), at the strip's right
+# end beside it, uncovered.
 set -- \$(grep "^button ToolsFrame: " "$work/log" | tail -n 1)
 [ "\$#" = 6 ] || { echo "FAILED: no tools frame reported"; exit 1; }
 frame_x=\$3 frame_y=\$4 frame_w=\$5 frame_h=\$6
 set -- \$(grep "^button X: " "$work/log" | tail -n 1)
-[ "\$#" = 6 ] && [ \$((\$3 + \$5)) -le "\$frame_x" ] || { echo "FAILED: the close button lies under the tools frame"; exit 1; }
+[ "\$#" = 6 ] && { [ \$((\$3 + \$5)) -le "\$frame_x" ] || [ "\$3" -ge \$((frame_x + frame_w)) ]; } || { echo "FAILED: the close button lies under the tools frame"; exit 1; }
 echo "close button at \$3 \$4, tools frame from \$frame_x" >>"$work/steps"
 # The centre of the square of a colour in the tools frame (its top 60 rows); empty when none.
 locate() {

@@ -21,6 +21,8 @@ mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy_vistrel "$out" "$work"
+# The language module dresses the windows from its pages, as the shipped settings have it.
+printf '[GUI]\nTextDLL=Lingopack_English.dll\nImagesDLL=Lingopack_English.dll\nLanguageSelection=0\n' >"$work/Vistrel.ini"
 /usr/bin/python3 "$source_dir/tests/tools/make_viewer_fileset.py" "$work/DATA" >/dev/null
 "$2" --build "$work/DATA" >/dev/null
 mv "$work/DATA/DICOMDIR" "$work/DICOMDIR"

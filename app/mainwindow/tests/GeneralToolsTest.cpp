@@ -94,6 +94,9 @@ TEST_F(GeneralTools, TheGuiSetUpMakesTheFrameRightOfTheToolButtons) {
   Application->ProcessMessages();
   EXPECT_GE(form_->FGeneralTools->Left(), form_->tbPatients->Left());
   EXPECT_LE(form_->FGeneralTools->Left() + form_->FGeneralTools->Width(), form_->pnlToolButtons->Width());
+  // It follows tbAdvanced; the system buttons keep the strip's right end.
+  EXPECT_EQ(form_->FGeneralTools->Left(), form_->tbAdvanced->Left() + form_->tbAdvanced->Width());
+  EXPECT_EQ(form_->tbSystemButtons->Left(), form_->FGeneralTools->Left() + form_->FGeneralTools->Width());
   // The tools left out are named on no message line.
   const std::wstring line = form_->FMessagePanel->lblMessage->Caption();
   EXPECT_EQ(line.find(L"Broken"), std::wstring::npos) << platform::WideToUtf8(line);

@@ -377,6 +377,52 @@ TEST_F(MainWindowLook, ToolBarsSkinnedFromTheMainFormPage) {
   EXPECT_FALSE(form_->pmiHelp->HasBitmap());  // no bitmap named
 }
 
+// Each of the four bars of the top strip is skinned from its own section: tbPatients,
+// tbSystemButtons, tbViewMode and tbAdvanced, with their button sizes and picture lists;
+// tbAdvanced sizes itself to its buttons afterwards (AutoSize on), as the other two side bars.
+TEST_F(MainWindowLook, EachTopBarIsSkinnedFromItsOwnSection) {
+  StartupRecord record("", "");
+  record.module = module_;
+  record.pages[L"GUI_MAIN_FORM"] =
+      L"<GUI_MAIN_FORM>"
+      L"<tbPatients button_width=\"30\" button_height=\"30\"><tbZoom image=\"MENU_ZOOM\"/></tbPatients>"
+      L"<tbSystemButtons button_width=\"30\" button_height=\"30\"><tbClose image=\"MENU_ERASE\"/></tbSystemButtons>"
+      L"<tbViewMode button_width=\"30\" button_height=\"30\"><tbHP image=\"MENU_PAN\"/></tbViewMode>"
+      L"<tbAdvanced normal_il=\"ilNormal24x24\" store_il=\"ilStore24x24\" hot_il=\"ilHot24x24\" "
+      L"disabled_il=\"ilDisabled24x24\" button_width=\"34\" button_height=\"34\">"
+      L"<tbAdvancedTools image=\"MENU_EDIT\"/></tbAdvanced>"
+      L"</GUI_MAIN_FORM>";
+  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  auto bar = [this](const char* name) { return dynamic_cast<TToolBar*>(form_->FindComponent(name)); };
+  TToolBar *system = bar("tbSystemButtons"), *viewMode = bar("tbViewMode"), *advanced = bar("tbAdvanced");
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(viewMode, nullptr);
+  ASSERT_NE(advanced, nullptr);
+  EXPECT_EQ(form_->tbClose->Parent(), system);
+  EXPECT_EQ(form_->tbAbout->Parent(), system);
+  EXPECT_EQ(form_->tbHP->Parent(), viewMode);
+  EXPECT_EQ(form_->tbAdvancedTools->Parent(), advanced);
+  EXPECT_EQ(form_->tbZoom->Parent(), form_->tbPatients);
+  // tbPatients keeps its own section's size and list, not the last section's.
+  EXPECT_EQ(form_->tbPatients->ButtonHeight, 30);
+  EXPECT_EQ(form_->tbPatients->Images, form_->ilNormal16x16);
+  EXPECT_EQ(system->ButtonHeight, 30);
+  EXPECT_EQ(system->Images, form_->ilNormal16x16);
+  EXPECT_EQ(viewMode->Images, form_->ilNormal16x16);
+  EXPECT_EQ(advanced->ButtonHeight, 34);
+  EXPECT_EQ(advanced->Images, form_->ilNormal24x24);
+  EXPECT_EQ(form_->ilNormal16x16->Count(), 3);  // zoom, close, HP
+  EXPECT_EQ(form_->tbHP->ImageIndex(), 2);
+  EXPECT_EQ(form_->tbAdvancedTools->ImageIndex(), 0);
+  EXPECT_TRUE(advanced->AutoSize);
+  for (TToolBar* side : {system, viewMode, advanced}) {
+    int buttons = 0;
+    for (int i = 0; i < side->ButtonCount(); ++i)
+      if (side->Buttons(i)->Visible()) buttons += side->Buttons(i)->Width();
+    EXPECT_EQ(side->Width(), buttons) << side->Name() << ": as wide as its buttons";
+  }
+}
+
 // A menu bitmap the images module lacks: the load's error leaves the configuration.
 TEST_F(MainWindowLook, AMissingMenuBitmapLeavesTheConfiguration) {
   StartupRecord record("", "");

@@ -262,7 +262,7 @@ TEST_F(Session, AHostPatientThatCannotBeShownLeavesTheWindow) {
   EXPECT_EQ(boxes_[0], L"Unsupported study type (frames count 0)");
   EXPECT_FALSE(form_->ProgramClosed);
   EXPECT_FALSE(form_->FileSetOpen());
-  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The host's patient cannot be shown.");
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"") << "the line holds the host's messages only";
 }
 
 // A host that fails one call of the start: the load's failures end the program with the

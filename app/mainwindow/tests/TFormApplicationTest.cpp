@@ -282,7 +282,8 @@ TEST_F(MainWindow, ToolBarHoldsTheBroadcastToolsInOrder) {
 }
 
 // A window too narrow for the tool bar's buttons in one row: the strip takes a second row, so
-// the close button at the end stays inside the bar, uncovered; wide again, one row.
+// the last button stays inside the bar, uncovered; the close button keeps the strip's right
+// end beside it; wide again, one row.
 TEST_F(MainWindow, TheToolStripTakesARowMoreWhenTheButtonsDoNotFit) {
   TFormApplication& f = *form_;
   f.pnlToolButtons->SetVisible(true);  // as the start-up shows it
@@ -291,8 +292,11 @@ TEST_F(MainWindow, TheToolStripTakesARowMoreWhenTheButtonsDoNotFit) {
     SCOPED_TRACE(width);
     f.SetBounds(0, 0, width, 700);
     f.AlignControls();
-    EXPECT_LE(f.tbClose->Left() + f.tbClose->Width(), f.tbPatients->Width());
-    EXPECT_LE(f.tbClose->Top() + f.tbClose->Height(), f.tbPatients->Height());
+    EXPECT_LE(f.tbLossyMode->Left() + f.tbLossyMode->Width(), f.tbPatients->Width());
+    EXPECT_LE(f.tbLossyMode->Top() + f.tbLossyMode->Height(), f.tbPatients->Height());
+    EXPECT_EQ(f.tbSystemButtons->Left() + f.tbSystemButtons->Width(), f.pnlToolButtons->Width());
+    EXPECT_LE(f.tbClose->Left() + f.tbClose->Width(), f.tbSystemButtons->Width());
+    EXPECT_GE(f.tbSystemButtons->Left(), f.tbPatients->Left() + f.tbPatients->Width());
     EXPECT_EQ(f.pnlTop->Height(), oneRow + (f.tbPatients->RowCount() - 1) * f.tbPatients->ButtonHeight);
     EXPECT_EQ(f.tbPatients->RowCount() > 1, width == 600);
   }
@@ -543,32 +547,17 @@ TEST_F(MainWindow, PatientDisplayWithoutStartupRecordKeepsThePanelAsItIs) {
   }
 }
 
-// A DICOMDIR of the program's with 5 of its 12 images deleted since: the message line says how
-// many of how many are missing, and the log beside the program names each one. With every
-// image there, the line says nothing of the kind.
-TEST_F(MainWindow, StandaloneStartSaysHowManyImagesAreMissing) {
-  // The files are looked at on a thread of the window's: its answer comes through the queue.
-  auto opened = [this] {
-    form_->OpenStandaloneFileSet();
-    ASSERT_TRUE(form_->FMissingImagesCheck.valid());
-    form_->FMissingImagesCheck.wait();
-    Application->ProcessMessages();
-  };
+// In stand-alone mode the message line stays empty: a DICOMDIR whose image files are partly
+// gone opens without a word there.
+TEST_F(MainWindow, StandaloneStartLeavesTheMessageLineEmpty) {
   WriteImages(program_.path(), {1, 1}, 6);
   WriteOwnDicomDir(program_.path());
-  opened();
-  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption().find(L"missing"), std::wstring::npos);
-
   for (int i : {2, 3, 5, 8, 12}) fs::remove(program_.path() / "IMG" / ("IM" + std::to_string(i)));
-  opened();
-  const std::string log = program_.path().string() + "/" + ORN_dicom::TanDicomFileSet::kRejectLogName;
-  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(),
-            platform::Utf8ToWide("5 of the 12 images of the DICOMDIR are missing; see " + log));
-  std::ifstream in(log);
-  const std::string logged((std::istreambuf_iterator<char>(in)), {});
-  for (int i : {2, 3, 5, 8, 12})
-    EXPECT_NE(logged.find("\"IMG/IM" + std::to_string(i) + "\""), std::string::npos) << logged;
-  EXPECT_EQ(logged.find("\"IMG/IM1\""), std::string::npos) << logged;
+  form_->OpenStandaloneFileSet();
+  RunUntilBoxesComplete(*form_);
+  Application->ProcessMessages();
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
+  EXPECT_FALSE(form_->FMessagePanel->tmrMessages->Enabled()) << "nothing polls in stand-alone mode";
 }
 
 // The DICOMDIR read at start is taken only while it is the file the window opens: one written
@@ -651,7 +640,7 @@ TEST_F(MainWindow, FileSetWithoutPatientsShowsAnEmptyWindow) {
   EXPECT_TRUE(boxes_.empty());
   EXPECT_FALSE(form_->ProgramClosed);
   EXPECT_EQ(form_->FListedPatient, -1);
-  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The DICOMDIR holds no patients.");
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"") << "the message line stays empty";
 }
 
 TEST(HostTexts, TheCodePageReadsEveryByte) {
@@ -1053,9 +1042,9 @@ ORN_dicom::testing::TestImage LoneObjectStudyOfPatient1(const std::string& study
   return object;
 }
 
-// A second copy of an image (the same SOP instance) is named a duplicate on the message line,
-// also when a file left out for another reason comes first.
-TEST_F(MainWindow, FolderNamesDuplicateInstancesOnTheMessageLine) {
+// A folder with files left out (a cut file, a second copy of an image) opens with the message
+// line empty.
+TEST_F(MainWindow, FolderWithFilesLeftOutLeavesTheMessageLineEmpty) {
   TempFolder data;
   WriteImages(data.path(), {2});
   std::ofstream(data.path() / "a_cut.dcm", std::ios::binary) << std::string(128, '\0') + "DICM";
@@ -1063,15 +1052,12 @@ TEST_F(MainWindow, FolderNamesDuplicateInstancesOnTheMessageLine) {
   ChooseFolder(data.path());
   answers_ = {IDNO};
   form_->OpenFolderExecute(nullptr);
-  const std::wstring message = form_->FMessagePanel->lblMessage->Caption();
-  EXPECT_EQ(message.rfind(L"2 files were left out of the file set (", 0), 0u) << message;
-  EXPECT_EQ(message.find(L"same SOP instance"), std::wstring::npos) << "the cut file's reason comes first: " << message;
-  EXPECT_NE(message.find(L"; 1 duplicate SOP instance); see "), std::wstring::npos) << message;
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
 }
 
 // Files an opened folder leaves out stay untouched in the user's folder; each is named with
-// its reason in the reject log beside the program, and the message line says so. A study whose
-// series give no stack says why its box stays empty.
+// its reason in the reject log beside the program. The message line stays empty, also for a
+// study whose series give no stack.
 TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
   TempFolder data;
   WriteImages(data.path(), {2});
@@ -1098,20 +1084,14 @@ TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
     EXPECT_NE(text.str().find("[ file: " + full + name + "]"), std::string::npos) << text.str();
   }
   EXPECT_NE(text.str().find("Unsupported representation type (1.2.840.10008.1.2.4.90)"), std::string::npos);
-  const std::wstring message = form_->FMessagePanel->lblMessage->Caption();
-  EXPECT_EQ(message.rfind(L"2 files were left out of the file set (", 0), 0u) << message;
-  EXPECT_NE(message.find(platform::Utf8ToWide(log)), std::wstring::npos) << message;
-
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
   RunUntilBoxesComplete(*form_);
-  const std::wstring empty = form_->FMessagePanel->lblMessage->Caption();
-  EXPECT_EQ(empty.rfind(L"No stack to show for the study ", 0), 0u) << empty;
-  EXPECT_NE(empty.find(L"SR"), std::wstring::npos) << "the box is named by its title: " << empty;
-  EXPECT_NE(empty.find(L"its series hold no images"), std::wstring::npos) << empty;
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
 }
 
 // The files of an opened folder that are no DICOM files are each named with the reason in the
-// reject log beside the program, and the message line counts them and names the log: in a
-// folder of such files only (the box says what its files were) and in one with images too.
+// reject log beside the program, in a folder of such files only (the box says what its files
+// were) and in one with images too; the message line stays empty.
 TEST_F(MainWindow, FolderNamesEachFileThatIsNoDicomFileInTheLog) {
   const std::vector<std::string> others = {"notes.txt", "scan.pdf", "read me"};
   for (const bool images : {false, true}) {
@@ -1139,9 +1119,7 @@ TEST_F(MainWindow, FolderNamesEachFileThatIsNoDicomFileInTheLog) {
           << text;
     }
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-    const std::wstring message = form_->FMessagePanel->lblMessage->Caption();
-    EXPECT_EQ(message.rfind(L"3 files were left out of the file set (", 0), 0u) << platform::WideToUtf8(message);
-    EXPECT_NE(message.find(platform::Utf8ToWide(log)), std::wstring::npos) << platform::WideToUtf8(message);
+    EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
   }
 }
 
@@ -1178,9 +1156,8 @@ TEST_F(MainWindow, FolderOfRefusedFilesOnlyNamesThemInTheBox) {
       << text;
 }
 
-// The message line's word on a study without stacks (an RT Dose alone) belongs to its patient:
-// the next patient's listing takes it away, and leaves another message alone.
-TEST_F(MainWindow, NoStackMessageGoesWithItsPatient) {
+// A study without stacks (an RT Dose alone) gets its box; the message line says nothing of it.
+TEST_F(MainWindow, AStudyWithoutStacksLeavesTheMessageLineEmpty) {
   WriteImages(program_.path(), {1, 1});
   // a second study of the first patient: a dose grid only
   const ORN_dicom::testing::TestImage dose =
@@ -1190,20 +1167,7 @@ TEST_F(MainWindow, NoStackMessageGoesWithItsPatient) {
   form_->OpenStandaloneFileSet();
   RunUntilBoxesComplete(*form_);
   ASSERT_EQ(form_->FPatientIndex, 0);
-  const std::wstring said = form_->FMessagePanel->lblMessage->Caption();
-  EXPECT_EQ(said.rfind(L"No stack to show for the study ", 0), 0u) << said;
-
-  form_->tbNextPatient->Click();
-  RunUntilBoxesComplete(*form_);
-  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"") << "the other patient's study is not this one's";
-
-  form_->tbPrevPatient->Click();
-  RunUntilBoxesComplete(*form_);
-  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), said) << "back with its patient";
-  form_->FMessagePanel->SetMessage(L"2 files were left out of the file set.");
-  form_->tbNextPatient->Click();
-  RunUntilBoxesComplete(*form_);
-  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"2 files were left out of the file set.");
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
 }
 
 TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
@@ -1228,9 +1192,9 @@ TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
   EXPECT_EQ(form_->FStudyIndex, 0);
 }
 
-// A series with a slice missing is shown as two stacks (the pictures of each are whole): both
-// tiles say why in their hint; the tile of a whole series has none.
-TEST_F(MainWindow, TilesOfASeriesSplitAtAMissingSliceNameTheGap) {
+// A series with a slice missing is shown as two stacks: the description of each tile holds the
+// fields of the record and nothing more (no hint naming the missing slice), in their order.
+TEST_F(MainWindow, TileDescriptionsHoldTheRecordsFieldsOnly) {
   struct Slices {
     const char* SeriesNumber;
     std::vector<int> Numbers;  // instance numbers; slice n lies at z = 2.5 (n - 1)
@@ -1250,19 +1214,23 @@ TEST_F(MainWindow, TilesOfASeriesSplitAtAMissingSliceNameTheGap) {
     }
   WriteOwnDicomDir(program_.path());
   form_->OpenStandaloneFileSet();
-  const std::wstring why = L"Series shown as 2 stacks: 1 image missing between images 3 and 5 (at 7.5 mm).";
   const struct {
-    int SeriesNumber;
-    int ImageCount;
-    std::wstring Hint;
-  } expected[] = {{4, 3, why}, {4, 2, why}, {5, 5, L""}};
+    int Series, Stack, SeriesNumber, ImageCount;
+  } expected[] = {{0, 0, 4, 3}, {0, 1, 4, 2}, {1, 0, 5, 5}};
   for (int stack = 0; stack < 3; ++stack) {
     TStackTileDescription tile;
     ASSERT_TRUE(form_->GetStackTileInfo(0, stack, tile));
-    platform::DeleteBitmap(tile.Icon);
-    EXPECT_EQ(tile.SeriesNumber, expected[stack].SeriesNumber) << stack;
-    EXPECT_EQ(tile.ImageCount, expected[stack].ImageCount) << stack;
-    EXPECT_EQ(tile.Hint, expected[stack].Hint) << stack;
+    // Exactly the twelve fields of the record, in its order: a field more does not bind.
+    auto& [studyIndex, seriesIndex, stackIndex, icon, seriesNumber, imageCount, mainLabel, seriesDate, seriesTime,
+           modality, bodyPart, description] = tile;
+    platform::DeleteBitmap(icon);
+    EXPECT_EQ(studyIndex, 0) << stack;
+    EXPECT_EQ(seriesIndex, expected[stack].Series) << stack;
+    EXPECT_EQ(stackIndex, expected[stack].Stack) << stack;
+    EXPECT_EQ(seriesNumber, expected[stack].SeriesNumber) << stack;
+    EXPECT_EQ(imageCount, expected[stack].ImageCount) << stack;
+    EXPECT_EQ(modality, "CT") << stack;
+    (void)mainLabel, (void)seriesDate, (void)seriesTime, (void)bodyPart, (void)description;
   }
 }
 
@@ -1321,7 +1289,8 @@ TEST_F(MainWindow, StackTilesAndPlacementCarryTheWindowsSettings) {
 
 // A DICOMDIR holds one patient record per Patient ID: the windows' first images tell whether its
 // studies name one patient. Once images of two studies disagree the message line says so, once
-// for the ID; the records stay one patient.
+// for the ID; the records stay one patient. This is the one notice of the program's own on the
+// line (a wrong patient's images shown as a prior are a plainly wrong result).
 TEST_F(MainWindow, StacksOfOnePatientIDWhoseImagesNameTwoPeopleAreToldOnce) {
   struct Case {
     const char* what;

@@ -11,6 +11,7 @@
 #include "browser/supervisor/ReleaseOldestHiddenStack.h"
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 #include "platform/core/SystemStatus.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/core/tests/FakeSystemStatus.h"
 #include "platform/vcl/DibSection.h"
 #include "platform/windows/Messages.h"
@@ -163,47 +164,62 @@ TEST_F(MemorySupervisor, LoadAndGdiThresholds) {
   }
 }
 
-TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstThenSleepsWhenNothingIsLeft) {
+// Over the limit the handler is called after every pass with only a zero-length sleep
+// between, one stack a call, oldest first, and still when nothing is left to close.
+TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstAndKeepsCallingWhileOverTheLimit) {
   FixFigures(90, 0);
   FakeStack older(true, false, "20250101000000000"), newer(true, false, "20250601000000000");
   std::vector<std::vector<iSUPERVISED_STACK*>> boxes{{&newer, &older}};
   std::vector<std::string> closedOrder;
-  // A delay of a minute, which the test never sits out however slowly it runs.
-  TanMemoryResourceSupervisor supervisor(true, 10, 60000);
+  // The sleeps are counted, not slept (Sleep(0) only yields); the delay of an hour is never
+  // sat out by a pass over the limit.
+  platform::testing::FakeClock clock;
+  TanMemoryResourceSupervisor supervisor(true, 10, 3600000);
   std::atomic<int> calls{0};
   supervisor.OnOverload = [&](int, int) {
-    ++calls;
     const int o = older.closed, n = newer.closed;
-    const bool closed = ReleaseOldestHiddenStack(boxes, LocalTimeStamp());
+    ReleaseOldestHiddenStack(boxes, LocalTimeStamp());
     if (older.closed > o) closedOrder.push_back("older");
     if (newer.closed > n) closedOrder.push_back("newer");
-    return closed;
+    ++calls;
   };
   supervisor.Resume();
-  platform::testing::PumpUntil([&] { return closedOrder.size() >= 2; });
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return calls.load() >= 3; }));
   EXPECT_EQ(closedOrder, (std::vector<std::string>{"older", "newer"}));
-  // After the two closing calls the next finds nothing and the one after waits the delay.
-  Pump(100);
-  EXPECT_LE(calls.load(), 3);
+  // The third call closed nothing, and the passes go on with zero-length sleeps only.
+  ASSERT_GE(clock.SleepCalls(), 2u) << "a zero-length sleep after each call";
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return calls.load() >= 6; }));
   supervisor.Stop();
+  EXPECT_EQ(clock.SleptMilliseconds(), 0u);
+  EXPECT_EQ(closedOrder.size(), 2u);
 }
 
-TEST_F(MemorySupervisor, LimitZeroWithNothingToCloseDoesNotSpin) {
-  FixFigures(5, 0);
-  TanMemoryResourceSupervisor supervisor(true, 0, 0);
-  std::atomic<int> calls{0};
-  supervisor.OnOverload = [&calls](int, int) {
-    ++calls;
-    return false;
-  };
-  const auto start = std::chrono::steady_clock::now();
-  supervisor.Resume();
-  EXPECT_TRUE(platform::testing::PumpUntil([&] { return calls.load() > 0; }));
-  Pump(200);
-  supervisor.Stop();
-  // At least the idle sleep between calls: the time taken allows so many calls, never thousands.
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LE(calls.load(), took.count() / TanMemoryResourceSupervisor::kMinIdleSleepMs + 2);
+// Delay 0: the supervisor checks continuously, with zero-length sleeps between the passes,
+// whether or not something is over its limit.
+TEST_F(MemorySupervisor, DelayZeroChecksContinuouslyWithZeroLengthSleeps) {
+  for (const int load : {5, 50}) {
+    SCOPED_TRACE(load);
+    std::atomic<int> passes{0};
+    platform::SetMemoryStatusSource([&passes, load] {
+      ++passes;
+      platform::MemoryStatus s;
+      s.TotalPhys = 1000;
+      s.AvailPhys = uint64_t(1000 - load * 10);
+      return s;
+    });
+    platform::SetGdiCountSource([] { return 0u; });
+    platform::testing::FakeClock clock;
+    TanMemoryResourceSupervisor supervisor(true, 10, 0);
+    std::atomic<int> calls{0};
+    supervisor.OnOverload = [&calls](int, int) { ++calls; };
+    supervisor.Resume();
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return passes.load() >= 100; }));
+    supervisor.Stop();
+    EXPECT_GE(clock.SleepCalls(), 99u) << "one sleep after every pass";
+    EXPECT_EQ(clock.SleptMilliseconds(), 0u) << "every sleep of zero length";
+    EXPECT_EQ(calls.load() > 0, load > 10);
+    platform::SetMemoryStatusSource({});
+  }
 }
 
 TEST_F(MemorySupervisor, StopWaitsForTheThreadAndDropsAPendingCall) {

@@ -125,21 +125,6 @@ TEST_F(StackTile, FillWritesTheDescriptionAndCopiesTheIcon) {
   EXPECT_EQ(tile->GetBaseWidth(), 142);
 }
 
-// A tile's hint (why its series is split, from the main window) shows over the whole tile; a
-// tile without one shows none, also after a refill.
-TEST_F(StackTile, TheDescriptionsHintShowsOverTheTile) {
-  const std::wstring why = L"Series shown as 2 stacks: 1 image missing between images 3 and 5 (at 15 mm).";
-  for (const std::wstring& hint : {why, std::wstring()}) {
-    TStackDescription d = Description(0, 0, 0);
-    d.Hint = hint;
-    tile->Fill(d);
-    for (TControl* surface : {static_cast<TControl*>(tile->lblMouseScreen), static_cast<TControl*>(tile->lblPanelMouseScreen)}) {
-      EXPECT_EQ(surface->Hint(), hint);
-      EXPECT_EQ(surface->ShowHint, !hint.empty());
-    }
-  }
-}
-
 TEST_F(StackTile, IconsWhoseRowsCannotAllBeReadAreRefused) {
   struct Case {
     const char* name;
@@ -210,11 +195,11 @@ TEST_F(StackTile, OnlyTheExactKeyImageProtocolMakesAKeyImageTile) {
     }
     EXPECT_EQ(asked, c.keyImages ? 3 : 0);  // the key-image tile counts its transient images
   }
-  // Without colours from the settings the icon stays white: the caption is black there.
+  // The key-image caption is white also without colours from the settings.
   host->colors = nullptr;
   TFrameStackInfo plain(nullptr);
   plain.Fill(Description(0, 0, 0, L"Key Image Series"));
-  EXPECT_EQ(plain.lblNoIicon->Font.Color, TColor(0));
+  EXPECT_EQ(plain.lblNoIicon->Font.Color, TColor(0xFFFFFF));
 }
 
 TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEngine) {
@@ -222,10 +207,9 @@ TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEn
   tile->Show();
   ASSERT_TRUE(tile->IsShown());
   EXPECT_TRUE(tile->chbView->Checked());
-  // Without colours from the settings the text area stays white: the text is black, not white.
-  EXPECT_EQ(tile->infPanel->Color(), TColor(0xFFFFFF));
-  EXPECT_EQ(tile->TextColor(), TColor(0));
-  EXPECT_EQ(tile->lblDescription->Font.Color, TColor(0));
+  // A shown tile's text is white, with or without colours from the settings.
+  EXPECT_EQ(tile->TextColor(), TColor(0xFFFFFF));
+  EXPECT_EQ(tile->lblDescription->Font.Color, TColor(0xFFFFFF));
   ASSERT_TRUE(tile->IsEngineRunning());
   FakeStackWindow* window = Window();
   const uint32_t pid = EnginePid();
@@ -523,11 +507,14 @@ TEST_F(StackTile, PlaceInCellOpensOrMovesAndRefusesAWindowWithoutCell) {
   EXPECT_EQ(Window()->CellIndex(), 2);
   EXPECT_TRUE(tile->IsSelected());
   EXPECT_EQ(Window()->reinitialised, 0);
+  // It returned once the engine was ready, and then set the maximize button.
+  EXPECT_TRUE(Window()->ready);
+  EXPECT_EQ(Window()->maximizedButton, std::vector<bool>{true});
 
-  Window()->ready = true;
   EXPECT_TRUE(tile->PlaceInCell(0, false, true));
   EXPECT_EQ(Window()->CellIndex(), 0);
   EXPECT_EQ(Window()->reinitialised, 1);
+  EXPECT_TRUE(Window()->ready) << "the reinitialised engine was waited for";
 
   // An engine that never answers the reinitialisation: the wait ends at its time-out.
   Window()->answerReinitialise = false;
@@ -542,28 +529,6 @@ TEST_F(StackTile, PlaceInCellOpensOrMovesAndRefusesAWindowWithoutCell) {
   Window()->SetCell(-1);
   EXPECT_FALSE(tile->PlaceInCell(1, false, true));
   EXPECT_EQ(Window()->reinitialised, 2);
-}
-
-// Placing without waiting: the window is in its cell, selected and its engine running before
-// any ready report, and a reinitialisation is sent without waiting for its answer.
-TEST_F(StackTile, PlaceInCellWithoutWaitingStartsTheEngineAndReturns) {
-  tile->Fill(Description(0, 0, 0));
-  // The clock moves only when a wait sleeps: it shows whether a call waited for the engine.
-  platform::testing::FakeClock clock;
-  const uint32_t start = clock.Now();
-  EXPECT_TRUE(tile->PlaceInCell(2, true, true, false));
-  ASSERT_TRUE(tile->IsShown());
-  EXPECT_TRUE(tile->IsEngineRunning());
-  EXPECT_EQ(Window()->CellIndex(), 2);
-  EXPECT_TRUE(tile->IsSelected());
-  EXPECT_FALSE(Window()->ready);
-  EXPECT_EQ(Window()->maximizedButton, std::vector<bool>{true});
-
-  Window()->answerReinitialise = false;
-  EXPECT_TRUE(tile->PlaceInCell(0, false, true, false));
-  EXPECT_EQ(Window()->CellIndex(), 0);
-  EXPECT_EQ(Window()->reinitialised, 1);
-  EXPECT_LT(clock.Now() - start, TFrameStackInfo::kEngineWaitTimeoutMs);
 }
 
 TEST_F(StackTile, TheChooserMovesOnlyToACellOfTheMatrix) {
@@ -736,6 +701,22 @@ TEST_F(StackTile, TheDescriptionTakesThePageTextColourThenTheFixedColourOfEachSt
   }
 }
 
+// A page text colour is kept as the page gives it, even close to the panel's colour.
+TEST_F(StackTile, ThePagesTextColourIsKeptOnAnyPanelColour) {
+  PageColors colors({{L"cDefault", 0x303030}, {L"cInfoText", 0x343434}});
+  host->colors = &colors;
+  MakeTile();
+  EXPECT_EQ(tile->infPanel->Color(), TColor(0x303030));
+  for (TLabel* l : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblProtocol, tile->lblDateTime,
+                    tile->lblModality, tile->lblPartOfBody, tile->lblDescription})
+    EXPECT_EQ(l->Font.Color, TColor(0x343434));
+  tile->Fill(Description(0, 0, 0));
+  tile->Show();
+  tile->Hide(true);
+  EXPECT_EQ(tile->lblDescription->Font.Color, TColor(0)) << "hidden: black, as on any panel";
+  host->colors = nullptr;
+}
+
 namespace {
 // The selected colour of the settings, nothing else.
 class SelectedColor : public app::TvsColors {
@@ -750,13 +731,13 @@ class SelectedColor : public app::TvsColors {
 };
 }  // namespace
 
-// The colours of the settings stand as given: a shown tile's text is white on any selected colour.
+// The colours of the settings stand as given: a shown tile's text is white on any selected
+// colour, none is swapped for contrast.
 TEST_F(StackTile, AShownTileWritesWhiteOnWhateverSelectedColourTheSettingsGive) {
-  // White, except on a selected colour where white would vanish: black there.
   tile->Fill(Description(0, 0, 0));
   const struct {
     TColor selected, text;
-  } cases[] = {{0x803000, 0xFFFFFF}, {0x30A0F0, 0xFFFFFF}, {0xFFFFFF, 0x000000}, {0xF0F0F0, 0x000000}};
+  } cases[] = {{0x803000, 0xFFFFFF}, {0x30A0F0, 0xFFFFFF}, {0xFFFFFF, 0xFFFFFF}, {0xF0F0F0, 0xFFFFFF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selected);
     SelectedColor colors(c.selected);
@@ -768,20 +749,6 @@ TEST_F(StackTile, AShownTileWritesWhiteOnWhateverSelectedColourTheSettingsGive) 
     tile->Hide(true);
     host->colors = nullptr;
   }
-}
-
-// Configured text colours stand unless they would vanish on the panel (the shipped settings
-// leave a shown tile's panel white under its white text).
-TEST(ReadableTextColor, KeepsAColourThatStandsOutAndOtherwiseTakesBlackOrWhite) {
-  const struct {
-    TColor text, panel, expected;
-  } cases[] = {
-      {0xFFFFFF, 0x000000, 0xFFFFFF}, {0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0xFFFFFF, 0x000000},
-      {0x000000, 0x000000, 0xFFFFFF}, {0x34261C, 0x404040, 0xFFFFFF},  // dark text on a dark grey
-      {0xC0C0C0, 0xFFFFFF, 0xC0C0C0},                                  // the dimmed grey still shows
-      {0x0000FF, 0x0000FF, 0xFFFFFF},                                  // red on red
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadableTextColor(c.text, c.panel), c.expected) << std::hex << c.text << " on " << c.panel;
 }
 
 // The tile is never lower than its design height, scaled with the GUI; the view check box sits

@@ -8,6 +8,7 @@
 #include "gui/support/ORNValue.h"
 #include "gui/support/PropertiesBag.h"
 #include "platform/resources/tools/ResourceWriter.h"
+#include "platform/vcl/Graphics.h"
 
 namespace app {
 namespace {
@@ -38,6 +39,39 @@ TEST(ORNValueTest, ToBooleanAcceptsExactlyTheListedWords) {
     EXPECT_TRUE(Value(t).ToBoolean()) << t;
   for (const wchar_t* t : {L"No", L"NO", L"no", L"False", L"FALSE", L"false", L"Off", L"OFF", L"off", L""})
     EXPECT_FALSE(Value(t).ToBoolean()) << t;
+}
+
+// Draw puts the value's text on the canvas as DrawTextW would, with the given rectangle and
+// flags; DT_CALCRECT measures instead of drawing.
+TEST(ORNValueTest, DrawDrawsTheTextInTheRectangle) {
+  TBitmap bitmap;
+  bitmap.SetSize(120, 24);
+  TCanvas& canvas = *bitmap.Canvas();
+  canvas.Brush.Color = clWhite;
+  canvas.FillRect(Rect(0, 0, 120, 24));
+  canvas.Font.Color = clBlack;
+  Value value(L"Value");
+
+  TRect measured = Rect(0, 0, 0, 0);
+  value.Draw(&canvas, &measured, DT_CALCRECT | DT_SINGLELINE);
+  TRect expected = Rect(0, 0, 0, 0);
+  DrawText(canvas, L"Value", expected, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(measured.Width(), expected.Width());
+  EXPECT_EQ(measured.Height(), expected.Height());
+  EXPECT_GT(measured.Width(), 0);
+
+  auto inkIn = [&](int left, int right) {
+    int ink = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = left; x < right; ++x) ink += canvas.Pixel(x, y) != clWhite;
+    return ink;
+  };
+  EXPECT_EQ(inkIn(0, 120), 0) << "measuring draws nothing";
+  TRect right = Rect(60, 0, 120, 24);
+  value.Draw(&canvas, &right, DT_SINGLELINE | DT_VCENTER);
+  EXPECT_EQ(inkIn(0, 60), 0) << "nothing outside the rectangle";
+  EXPECT_GT(inkIn(60, 120), 0) << "the text is drawn in it";
+  value.Draw(nullptr, &right, DT_SINGLELINE);  // no device context: nothing to draw on
 }
 
 TEST(ORNValueTest, FormatSettersRefuseOutOfRange) {

@@ -14,6 +14,7 @@
 #include "platform/vcl/tests/PanelFrame.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
+#include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
 
 namespace {
@@ -38,6 +39,29 @@ class RecordingPanel : public TSurfacePanel {
 };
 
 platform::LParam At(int x, int y) { return platform::LParam((y << 16) | x); }
+
+// Every window of the stand-in tells its client size when asked, as GetClientRect reads any
+// window's (the engine draws its first picture at its panel's size so); a window that does not
+// know the question tells nothing.
+TEST(SurfacePanel, WindowsTellTheirClientSize) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 150);
+  auto* panel = new RecordingPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(10, 10, 100, 80);
+  int width = 0, height = 0;
+  ASSERT_TRUE(platform::GetClientSize(panel->Handle(), width, height));
+  EXPECT_EQ(width, 100);
+  EXPECT_EQ(height, 80);
+  panel->SetBounds(10, 10, 1, 0);
+  ASSERT_TRUE(platform::GetClientSize(panel->Handle(), width, height));
+  EXPECT_EQ(width, 1);
+  EXPECT_EQ(height, 0);
+  EXPECT_TRUE(panel->got.empty()) << "the question does not reach the panel's own procedure";
+  platform::Window plain([](uint32_t, platform::WParam, platform::LParam) -> platform::LResult { return 0; });
+  EXPECT_FALSE(platform::GetClientSize(plain.Handle(), width, height));
+  EXPECT_FALSE(platform::GetClientSize(0, width, height));
+}
 
 TEST(SurfacePanel, WidgetEventsBecomeMessages) {
   TForm form(nullptr);

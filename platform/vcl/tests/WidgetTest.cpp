@@ -539,6 +539,47 @@ TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
   }
 }
 
+// AutoSize: a bar beside others takes the width of its buttons, following a button shown or
+// hidden and a new button width; a bar filling its parent, or one without AutoSize, keeps its
+// width.
+TEST(ToolBarLayout, AnAutoSizedBarIsAsWideAsItsButtons) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 600, 100);
+  auto* right = new TToolBar(&form);
+  right->SetParent(&form);
+  right->SetAlign(alRight);
+  right->SetWidth(300);
+  auto* fill = new TToolBar(&form);
+  fill->SetParent(&form);
+  fill->SetAlign(alClient);
+  std::vector<TToolButton*> buttons;
+  for (TToolBar* bar : {right, fill})
+    for (int i = 0; i < 3; ++i) {
+      auto* b = new TToolButton(&form);
+      b->SetParent(bar);
+      b->SetImageIndex(0);  // no texts: each button is the bar's button width
+      buttons.push_back(b);
+    }
+  right->ButtonWidth = fill->ButtonWidth = 30;
+  right->AlignControls();
+  EXPECT_EQ(right->Width(), 300) << "no AutoSize: the width stays";
+  for (TToolBar* bar : {right, fill}) bar->AutoSize = true;
+  right->AlignControls();
+  fill->AlignControls();
+  EXPECT_EQ(right->Width(), 90);
+  EXPECT_EQ(right->Left(), 510);
+  EXPECT_EQ(fill->Width(), 510) << "a bar that fills its parent keeps the parent's room";
+  buttons[1]->SetVisible(false);
+  EXPECT_EQ(right->Width(), 60);
+  EXPECT_EQ(fill->Width(), 540);
+  right->ButtonWidth = 38;
+  right->AlignControls();
+  EXPECT_EQ(right->Width(), 76);
+  buttons[0]->SetVisible(false);
+  buttons[2]->SetVisible(false);
+  EXPECT_EQ(right->Width(), 0);
+}
+
 // The bar measures each text once, yet a text or font that changes gets its own width: the
 // widths never come from an earlier text or font of the button.
 TEST(ToolBarLayout, TextWidthsFollowChangedTextsAndFonts) {

@@ -69,7 +69,7 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   const auto one = Presets(1);
   menu_->SetFixedVOIPresets(one.data(), 1);
   ASSERT_EQ(menu_->FixedVOIPresetItems().size(), 1u);
-  EXPECT_FALSE(menu_->FixedVOIPresetItems()[0]->Checked()) << "made unmarked: the window decides";
+  EXPECT_TRUE(menu_->FixedVOIPresetItems()[0]->Checked()) << "count 1: only the full-range item, checked";
   EXPECT_EQ(menu_->FixedVOIPresetItems()[0]->Name(), "imVOIFullRangePreset");
 
   const auto five = Presets(5);
@@ -95,20 +95,19 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   EXPECT_FALSE(user[1]->Checked());
   EXPECT_TRUE(fixed[2]->Checked());
 
-  // The fixed items follow the window given while a fixed preset is in force: the preset of
-  // that window is marked, none when no preset has it ("Full Range" is no window of its own);
-  // under a user preset none is marked.
+  // The default presets follow the window given while the full-range item is marked, which
+  // keeps its own mark; under a user preset (full range unmarked) none is marked.
   struct Case {
     double width, centre;
     bool user;
     std::vector<bool> marks;  // fixed[0], fixed[1] (C 40, W 400), fixed[2] (C -600, W 1500)
   };
   const Case cases[] = {
-      {400.0, 40.0, false, {false, true, false}},     // a default preset's window
-      {400.5, 40.0, false, {false, false, false}},    // changed by hand: no preset
-      {1500.0, -600.0, false, {false, false, true}},  // another default preset
-      {0.0, 0.0, false, {false, false, false}},       // no window known yet
-      {400.0, 40.0, true, {false, false, false}},     // a user preset in force
+      {400.0, 40.0, false, {true, true, false}},     // a default preset's window
+      {400.5, 40.0, false, {true, false, false}},    // changed by hand: no default preset
+      {1500.0, -600.0, false, {true, false, true}},  // another default preset
+      {0.0, 0.0, false, {true, false, false}},       // no window known yet
+      {400.0, 40.0, true, {false, false, false}},    // a user preset in force
   };
   for (const Case& c : cases) {
     menu_->CheckVOIPreset(c.user, 0, false);
@@ -117,15 +116,30 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
       EXPECT_EQ(fixed[i]->Checked(), c.marks[i]) << "item " << i << " at W " << c.width << " C " << c.centre
                                                  << " user " << c.user;
   }
-  // A user preset chosen in the menu puts the fixed presets out of force until a fixed one is
-  // chosen again (the full-range click, which a default preset's click runs first).
-  for (size_t i = 1; i < fixed.size(); ++i) fixed[i]->SetChecked(true);
+  // The engine's 0x8061 with wParam 0 and lParam 2, then the marks against the window: the
+  // third item is checked with the first, and a window that is not its own clears it again.
+  menu_->CheckVOIPreset(false, 2, false);
+  menu_->SetFixedVOIPresetChecks(1500.0, -600.0);
+  EXPECT_TRUE(fixed[0]->Checked());
+  EXPECT_TRUE(fixed[2]->Checked());
+  menu_->CheckVOIPreset(false, 2, false);
+  menu_->SetFixedVOIPresetChecks(400.0, 40.0);
+  EXPECT_TRUE(fixed[0]->Checked());
+  EXPECT_TRUE(fixed[1]->Checked());
+  EXPECT_FALSE(fixed[2]->Checked());
+  // A user preset chosen in the menu unmarks the full-range item, and with it the defaults,
+  // until a fixed one is in force again.
   user[0]->Click();
   menu_->SetFixedVOIPresetChecks(400.0, 40.0);
   for (size_t i = 0; i < fixed.size(); ++i) EXPECT_FALSE(fixed[i]->Checked()) << "item " << i;
   menu_->CheckVOIPreset(false, 0, false);
   menu_->SetFixedVOIPresetChecks(400.0, 40.0);
   EXPECT_TRUE(fixed[1]->Checked()) << "the engine's word: a fixed preset in force again";
+  // With the full-range item alone there is nothing to mark, and its mark stays.
+  menu_->SetFixedVOIPresets(one.data(), 1);
+  menu_->CheckVOIPreset(true, 0, false);
+  menu_->SetFixedVOIPresetChecks(0.0, 0.0);
+  EXPECT_FALSE(menu_->FixedVOIPresetItems()[0]->Checked());
 }
 
 TEST_F(MenuTest, PresetClicksRaiseTheirEventsInOrder) {

@@ -118,7 +118,7 @@ TEST_F(MatrixChooserTest, SelectionFillsAsManyCellsAsThereAreItems) {
   EXPECT_EQ(States(*c), "FS.|SS.|...");
 }
 
-TEST_F(MatrixChooserTest, HoverFollowsThePointerAndRoundsToTheGranularity) {
+TEST_F(MatrixChooserTest, HoverFollowsThePointerAndGrowsByTheGranularitysRemainder) {
   const struct {
     int columnGranularity, rowGranularity, row, column;
     const char* hovered;
@@ -127,7 +127,11 @@ TEST_F(MatrixChooserTest, HoverFollowsThePointerAndRoundsToTheGranularity) {
       {1, 1, 3, 2, "HH...|HH...|hh...|.....", L"3 x 2 = 6 (4)"},
       {2, 1, 3, 2, "HH...|HH...|hh...|.....", L"3 x 2 = 6 (4)"},
       {2, 1, 2, 3, "HHHH.|hhhh.|.....|.....", L"2 x 4 = 8 (4)"},
-      {3, 1, 1, 5, "HHHHh|.....|.....|.....", L"1 x 6 = 6 (4)"},  // 5 rounds up to 6, not 7
+      // A count grows by its remainder of the granularity: 5 becomes 7 (5 + 5 mod 3), not 6,
+      // and 2 becomes 4.
+      {3, 1, 1, 5, "HHHHh|.....|.....|.....", L"1 x 7 = 7 (4)"},
+      {3, 1, 1, 2, "HHHH.|.....|.....|.....", L"1 x 4 = 4 (4)"},
+      {3, 1, 1, 3, "HHH..|.....|.....|.....", L"1 x 3 = 3 (4)"},
       {1, 2, 3, 1, "H....|H....|H....|H....", L"4 x 1 = 4 (4)"},
       {1, 1, 1, 1, "H....|.....|.....|.....", L"1 x 1 = 1 (4)"},
   };
@@ -177,7 +181,8 @@ TEST_F(MatrixChooserTest, ClickChoosesTheHoveredMatrix) {
   } cases[] = {
       {1, 2, 3, 2, 3, "FFF.|FSS.|....|...."},
       {2, 2, 3, 2, 4, "FFFF|SSSS|....|...."},
-      {3, 1, 2, 1, 3, "FFF.|....|....|...."},
+      {3, 1, 2, 1, 4, "FFFF|....|....|...."},  // 2 + 2 mod 3
+      {3, 1, 3, 1, 3, "FFF.|....|....|...."},
   };
   for (const auto& t : cases) {
     auto c = Make(4, 4, 1, 1, 4);

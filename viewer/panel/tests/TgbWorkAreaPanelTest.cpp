@@ -98,11 +98,8 @@ TEST_F(WorkAreaPanel, EngineWindowAndReadiness) {
   EXPECT_EQ(panel_->EngineWindow, engine_.Handle());
   EXPECT_EQ(reported, engine_.Handle());
   EXPECT_EQ(panel_->Caption(), L"");
-  // The engine is told the panel's size at once.
-  const auto got = engine_.Got();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].Message, msg::kSize);
-  EXPECT_EQ(got[0].W, WParam(panel_->Width() - 1) | (WParam(panel_->Height() - 1) << 16));
+  // The panel posts nothing to the engine for its report.
+  EXPECT_TRUE(engine_.GotButPaints().empty());
   panel_->PanelProc(msg::kEngineReady, 0, 0);
   EXPECT_TRUE(ready);
 }
@@ -304,31 +301,40 @@ TEST_F(WorkAreaPanel, WheelInsideGoesToTheEngineOutsideToTheOwner) {
                                                                std::to_string(origin.y + 5) + " 120 8"}));
 }
 
-TEST_F(WorkAreaPanel, TurnsThatComeWhileOneIsHandledFollowItInOrder) {
+TEST_F(WorkAreaPanel, TurnsThatComeWhileOneIsHandledAreDropped) {
   form_.Show();
   Connect();
   const TPoint origin = panel_->ClientToScreen(TPoint{0, 0});
   const LParam inside = msg::PackPoint(origin.x + 5, origin.y + 5);
   const WParam down = WParam(uint16_t(int16_t(-120))) << 16, up = WParam(120) << 16;
   // The handler lets messages run: turns arriving then (here from within the first turn's
-  // event) are not handled inside it, and are not lost either.
+  // event, in this panel and in another) are dropped, neither handled nor kept for later.
+  TgbWorkAreaPanel other(&form_);
+  other.SetParent(&form_);
+  other.PanelProc(msg::kEngineWindow, WParam(engine_.Handle()), 1);
   std::vector<std::string> events;
   int nested = 0;
-  panel_->OnWorkAreaWheel = [&](TObject*, bool forward) {
-    events.push_back(forward ? "up" : "down");
-    if (nested++ == 0) {
-      panel_->PanelProc(msg::kWmMouseWheel, up, inside);
-      panel_->PanelProc(msg::kWmMouseWheel, down, inside);
-      EXPECT_EQ(events.size(), 1u) << "a turn handled inside another";
-    }
+  auto note = [&](const char* panel) {
+    return [&events, &nested, &other, this, panel, inside, up, down](TObject*, bool forward) {
+      events.push_back(std::string(panel) + (forward ? " up" : " down"));
+      if (nested++ == 0) {
+        panel_->PanelProc(msg::kWmMouseWheel, up, inside);
+        other.PanelProc(msg::kWmMouseWheel, down, inside);
+      }
+    };
   };
+  panel_->OnWorkAreaWheel = note("this");
+  other.OnWorkAreaWheel = note("other");
   panel_->PanelProc(msg::kWmMouseWheel, down, inside);
-  platform::testing::PumpUntil([&] { return events.size() >= 3; });
-  EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "down"}));
-  EXPECT_EQ(engine_.GotButPaints(), (std::vector<Posted>{{msg::kWmMouseWheel, down, inside},
-                                                         {msg::kWmMouseWheel, up, inside},
-                                                         {msg::kWmMouseWheel, down, inside}}));
   EXPECT_EQ(TgbWorkAreaPanel::WheelGuard().load(), 0);
+  // What may have been kept would come by now: the engine's marker follows it.
+  engine_.Got();
+  platform::ProcessMessages();
+  EXPECT_EQ(events, (std::vector<std::string>{"this down"}));
+  EXPECT_EQ(engine_.GotButPaints(), (std::vector<Posted>{{msg::kWmMouseWheel, down, inside}}));
+  // Once it is handled the next turn is taken again.
+  panel_->PanelProc(msg::kWmMouseWheel, up, inside);
+  EXPECT_EQ(events, (std::vector<std::string>{"this down", "this up"}));
 }
 
 TEST_F(WorkAreaPanel, MessagesSentToTheHandleTakeTheSamePath) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/com/Library.h"
@@ -374,8 +375,72 @@ TEST_F(EngineCommandsTest, TheEnginesUserPresetsGoIntoTheMenuBeingOpenedAndApply
 
 }  // namespace
 
-// The menu marks the fixed preset whose window is the one in force, none when no preset has
-// it: not "Full Range" for the window the file opened with.
+// An MR whose file gives W 1600 C 600, opened through the real engine with the shipped presets
+// file beside the program: the engine names the modality, the frame builds its fixed presets
+// from the file (none is an MR preset, so "Full Range" alone, made checked), and the menu as it
+// opens, after the engine's answer about the preset in force, keeps "Full Range" checked. A CT
+// window moved to a shipped CT preset's values then marks that preset with "Full Range".
+TEST_F(EngineCommandsTest, ShippedPresetsAreMarkedAsTheMenuOpens) {
+  const fs::path shipped = fs::path(platform::ProgramFolder()) / kVoiPresetsFileName;
+  ASSERT_TRUE(fs::exists(shipped)) << "no shipped window presets beside the program";
+  const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("mr-window");
+  fs::create_directories(dir);
+  const fs::path mr = dir / "MR0001";
+  const std::string make = "/usr/bin/python3 -c \"import sys, pydicom; d = pydicom.dcmread(sys.argv[1]); "
+                           "d.WindowCenter, d.WindowWidth = 600, 1600; d.save_as(sys.argv[2])\" '" +
+                           (FileSet() / "PID0001" / "ST2" / "SE1" / "IM0001").string() + "' '" + mr.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+
+  frames_[1] = std::make_unique<TFrameStackWindow>(nullptr, -1, 0, main_.Handle(), 0);
+  ASSERT_TRUE(area_->Cells(1)->AttachWindow(frames_[1].get()));
+  TFrameStackWindow& f = *frames_[1];
+  std::istringstream list(mr.string() + "\n" + '\0'), states(std::string(1, '\0')), frames(std::string(1, '\0'));
+  ASSERT_TRUE(engines_[1].Start(list, states, frames, "stack", platform::testing::OutProgram("Pixtrane.exe"),
+                                f.WorkArea()->Handle(), vistrel_tests::kWaitBoundMs));
+  ASSERT_TRUE(f.WaitForEngine());
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() == 1600 && f.WindowCentre() == 600; }))
+      << f.WindowWidth() << "/" << f.WindowCentre();
+  const auto& fixed = f.PopupWrapper()->FixedVOIPresetItems();
+  ASSERT_TRUE(PumpUntil([&] { return !fixed.empty(); })) << "the engine named no modality";
+  ASSERT_EQ(fixed.size(), 1u) << "the shipped file holds no MR preset";
+  EXPECT_EQ(fixed[0]->Name(), "imVOIFullRangePreset");
+  EXPECT_TRUE(fixed[0]->Checked()) << "made checked";
+  f.Activate(0);
+  f.tbVOI->Click();
+  ASSERT_TRUE(f.tbVOI->Down());
+  f.pmWorkareaPopupPopup(nullptr);
+  EXPECT_TRUE(f.VoiReplyReceived());
+  EXPECT_TRUE(fixed[0]->Checked()) << "W 1600 C 600 as the menu opens";
+  fs::remove_all(dir);
+
+  // A CT in the other cell (the file's W 400 C 40 is no shipped preset's window); then
+  // Abdomen's W 400 C 50.
+  Open(1, 6);
+  TFrameStackWindow& ct = *frames_[0];
+  const auto& ctFixed = ct.PopupWrapper()->FixedVOIPresetItems();
+  ASSERT_TRUE(PumpUntil([&] { return ctFixed.size() > 1; })) << "no CT presets from the shipped file";
+  size_t abdomen = 0;
+  for (size_t i = 1; i < ctFixed.size(); ++i)
+    if (ctFixed[i]->Caption() == L"Abdomen") abdomen = i;
+  ASSERT_NE(abdomen, 0u);
+  ct.Activate(0);
+  ct.tbVOI->Click();
+  const auto marked = [&] {
+    ct.pmWorkareaPopupPopup(nullptr);
+    EXPECT_TRUE(ct.VoiReplyReceived());
+    std::vector<size_t> on;
+    for (size_t i = 0; i < ctFixed.size(); ++i)
+      if (ctFixed[i]->Checked()) on.push_back(i);
+    return on;
+  };
+  EXPECT_EQ(marked(), std::vector<size_t>{0}) << "W " << ct.WindowWidth() << " C " << ct.WindowCentre();
+  platform::PostMessage(ct.EngineWindow(), msg::kWindowLevel, 0, msg::PackWindowValues(50, 400));
+  ASSERT_TRUE(PumpUntil([&] { return ct.WindowCentre() == 50 && ct.WindowWidth() == 400; }));
+  EXPECT_EQ(marked(), (std::vector<size_t>{0, abdomen}));
+}
+
+// Through the real engine: the menu as it opens marks the full-range item (the engine's
+// answer names fixed preset 0) with the default preset whose window is the one in force.
 TEST_F(EngineCommandsTest, FixedPresetMarksFollowTheWindowInForce) {
   Open(1, 6);
   TFrameStackWindow& f = *frames_[0];
@@ -399,16 +464,16 @@ TEST_F(EngineCommandsTest, FixedPresetMarksFollowTheWindowInForce) {
   const auto windowBecomes = [&](auto condition) {
     return PumpUntil([&] { return condition(f.WindowCentre(), f.WindowWidth()); });
   };
-  EXPECT_EQ(marks(), Marks({false, false, true})) << "the file's own window";
+  EXPECT_EQ(marks(), Marks({true, false, true})) << "the file's own window";
 
   // A manual change (as a drag ends: the engine reports the new window).
   platform::PostMessage(f.EngineWindow(), msg::kWindowLevel, 0, msg::PackWindowValues(123, 456));
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 123 && w == 456; }));
-  EXPECT_EQ(marks(), Marks({false, false, false})) << "after a manual change";
+  EXPECT_EQ(marks(), Marks({true, false, false})) << "after a manual change";
 
   fixed[1]->Click();  // "Narrow": the full range first, then the preset's window
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 40 && w == 80; }));
-  EXPECT_EQ(marks(), Marks({false, true, false})) << "a default preset";
+  EXPECT_EQ(marks(), Marks({true, true, false})) << "a default preset";
 
   // A user preset in force: the engine's reply takes every fixed mark away.
   f.PopupWrapper()->CheckVOIPreset(true, 0, false);

@@ -105,20 +105,20 @@ TEST_F(CommandsTest, ZoomItemsPostTheFactorOrTheFit) {
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kMprZoomToFit});
 }
 
-// A stack of several images that forms no volume: the engine's reason (its record to the work
-// area) is told on the reconstruction button's hint and in the tool bar's hint line; the menu
-// has no reconstruction item then. A volume has its item and the button its own hint.
-TEST_F(CommandsTest, ReconstructionNotOfferedIsToldOnTheButtonsHintNotInTheMenu) {
+// A stack of several images that forms no volume: the reconstruction button is hidden and the
+// menu has no reconstruction item. Only the protocol's codes travel: a WM_COPYDATA record 0x8013
+// to the work area (no record of the table) changes neither the button's hint nor the window
+// and level hint line. A volume has its item.
+TEST_F(CommandsTest, ReconstructionNotOfferedHasNoItemAndAnUnknownRecordChangesNothing) {
   const std::wstring own = frame_->tbMPR->Hint();
-  const std::string reason = "slice 2 is shifted 1.29 mm across the normal (a tilted gantry or a moved table)";
-  const std::wstring wide = platform::Utf8ToWide(reason);
   frame_->WorkAreaReconstructionAvailable(false);
-  platform::CopyDataStruct record{msg::kNoReconstructionReason, uint32_t(reason.size()), reason.data()};
+  const std::string reason = "slice 2 is shifted 1.29 mm across the normal";
+  platform::CopyDataStruct record{msg::kReconstructionAvailable, uint32_t(reason.size()), reason.data()};
   platform::SendMessage(frame_->WorkArea()->Handle(), platform::kWmCopyData, platform::WParam(engine_.Handle()),
                         platform::LParam(&record));
   EXPECT_FALSE(frame_->tbMPR->Visible());
-  EXPECT_EQ(frame_->tbMPR->Hint(), own + L": " + wide);
-  EXPECT_NE(frame_->lblVOIHint->Caption().find(wide), std::wstring::npos);
+  EXPECT_EQ(frame_->tbMPR->Hint(), own);
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L"");
   frame_->pmWorkareaPopup->Popup(150, 150);
   TTntMenuItem* mpr = Item(L"imMPRMode");
   EXPECT_EQ(mpr->Parent(), nullptr) << "no reconstruction item without a reconstruction";
@@ -130,15 +130,6 @@ TEST_F(CommandsTest, ReconstructionNotOfferedIsToldOnTheButtonsHintNotInTheMenu)
   frame_->pmWorkareaPopup->Popup(150, 150);
   EXPECT_EQ(mpr->Parent(), Item(L"imTools"));
   EXPECT_TRUE(mpr->Enabled);
-  frame_->pmWorkareaPopup->Shown()->close();
-  Application->ProcessMessages();
-
-  // One image: no reconstruction, and nothing to tell.
-  frame_->WorkAreaReconstructionAvailable(false);
-  frame_->WorkAreaImageCount(1);
-  EXPECT_EQ(frame_->tbMPR->Hint(), own);
-  frame_->pmWorkareaPopup->Popup(150, 150);
-  EXPECT_EQ(mpr->Parent(), nullptr);
   frame_->pmWorkareaPopup->Shown()->close();
   Application->ProcessMessages();
 }
@@ -472,9 +463,10 @@ TEST_F(CommandsTest, StatisticsMenuSharesTheFlagsAndSendsTheRecord) {
   EXPECT_EQ(frame_->StatisticsRecord().ShowMaximum, 0);
 }
 
-// An MR opened with its own first window, W 1600 C 600: the menu as it opens marks the preset
-// of that window, none when no preset has it; never "Full Range".
-TEST_F(CommandsTest, OpenedImagesWindowMarksItsPresetNotFullRange) {
+// An MR opened with its own first window, W 1600 C 600: the menu as it opens keeps the
+// full-range item marked (it is made marked) and marks the default preset whose centre and
+// width are that window's.
+TEST_F(CommandsTest, OpenedImagesWindowMarksTheFixedPresetOfThatWindow) {
   struct Case {
     const char* Name;
     std::vector<VOI_FORM_PRESETS> Presets;
@@ -482,9 +474,9 @@ TEST_F(CommandsTest, OpenedImagesWindowMarksItsPresetNotFullRange) {
   };
   const Case cases[] = {
       {"a preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}, {"T2", 600, 1600, 0}},
-       {false, false, true}},
-      {"no preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}}, {false, false}},
-      {"Full Range alone", {{"Full Range", 0, 0, 0}}, {false}},
+       {true, false, true}},
+      {"no preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}}, {true, false}},
+      {"Full Range alone", {{"Full Range", 0, 0, 0}}, {true}},
   };
   for (const Case& c : cases) {
     frame_->PopupWrapper()->SetFixedVOIPresets(c.Presets.data(), int(c.Presets.size()));

@@ -105,9 +105,10 @@ int main(int argc, char** argv) {
       const int afterPreset = openMenu(stem + "_menu_preset.png", presetSaved);
       std::printf("menu marks after the drag %d, after choosing Abdomen %d; menus saved %d %d\n", afterDrag,
                   afterPreset, manualSaved, presetSaved);
-      // A fixed preset is marked only while the window in force is its own: none after the
-      // drag, "Abdomen" alone once it is chosen.
-      marksFollow = afterDrag == 0 && afterPreset == 2;
+      // "Full Range" keeps its mark (no user preset is in force), and a default preset is
+      // marked while the window in force is its own: "Full Range" alone after the drag,
+      // "Full Range" with "Abdomen" once that is chosen.
+      marksFollow = afterDrag == 1 && afterPreset == 3;
       menusSaved = manualSaved && presetSaved;
     }
   }

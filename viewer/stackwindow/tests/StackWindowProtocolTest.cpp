@@ -740,8 +740,14 @@ TEST_F(StackWindowTest, PresetReplyAndHintTimer) {
   EXPECT_FALSE(frame_->VoiReplyReceived());
   platform::SendMessage(frame_->Handle(), msg::kPresetInEffect, 0, 2);
   EXPECT_TRUE(frame_->VoiReplyReceived());
-  // The preset of the window in force is marked, not "Full Range".
-  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), i == 2) << "item " << i;
+  // The third fixed item with the first, every user preset unmarked; then the marks follow
+  // the window in force, which is the third preset's.
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), i == 0 || i == 2) << "item " << i;
+  for (TTntMenuItem* item : frame_->PopupWrapper()->UserVOIPresetItems()) EXPECT_FALSE(item->Checked());
+  // The same reply while the window in force is another preset's: that one is marked instead.
+  frame_->WorkAreaWindowLevelChanged(40, 400);
+  platform::SendMessage(frame_->Handle(), msg::kPresetInEffect, 0, 2);
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), i == 0 || i == 1) << "item " << i;
   frame_->lblVOIHint->SetCaption(L"W 400 C 40");
   frame_->lblVOIHint->ShowHint = true;
   platform::SendMessage(frame_->Handle(), platform::kWmTimer, stack_msg::kWindowLevelHintTimer, 0);

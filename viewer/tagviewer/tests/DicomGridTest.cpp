@@ -385,6 +385,32 @@ TEST_F(Grid, ColumnsFitBesideTheVerticalScrollBarFilledShownOrHidden) {
   }
 }
 
+// Columns that need more than the grid's width keep their fit widths with both scroll bars;
+// scrolled to its end, the length column lies whole beside the vertical scroll bar.
+TEST_F(Grid, ColumnsWiderThanTheGridAreReachedWholeByScrolling) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 500, 300);
+  TfrmDicomGrid narrow(nullptr);
+  narrow.SetParent(&form);
+  narrow.SetAlign(alClient);
+  form.Show();
+  Writer w;
+  for (uint32_t i = 0; i < 40; ++i) w.Element(0x00191010 + i, "LO", "value " + std::to_string(10 + i));
+  w.Element(0x00191100, "LO", std::string(60, 'W'));
+  Read(w.bytes);
+  ASSERT_TRUE(narrow.ShowFileObject(file));
+  QApplication::processEvents();
+  TStringGrid* g = narrow.gInfo;
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(g->ColWidths(c), narrow.ColumnFitWidth(c)) << c;
+  EXPECT_EQ(g->ScrollBars(), gssBoth);
+  EXPECT_LT(g->ClientWidth(), g->Width());  // the vertical bar shows
+  g->FocusCell(4, g->FixedRows());  // the user moves to the length column
+  EXPECT_GT(g->LeftCol(), 0) << "the grid scrolled";
+  const TRect last = g->CellRect(4, g->FixedRows());
+  ASSERT_GT(last.Right, last.Left) << "the length column is in sight";
+  EXPECT_LE(last.Right + g->GridLineWidth(), g->ClientWidth());
+}
+
 TEST_F(Grid, LoadFileRefusesTheShownNameAndKeepsRowsOnAFailedRead) {
   const std::string path = "tag_grid_test_file.dcm";
   {

@@ -2,6 +2,8 @@
 // next with its wrap, copy, expand by button and by double click, close, and the layout.
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -181,6 +183,35 @@ class ImagesRecord : public app::test::PagesRecord {
   app::HMODULE GetImagesModule() override { return module; }
   app::HMODULE module = platform::LoadResourceModule("Lingopack_English.dll");
 };
+
+// The buttons the page gives pictures show their pictures, not the texts that stood in for
+// them ("Next", "Copy", "[ ]", "X"); the expand button keeps its picture when pressed.
+TEST_F(Panel, ButtonsTheSettingsGivePicturesShowThem) {
+  ImagesRecord record(std::map<std::wstring, std::wstring>{
+      {L"GUI_DICOMINFO_FRAME",
+       L"<GUI_DICOMINFO_FRAME>"
+       L"<tbTools button_width=\"24\" button_height=\"24\" normal_il=\"ilNormal16x16\" hot_il=\"ilHot16x16\" "
+       L"disabled_il=\"ilDisabled16x16\" store_il=\"ilStore16x16\">"
+       L"<tbSearch image=\"TOOL_SEARCH\" hot=\"TOOL_SEARCH\" disabled=\"TOOL_SEARCH_D\"/>"
+       L"<tbCopy image=\"TOOL_COPY\" hot=\"TOOL_COPY\" disabled=\"TOOL_COPY_D\"/></tbTools>"
+       L"<tbSystem button_width=\"24\" button_height=\"24\" normal_il=\"ilNormal16x16\" hot_il=\"ilHot16x16\" "
+       L"disabled_il=\"ilDisabled16x16\" store_il=\"ilStore16x16\">"
+       L"<tbExpandInfo image=\"TOOL_EXPAND\" pressed=\"TOOL_DOCK\" hot=\"TOOL_EXPAND\" disabled=\"TOOL_EXPAND_D\"/>"
+       L"<tbCloseInfo image=\"TOOL_CLOSE\" hot=\"TOOL_CLOSE\" disabled=\"TOOL_CLOSE_D\"/></tbSystem>"
+       L"</GUI_DICOMINFO_FRAME>"}});
+  ASSERT_NE(record.module, nullptr);
+  panel.ApplyGuiSettings(&record);
+  auto showsPicture = [](TToolButton* button) {
+    auto* shown = static_cast<QToolButton*>(button->Widget());
+    return !shown->icon().isNull() && shown->toolButtonStyle() == Qt::ToolButtonIconOnly;
+  };
+  for (TToolButton* button : {panel.tbSearch, panel.tbCopy, panel.tbExpandInfo, panel.tbCloseInfo})
+    EXPECT_TRUE(showsPicture(button)) << button->Name();
+  panel.tbExpandInfo->Click();
+  EXPECT_TRUE(showsPicture(panel.tbExpandInfo)) << "pressed";
+  panel.tbExpandInfo->Click();
+  EXPECT_TRUE(showsPicture(panel.tbExpandInfo)) << "released";
+}
 
 // Hot and disabled pictures go into their lists, which the tool bar then shows.
 TEST_F(Panel, HotAndDisabledListsAreAttachedWhenTheyHoldPictures) {

@@ -1,6 +1,6 @@
 // tag_viewer_demo <png> <dicom file>...: a window with a stack window on the files (its
-// engine Pixtrane.exe draws them) and the DICOM info panel docked below it, showing the tags
-// of the first file. It prints "ready" with the screen points the script needs, then waits
+// engine Pixtrane.exe draws them) and the DICOM info panel docked below it, dressed from the
+// English module's pages as in the program, showing the tags of the first file. It prints "ready" with the screen points the script needs, then waits
 // for real input: typing "patient" into the search field, two clicks on the "Meaning" header,
 // a drag over two rows by three columns and Ctrl+C. It writes the text it expects on the
 // clipboard to <png>.expected, serves the clipboard until <png>.stop exists (the script reads
@@ -11,7 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "gui/startup/TResourceInitialization.h"
+#include "platform/com/Library.h"
 #include "platform/files/FileOperations.h"
+#include "platform/process/Process.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/tests/ClipboardText.h"
 #include "platform/vcl/Forms.h"
@@ -62,11 +65,21 @@ int main(int argc, char** argv) {
   }
   const std::string png = argv[1];
   platform::Application app(argc, argv, true);
+  // The start-up record over the English module, as the program loads it: the panel is dressed
+  // from its pages (pictures, fonts, colours) as in the program.
+  const std::string prefix = "tag_viewer_demo_" + std::to_string(platform::CurrentProcessId());
+  const std::string iniPath = platform::ProgramFolder() + prefix + ".ini";
+  std::ofstream(iniPath) << "[GUI]\nTextDLL=Lingopack_English.dll\nImagesDLL=Lingopack_English.dll\n"
+                            "LanguageSelection=0\n";
+  app::TResourceInitialization record;
+  record.Load(-1, prefix);
+  std::remove(iniPath.c_str());
   TForm form(nullptr);
   form.SetCaption(L"Vistrel \u2013 DICOM tags");
   form.SetBounds(20, 20, 900, 720);
   auto* panel = new TfrmDICOMInfo(&form);
   panel->SetParent(&form);
+  panel->ApplyGuiSettings(&record);
   panel->SetHeight(330);
   panel->KeepPanelHeight();
   panel->DockPanel();
