@@ -163,7 +163,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
   if (ReconstructionTakes(message, wParam, lParam)) return 0;
   if (const auto row = kServedWhenReady.find(message); row != kServedWhenReady.end())
     return row->second(*this, message, wParam, lParam);
-  return 0;  // every other request: see engine/README.md
+  return 0;  // every other request: see engine/StackEngine.md
 }
 
 // While a reconstruction is on it handles the mouse and its own codes; a click on a plane's
