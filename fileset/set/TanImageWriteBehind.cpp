@@ -5,21 +5,11 @@
 #include <utility>
 
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "platform/core/LastError.h"
-#include "platform/core/SystemMessage.h"
+#include "fileset/set/FileSetPass.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 
 namespace ORN_dicom {
-
-namespace {
-// The system's text of the last error, or `fallback` where the failing call left none.
-std::string SystemTextOr(const std::string& fallback) {
-  const uint32_t code = platform::GetLastError();
-  const std::string text = code == 0 ? std::string() : platform::SystemMessage(code);
-  return text.empty() ? fallback : text;
-}
-}  // namespace
 
 // Fewer writers where no more threads are to be had; none at all is a failure to tell (the
 // hand-over throws it).
@@ -87,7 +77,7 @@ void TanImageWriteBehind::Work(TanImage& image) {
 void TanImageWriteBehind::FlushWrittenSoFar(TanImage& image) {
   if (platform::FlushFileSystem(platform::FolderOf(image.temporary->Target()))) return;
   image.written = false;
-  image.reason = SystemTextOr("the disk did not take it.");
+  image.reason = SystemReason("the disk did not take it.");
 }
 
 // An exception on a writer's thread (no memory for one image) would end the program with
@@ -103,17 +93,8 @@ void TanImageWriteBehind::WriteCatching(TanImage& image) {
 
 // The image fails with the text of the exception being handled; its temporary goes with it.
 void TanImageWriteBehind::Failed(TanImage& image) {
-  std::string text;
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-  }
-  if (text.empty()) text = "Unexpected exception";
-  if (text.back() != '.') text += '.';
   image.written = false;
-  image.reason.swap(text);
+  image.reason = CaughtReason();
   if (image.temporary) image.temporary->Discard();
 }
 
@@ -123,7 +104,7 @@ void TanImageWriteBehind::Write(TanImage& image) {
   std::string error;
   image.written = TanDicomFileObject::WriteBytesToTemporary(temporary, image.bytes.data(), image.bytes.size(), error);
   if (!image.written) {
-    image.reason = SystemTextOr(error);
+    image.reason = SystemReason(error);
     return;
   }
   // Closed at once: an image waiting for the commit holds no descriptor.
