@@ -119,9 +119,19 @@ function(vistrel_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   vistrel_use_test_headers(${name})
+  # The ThreadSanitizer build makes and runs only the programs named for it (scripts/tsan.sh),
+  # labelled "tsan"; the others stay targets that are not built.
+  if(VISTREL_TSAN AND NOT name IN_LIST VISTREL_TSAN_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  if(VISTREL_TSAN)
+    list(APPEND properties LABELS tsan)
+    add_dependencies(tsan_tests ${name})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${VISTREL_OUT}"

@@ -9,6 +9,7 @@
 
 #include "dicom/elements/dataset/TanIOD.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
@@ -31,17 +32,19 @@ class TDataSetBuilder {
   }
   void Insert(ORN_dicom::iDDE* e) { Insert<ORN_dicom::TanIOD>(FSet, e); }
   // One text value; an empty text gives the element without value.
+  // The tags are checked against the values when the element is made: one that does not take
+  // them makes none, which throws.
   ORN_dicom::iDDE* MakeText(uint32_t tag, const std::string& text) {
-    if (text.empty()) return FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 0);
-    return FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 1, text.c_str());
+    if (text.empty()) return ORN_dicom::MakeElementAt(*FFactory, tag);
+    return ORN_dicom::MakeElementAt(*FFactory, tag, text);
   }
   void Text(uint32_t tag, const std::string& text) { Insert(MakeText(tag, text)); }
-  void Empty(uint32_t tag) { Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 0)); }
+  void Empty(uint32_t tag) { Insert(ORN_dicom::MakeElementAt(*FFactory, tag)); }
   void UShort(uint32_t tag, uint32_t value) {
-    Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 1, int(value)));
+    Insert(ORN_dicom::MakeElementAt(*FFactory, tag, static_cast<uint16_t>(value)));
   }
   void Texts(uint32_t tag, const std::string& first, const std::string& second) {
-    Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 2, first.c_str(), second.c_str()));
+    Insert(ORN_dicom::MakeElementAt(*FFactory, tag, first, second));
   }
   // The element of the source file, converted; without value when the file lacks it; left out
   // without a source file.

@@ -18,6 +18,7 @@
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "imaging/GreyDisplay.h"
@@ -682,31 +683,37 @@ iDDE* TgbDicomIcon<A>::BuildIconElement(TransferSyntaxKind kind) {
     const std::string photometric = colour ? "PALETTE COLOR" : source == "MONOCHROME1" ? source : "MONOCHROME2";
     const bool palette = photometric == "PALETTE COLOR";
     const uint32_t entries = converter.PaletteSize();
+    using ORN_dicom::MakeElement;
+    using ORN_dicom::MakeElementAt;
     std::vector<iDDE*> made;
-    made.push_back(f->MakeDDE(0x0028, 0x0002, 1, 1));
-    made.push_back(f->MakeDDE(0x0028, 0x0004, 1, photometric.c_str()));
-    made.push_back(f->MakeDDE(0x0028, 0x0010, 1, FRows));
-    made.push_back(f->MakeDDE(0x0028, 0x0011, 1, FColumns));
-    made.push_back(f->MakeDDE(0x0028, 0x0034, 2, "1", "1"));
-    made.push_back(f->MakeDDE(0x0028, 0x0100, 1, 8));
-    made.push_back(f->MakeDDE(0x0028, 0x0101, 1, 8));
-    made.push_back(f->MakeDDE(0x0028, 0x0102, 1, 7));
-    made.push_back(f->MakeDDE(0x0028, 0x0103, 1, 0));
-    made.push_back(f->MakeDDE(0x0028, 0x1050, 1, "128"));
-    made.push_back(f->MakeDDE(0x0028, 0x1051, 1, "256"));
+    made.push_back(MakeElement<tag::SamplesPerPixel>(*f, uint16_t{1}));
+    made.push_back(MakeElement<tag::PhotometricInterpretation>(*f, photometric));
+    made.push_back(MakeElement<tag::Rows>(*f, static_cast<uint16_t>(FRows)));
+    made.push_back(MakeElement<tag::Columns>(*f, static_cast<uint16_t>(FColumns)));
+    made.push_back(MakeElement<tag::PixelAspectRatio>(*f, "1", "1"));
+    made.push_back(MakeElement<tag::BitsAllocated>(*f, uint16_t{8}));
+    made.push_back(MakeElement<tag::BitsStored>(*f, uint16_t{8}));
+    made.push_back(MakeElement<tag::HighBit>(*f, uint16_t{7}));
+    made.push_back(MakeElement<tag::PixelRepresentation>(*f, uint16_t{0}));
+    made.push_back(MakeElement<tag::WindowCenter>(*f, "128"));
+    made.push_back(MakeElement<tag::WindowWidth>(*f, "256"));
     if (palette) {
       // Sixteen-bit entries, one per word: a table of 8-bit entries would have to be packed two
       // to a word, and readers that follow the standard would take one-per-word data wrongly.
       // An entry v × 257 has two equal bytes, so the words read alike in either byte order.
-      for (uint16_t e : {0x1101, 0x1102, 0x1103})
-        made.push_back(f->MakeDDEWithVR(0x0028, e, "US", 3, int(entries), 0, 16));
+      const uint32_t descriptors[3] = {tag::RedPaletteColorLookupTableDescriptor,
+                                       tag::GreenPaletteColorLookupTableDescriptor,
+                                       tag::BluePaletteColorLookupTableDescriptor};
+      const uint32_t data[3] = {tag::RedPaletteColorLookupTableData, tag::GreenPaletteColorLookupTableData,
+                                tag::BluePaletteColorLookupTableData};
+      for (uint32_t t : descriptors)
+        made.push_back(MakeElementAt(*f, t, static_cast<uint16_t>(entries), uint16_t{0}, uint16_t{16}));
       const std::vector<uint16_t>* tables[3] = {&converter.FirstTable(), &converter.SecondTable(),
                                                 &converter.ThirdTable()};
       std::vector<uint16_t> wide(entries);
       for (uint16_t k = 0; k < 3; ++k) {
         for (uint32_t i = 0; i < entries; ++i) wide[i] = uint16_t((*tables[k])[i] * 257);
-        made.push_back(f->MakeDDEWithVR(0x0028, uint16_t(0x1201 + k), "OW", 1, uint32_t(entries * 2),
-                                        static_cast<const void*>(wide.data())));
+        made.push_back(MakeElementAt(*f, data[k], wide));
       }
     }
     made.push_back(f->MakePixelData(ORN_dicom::vr::OB, 1, uint32_t(count), static_cast<const void*>(picture)));

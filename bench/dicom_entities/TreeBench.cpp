@@ -8,11 +8,14 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/entities/tree/TanGeneralDirectoryInfo.h"
+#include "dicom/io/tests/PlainImageAttributes.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
@@ -26,36 +29,24 @@ class GeneratedImage {
  public:
   GeneratedImage() {
     TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-    auto put = [&](TanDDESet<iDDE>& set, uint16_t g, uint16_t e, const std::string& value) {
-      set.Insert(factory->MakeDDE(g, e, 1, value.c_str()));
-    };
-    auto us = [&](uint16_t g, uint16_t e, int value) { FFile.FDataSet.Insert(factory->MakeDDE(g, e, 1, value)); };
-    put(FFile.FMetaGroup, 0x0002, 0x0002, "1.2.840.10008.5.1.4.1.1.2");
-    put(FFile.FMetaGroup, 0x0002, 0x0003, "1.2.3");
-    put(FFile.FMetaGroup, 0x0002, 0x0010, "1.2.840.10008.1.2.1");
-    FFile.FDataSet.SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
-    put(FFile.FDataSet, 0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.2");
-    put(FFile.FDataSet, 0x0008, 0x0018, "1.2.3");
-    put(FFile.FDataSet, 0x0008, 0x0020, "20240101");
-    put(FFile.FDataSet, 0x0008, 0x0023, "20240101");
-    put(FFile.FDataSet, 0x0008, 0x0033, "101010.5");
-    put(FFile.FDataSet, 0x0008, 0x0060, "CT");
-    put(FFile.FDataSet, 0x0010, 0x0010, "DOE^JOHN");
-    put(FFile.FDataSet, 0x0010, 0x0020, "PID1");
-    put(FFile.FDataSet, 0x0020, 0x000D, "1.2.1");
-    put(FFile.FDataSet, 0x0020, 0x000E, "1.2.1.1");
-    put(FFile.FDataSet, 0x0020, 0x0011, "1");
-    put(FFile.FDataSet, 0x0020, 0x0013, "1");
-    us(0x0028, 0x0002, 1);
-    put(FFile.FDataSet, 0x0028, 0x0004, "MONOCHROME2");
-    us(0x0028, 0x0010, 2);
-    us(0x0028, 0x0011, 2);
-    us(0x0028, 0x0100, 16);
-    us(0x0028, 0x0101, 12);
-    us(0x0028, 0x0102, 11);
-    us(0x0028, 0x0103, 0);
-    const unsigned char pixels[8] = {1, 0, 2, 0, 3, 0, 4, 0};
-    FFile.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{8}, static_cast<const void*>(pixels)));
+    iDDEFactory& f = *factory;
+    TanDDESet<iDDE>& meta = FFile.FMetaGroup;
+    TanIOD& data = FFile.FDataSet;
+    meta.Insert(MakeElement<tag::MediaStorageSOPClassUID>(f, "1.2.840.10008.5.1.4.1.1.2"));
+    meta.Insert(MakeElement<tag::MediaStorageSOPInstanceUID>(f, "1.2.3"));
+    meta.Insert(MakeElement<tag::TransferSyntaxUID>(f, "1.2.840.10008.1.2.1"));
+    data.SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
+    // The texts the records take; Instance() sets the ones that vary.
+    const std::pair<uint32_t, const char*> texts[] = {
+        {tag::SOPClassUID, "1.2.840.10008.5.1.4.1.1.2"}, {tag::SOPInstanceUID, "1.2.3"},
+        {tag::StudyDate, "20240101"}, {tag::ContentDate, "20240101"}, {tag::ContentTime, "101010.5"},
+        {tag::Modality, "CT"}, {tag::PatientName, "DOE^JOHN"}, {tag::PatientID, "PID1"},
+        {tag::StudyInstanceUID, "1.2.1"}, {tag::SeriesInstanceUID, "1.2.1.1"}, {tag::SeriesNumber, "1"},
+        {tag::InstanceNumber, "1"}};
+    for (const auto& [t, text] : texts) data.Insert(MakeElementAt(f, t, text));
+    testing::InsertPixelAttributes(data, f, {.rows = 2, .columns = 2});
+    const uint8_t pixels[8] = {1, 0, 2, 0, 3, 0, 4, 0};
+    data.Insert(MakeElement<tag::PixelData>(f, std::span<const uint8_t>(pixels)));
   }
 
   // Instance i of series i % series of study i % studies.

@@ -10,11 +10,13 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/pixel/TanLosslessDDEFactory.h"
 #include "dicom/io/tests/TestFileWriter.h"
 #include "dicom/io/tests/FactoryBinding.h"
+#include "dicom/io/tests/PlainImageAttributes.h"
 
 namespace ORN_dicom {
 namespace {
@@ -27,22 +29,15 @@ struct Image {
   Image() {
     EnsureDDERegistry();
     TanExplicitLEFactory f;
-    meta.Insert(f.MakeDDE(0x0002, 0x0000, 1, 0));
-    meta.Insert(f.MakeDDE(0x0002, 0x0002, 1, "1.2.840.10008.5.1.4.1.1.7.3"));
-    meta.Insert(f.MakeDDE(0x0002, 0x0003, 1, "1.2.826.0.1.3680043.2.1125.1.1"));
-    meta.Insert(f.MakeDDE(0x0002, 0x0010, 1, "1.2.840.10008.1.2.1"));
-    meta.Insert(f.MakeDDE(0x0002, 0x0012, 1, "1.2.826.0.1.3680043.2.1125.1"));
-    data.Insert(f.MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7.3"));
-    data.Insert(f.MakeDDE(0x0008, 0x0018, 1, "1.2.826.0.1.3680043.2.1125.1.1"));
-    data.Insert(f.MakeDDE(0x0028, 0x0002, 1, 1));
-    data.Insert(f.MakeDDE(0x0028, 0x0004, 1, "MONOCHROME2"));
-    data.Insert(f.MakeDDE(0x0028, 0x0008, 1, std::to_string(kFrames).c_str()));
-    data.Insert(f.MakeDDE(0x0028, 0x0010, 1, kRows));
-    data.Insert(f.MakeDDE(0x0028, 0x0011, 1, kColumns));
-    data.Insert(f.MakeDDE(0x0028, 0x0100, 1, 16));
-    data.Insert(f.MakeDDE(0x0028, 0x0101, 1, 12));
-    data.Insert(f.MakeDDE(0x0028, 0x0102, 1, 11));
-    data.Insert(f.MakeDDE(0x0028, 0x0103, 1, 0));
+    meta.Insert(MakeElement<tag::FileMetaInformationGroupLength>(f, uint32_t{0}));
+    meta.Insert(MakeElement<tag::MediaStorageSOPClassUID>(f, "1.2.840.10008.5.1.4.1.1.7.3"));
+    meta.Insert(MakeElement<tag::MediaStorageSOPInstanceUID>(f, "1.2.826.0.1.3680043.2.1125.1.1"));
+    meta.Insert(MakeElement<tag::TransferSyntaxUID>(f, "1.2.840.10008.1.2.1"));
+    meta.Insert(MakeElement<tag::ImplementationClassUID>(f, "1.2.826.0.1.3680043.2.1125.1"));
+    data.Insert(MakeElement<tag::SOPClassUID>(f, "1.2.840.10008.5.1.4.1.1.7.3"));
+    data.Insert(MakeElement<tag::SOPInstanceUID>(f, "1.2.826.0.1.3680043.2.1125.1.1"));
+    data.Insert(MakeElement<tag::NumberOfFrames>(f, std::to_string(kFrames)));
+    testing::InsertPixelAttributes(data, f, {.rows = kRows, .columns = kColumns});
     // A smooth 12-bit body with some noise, as CT-like images compress.
     std::vector<uint16_t> pixels(size_t(kPixelBytes / 2));
     uint32_t noise = 12345;

@@ -10,7 +10,10 @@
 
 #include "base/memory/TanCPPAllocator.h"
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanIOD.h"
+#include "dicom/elements/factory/MakeElement.h"
+#include "dicom/io/tests/PlainImageAttributes.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "imaging/TgbDicomIcon.h"
@@ -43,18 +46,13 @@ std::unique_ptr<ORN_dicom::TanIOD> MakeImage(ORN_dicom::iDDEFactory& f, int slic
   auto set = std::make_unique<ORN_dicom::TanIOD>();
   set->SetTransferSyntax(ORN_dicom::TransferSyntaxKind::ExplicitLittle);
   const std::vector<int16_t> pixels = Phantom(slice);
-  set->Insert(f.MakeDDE(0x0028, 0x0002, 1, 1));
-  set->Insert(f.MakeDDE(0x0028, 0x0004, 1, "MONOCHROME2"));
-  set->Insert(f.MakeDDE(0x0028, 0x0010, 1, kSide));
-  set->Insert(f.MakeDDE(0x0028, 0x0011, 1, kSide));
-  set->Insert(f.MakeDDE(0x0028, 0x0100, 1, 16));
-  set->Insert(f.MakeDDE(0x0028, 0x0101, 1, 16));
-  set->Insert(f.MakeDDE(0x0028, 0x0102, 1, 15));
-  set->Insert(f.MakeDDE(0x0028, 0x0103, 1, 1));
-  set->Insert(f.MakeDDE(0x0028, 0x1050, 1, "40"));
-  set->Insert(f.MakeDDE(0x0028, 0x1051, 1, "400"));
-  set->Insert(f.MakeDDE(0x0028, 0x1052, 1, "0"));
-  set->Insert(f.MakeDDE(0x0028, 0x1053, 1, "1"));
+  using ORN_dicom::MakeElement;
+  ORN_dicom::testing::InsertPixelAttributes(*set, f,
+                                            {.rows = kSide, .columns = kSide, .bitsStored = 16, .isSigned = true});
+  set->Insert(MakeElement<tag::WindowCenter>(f, "40"));
+  set->Insert(MakeElement<tag::WindowWidth>(f, "400"));
+  set->Insert(MakeElement<tag::RescaleIntercept>(f, "0"));
+  set->Insert(MakeElement<tag::RescaleSlope>(f, "1"));
   set->Insert(f.MakePixelData(ORN_dicom::vr::OW, 1, uint32_t(pixels.size() * 2), static_cast<const void*>(pixels.data())));
   return set;
 }

@@ -12,6 +12,7 @@
 #include "derived/capture/TgbSCDataReader.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -197,7 +198,7 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
            keyImage ? place.Patient->GetSpecificCharacterSet() : place.Series->GetSpecificCharacterSet());
   }
   if (header.ReconstructionFlag != 0) {
-    b.Insert(b.Factory().MakeDDE(0x0008, 0x0008, 3, "DERIVED", "SECONDARY", "MPR"));
+    b.Insert(MakeElement<tag::ImageType>(b.Factory(), "DERIVED", "SECONDARY", "MPR"));
   } else {
     b.Texts(tag::ImageType, "DERIVED", "SECONDARY");
   }

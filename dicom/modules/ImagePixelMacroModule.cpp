@@ -4,6 +4,7 @@
 #include <string>
 
 #include "components/tagbook/TagNames.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/TanAttributeReplacement.h"
 
@@ -83,29 +84,35 @@ bool WriteImagePixelMacro(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory
       dataSet, {tag::SamplesPerPixel, tag::PhotometricInterpretation, tag::PlanarConfiguration, tag::Rows, tag::Columns,
                 tag::PixelAspectRatio, tag::BitsAllocated, tag::BitsStored, tag::HighBit, tag::PixelRepresentation,
                 tag::PixelPaddingValue, tag::PixelPaddingRangeLimit});
-  if (!replace.Insert(factory->MakeDDE(0x0028, 0x0002, 1, static_cast<int>(m.GetSamplesPerPixel()))) ||
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0004, 1, PhotometricText(m.GetPhotometricInterpretation()))) ||
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0010, 1, static_cast<int>(m.GetRows()))) ||
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0011, 1, static_cast<int>(m.GetColumns()))) ||
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0100, 1, static_cast<int>(m.GetBitsAllocated()))) ||
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0101, 1, static_cast<int>(m.GetBitsStored()))) ||
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0102, 1, static_cast<int>(m.GetHighBit()))) ||
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0103, 1, static_cast<int>(m.GetPixelRepresentation()))))
+  ORN_dicom::iDDEFactory& f = *factory;
+  using ORN_dicom::MakeElement;
+  const char* photometric = PhotometricText(m.GetPhotometricInterpretation());
+  if (!replace.Insert(MakeElement<tag::SamplesPerPixel>(f, uint16_t{m.GetSamplesPerPixel()})) ||
+      !replace.Insert(MakeElement<tag::PhotometricInterpretation>(f, photometric)) ||
+      !replace.Insert(MakeElement<tag::Rows>(f, static_cast<uint16_t>(m.GetRows()))) ||
+      !replace.Insert(MakeElement<tag::Columns>(f, static_cast<uint16_t>(m.GetColumns()))) ||
+      !replace.Insert(MakeElement<tag::BitsAllocated>(f, uint16_t{m.GetBitsAllocated()})) ||
+      !replace.Insert(MakeElement<tag::BitsStored>(f, static_cast<uint16_t>(m.GetBitsStored()))) ||
+      !replace.Insert(MakeElement<tag::HighBit>(f, static_cast<uint16_t>(m.GetHighBit()))) ||
+      !replace.Insert(MakeElement<tag::PixelRepresentation>(f, uint16_t{m.GetPixelRepresentation()})))
     return false;
   if (m.GetPlanarConfiguration() != 255 &&
-      !replace.Insert(factory->MakeDDE(0x0028, 0x0006, 1, static_cast<int>(m.GetPlanarConfiguration()))))
+      !replace.Insert(MakeElement<tag::PlanarConfiguration>(f, uint16_t{m.GetPlanarConfiguration()})))
     return false;
   if (m.GetPixelAspectRatio() != 1.0) {
     long long t = 0, n = 1;
     RatioParts(m.GetPixelAspectRatio(), t, n);
     const std::string first = std::to_string(t), second = std::to_string(n);
-    if (!replace.Insert(factory->MakeDDE(0x0028, 0x0034, 2, first.c_str(), second.c_str()))) return false;
+    if (!replace.Insert(MakeElement<tag::PixelAspectRatio>(f, first, second))) return false;
   }
   if (!m.PixelPadding.IsEmpty()) {
+    // Made SS for signed pixels, US otherwise: the value's type picks the VR.
+    const int32_t value = m.PixelPadding.GetValue(), limit = m.PixelPadding.GetRangeLimit();
     const bool isSigned = m.GetPixelRepresentation() == 1;
-    const char* vr = isSigned ? "SS" : "US";
-    if (!replace.Insert(factory->MakeDDEWithVR(0x0028, 0x0120, vr, 1, m.PixelPadding.GetValue())) ||
-        !replace.Insert(factory->MakeDDEWithVR(0x0028, 0x0121, vr, 1, m.PixelPadding.GetRangeLimit())))
+    if (!replace.Insert(isSigned ? MakeElement<tag::PixelPaddingValue>(f, static_cast<int16_t>(value))
+                                 : MakeElement<tag::PixelPaddingValue>(f, static_cast<uint16_t>(value))) ||
+        !replace.Insert(isSigned ? MakeElement<tag::PixelPaddingRangeLimit>(f, static_cast<int16_t>(limit))
+                                 : MakeElement<tag::PixelPaddingRangeLimit>(f, static_cast<uint16_t>(limit))))
       return false;
   }
   replace.Commit();

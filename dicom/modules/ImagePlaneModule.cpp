@@ -3,6 +3,7 @@
 #include <string>
 
 #include "components/tagbook/TagNames.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/TanAttributeReplacement.h"
 
@@ -31,8 +32,8 @@ bool RequiredValue(iDDE* e, double& out) {
   return true;
 }
 
-iDDE* MakeNumbers(ORN_dicom::iDDEFactory* factory, uint16_t g, uint16_t el, std::initializer_list<double> values) {
-  iDDE* e = factory->MakeDDE(g, el, 0);
+iDDE* MakeNumbers(ORN_dicom::iDDEFactory* factory, uint32_t tag, std::initializer_list<double> values) {
+  iDDE* e = ORN_dicom::MakeElementAt(*factory, tag);
   if (e != nullptr)
     for (double v : values) e->AddString(DecimalText(v));
   return e;
@@ -112,15 +113,17 @@ bool WriteImagePlane(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, con
   const auto& column = plane.ImageOrientation.ColumnDirection;
   const auto& position = plane.ImagePosition;
   const double thickness = plane.Slice.GetThickness(), location = plane.Slice.GetLocation();
-  if (!replace.Insert(MakeNumbers(factory, 0x0028, 0x0030,
+  if (!replace.Insert(MakeNumbers(factory, tag::PixelSpacing,
                                   {plane.PixelSpacing.GetRowSpacing(), plane.PixelSpacing.GetColumnSpacing()})) ||
-      !replace.Insert(MakeNumbers(factory, 0x0020, 0x0037,
+      !replace.Insert(MakeNumbers(factory, tag::ImageOrientationPatient,
                                   {row.GetX(), row.GetY(), row.GetZ(), column.GetX(), column.GetY(), column.GetZ()})) ||
-      !replace.Insert(MakeNumbers(factory, 0x0020, 0x0032, {position.GetX(), position.GetY(), position.GetZ()})))
+      !replace.Insert(
+          MakeNumbers(factory, tag::ImagePositionPatient, {position.GetX(), position.GetY(), position.GetZ()})))
     return false;
-  iDDE* slice = thickness != 0.0 ? MakeNumbers(factory, 0x0018, 0x0050, {thickness}) : factory->MakeDDE(0x0018, 0x0050, 0);
+  iDDE* slice = thickness != 0.0 ? MakeNumbers(factory, tag::SliceThickness, {thickness})
+                                 : ORN_dicom::MakeElement<tag::SliceThickness>(*factory);
   if (!replace.Insert(slice)) return false;
-  if (location != 0.0 && !replace.Insert(MakeNumbers(factory, 0x0020, 0x1041, {location}))) return false;
+  if (location != 0.0 && !replace.Insert(MakeNumbers(factory, tag::SliceLocation, {location}))) return false;
   replace.Commit();
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 
 namespace ndl_impl {
 
@@ -72,14 +73,16 @@ bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<iDDE>& item, ORN_dicom::iDDE
   // A negative first value is written with the VR SS (the dictionary's VR would be US), so that
   // it reads back signed, here and in dcmtk and pydicom, in an item without Pixel Representation:
   // as US, -10 read back as 65526 and the table stood at the wrong inputs.
-  std::unique_ptr<iDDE> descriptor(factory->MakeDDEWithVR(
-      static_cast<uint16_t>(descriptorTag >> 16), static_cast<uint16_t>(descriptorTag), first < 0 ? "SS" : "US", 3,
-      static_cast<int>(static_cast<uint16_t>(count)), static_cast<int>(static_cast<uint16_t>(first)),
-      static_cast<int>(static_cast<uint16_t>(bits))));
+  using ORN_dicom::MakeElementAt;
+  std::unique_ptr<iDDE> descriptor(
+      first < 0 ? MakeElementAt(*factory, descriptorTag, static_cast<int16_t>(count), static_cast<int16_t>(first),
+                                static_cast<int16_t>(bits))
+                : MakeElementAt(*factory, descriptorTag, static_cast<uint16_t>(count), static_cast<uint16_t>(first),
+                                static_cast<uint16_t>(bits)));
   if (!descriptor || !item.Insert(descriptor.get())) return false;
   descriptor.release();
-  std::unique_ptr<iDDE> data(
-      factory->MakeDDEWithVR(static_cast<uint16_t>(dataTag >> 16), static_cast<uint16_t>(dataTag), "OW", 0));
+  // Empty and OW (an empty run of words), then filled entry by entry.
+  std::unique_ptr<iDDE> data(MakeElementAt(*factory, dataTag, std::span<const uint16_t>()));
   if (!data) return false;
   for (int32_t x = first; x <= last; ++x) {
     const int32_t v = lut.Map(x);

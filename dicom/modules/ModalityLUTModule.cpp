@@ -1,6 +1,7 @@
 #include "dicom/modules/ModalityLUTModule.h"
 
 #include "components/tagbook/TagNames.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/elements/charset/TanStr2Float.h"
@@ -15,7 +16,7 @@ bool WriteTextAttribute(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, 
     e->SetString(text);
     return true;
   }
-  iDDE* e = factory->MakeDDE(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag), 1, text.c_str());
+  iDDE* e = ORN_dicom::MakeElementAt(*factory, tag, text);
   if (e == nullptr) return false;
   if (!dataSet.Insert(e)) {
     delete e;

@@ -3,6 +3,7 @@
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/factory/MakeElement.h"
 
 namespace ndl_impl {
 
@@ -72,7 +73,7 @@ bool WriteRelationship(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory,
   if (element.IsEmpty()) return false;
   bool result = false;
   try {
-    iDDE* uid = factory->MakeDDE(0x0020, 0x000E, 1, element.GetSeriesInstanceUID());
+    iDDE* uid = ORN_dicom::MakeElement<tag::SeriesInstanceUID>(*factory, element.GetSeriesInstanceUID());
     if (uid == nullptr) return false;
     if (!item.Insert(uid)) {
       delete uid;

@@ -1,5 +1,7 @@
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 
+#include "components/tagbook/TagNames.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
 namespace ndl_impl {
@@ -19,12 +21,13 @@ iDDE* MakeReferencedImageSequence(ORN_dicom::iDDEFactory* factory,
       const std::string frame = std::to_string(reference.GetFrameNumber());
       std::unique_ptr<iDDE> item(factory->MakeItem(0));
       if (!item || item->GetItem() == nullptr || classUID.empty() || instanceUID.empty()) break;
-      std::unique_ptr<iDDE> e1(factory->MakeDDE(0x0008, 0x1150, 1, classUID.c_str()));
-      std::unique_ptr<iDDE> e2(factory->MakeDDE(0x0008, 0x1155, 1, instanceUID.c_str()));
+      std::unique_ptr<iDDE> e1(ORN_dicom::MakeElement<tag::ReferencedSOPClassUID>(*factory, classUID));
+      std::unique_ptr<iDDE> e2(ORN_dicom::MakeElement<tag::ReferencedSOPInstanceUID>(*factory, instanceUID));
       // Frame 0 stands for every frame: written without (0008,1160), as it is read, since
       // frame numbers count from 1 and a "0" would name a frame no image has.
-      std::unique_ptr<iDDE> e3(reference.GetFrameNumber() > 0 ? factory->MakeDDE(0x0008, 0x1160, 1, frame.c_str())
-                                                              : nullptr);
+      std::unique_ptr<iDDE> e3(reference.GetFrameNumber() > 0
+                                   ? ORN_dicom::MakeElement<tag::ReferencedFrameNumber>(*factory, frame)
+                                   : nullptr);
       if (!e1 || !e2 || (!e3 && reference.GetFrameNumber() > 0)) break;
       item->GetItem()->Append(e1.release());
       item->GetItem()->Append(e2.release());

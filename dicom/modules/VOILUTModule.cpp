@@ -5,6 +5,7 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/LUTTable.h"
@@ -133,7 +134,8 @@ bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, cons
     if (text != nullptr) explanation.Text += WideToAnsi(text);
     ++explanation.Values;
     if (dataSet.Find(tag::VOILUTFunction) == nullptr) {
-      iDDE* function = factory->MakeDDE(0x0028, 0x1056, 1, e.GetDataKind() == 3 ? "SIGMOID" : "LINEAR");
+      const char* kind = e.GetDataKind() == 3 ? "SIGMOID" : "LINEAR";
+      iDDE* function = ORN_dicom::MakeElement<tag::VOILUTFunction>(*factory, kind);
       if (function == nullptr) return false;
       if (!dataSet.Insert(function)) {
         delete function;

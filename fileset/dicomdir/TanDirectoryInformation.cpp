@@ -4,6 +4,7 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
@@ -12,9 +13,10 @@ namespace ORN_dicom {
 namespace {
 
 
-iDDE* MakeRootElement(uint32_t tag) {
+// A root element with the number 0 of its VR, UL or US.
+iDDE* MakeRootElement(uint32_t tag, const std::string& vr) {
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  iDDE* e = factory->MakeDDE(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag), 1, 0);
+  iDDE* e = vr == "UL" ? MakeElementAt(*factory, tag, uint32_t{0}) : MakeElementAt(*factory, tag, uint16_t{0});
   if (e == nullptr) throw std::runtime_error("bad-allocation");
   return e;
 }
@@ -51,7 +53,7 @@ void TanDirectoryInformation::TakeOrMake(TanDicomFileObject* file) {
         if (Usable(taken.get(), slot.vr)) slot.element = std::move(taken);
       }
     }
-    if (!slot.element) slot.element.reset(MakeRootElement(slot.tag));
+    if (!slot.element) slot.element.reset(MakeRootElement(slot.tag, slot.vr));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/core/Clock.h"
@@ -60,15 +61,19 @@ void TanFileMetaInfo::WriteTo(TanDicomFileObject& file) const {
   auto add = [&meta](iDDE* e) {
     if (e != nullptr && !meta.Append(e)) delete e;
   };
-  auto text = [](const std::string& s) { return s.empty() ? 0u : 1u; };
-  add(factory->MakeDDE(0x0002, 0x0001, 1, uint32_t{2}, static_cast<const void*>(kVersion)));
-  add(factory->MakeDDE(0x0002, 0x0002, 1, kDirectoryStorageUID));
-  add(factory->MakeDDE(0x0002, 0x0003, 1, instance.c_str()));
-  add(factory->MakeDDE(0x0002, 0x0010, 1, "1.2.840.10008.1.2.1"));
-  add(factory->MakeDDE(0x0002, 0x0012, text(FImplementationClassUID), FImplementationClassUID.c_str()));
-  add(factory->MakeDDE(0x0002, 0x0013, text(FImplementationVersionName), FImplementationVersionName.c_str()));
+  iDDEFactory& f = *factory;
+  add(MakeElement<tag::FileMetaInformationVersion>(f, std::span<const uint8_t>(kVersion)));
+  add(MakeElement<tag::MediaStorageSOPClassUID>(f, kDirectoryStorageUID));
+  add(MakeElement<tag::MediaStorageSOPInstanceUID>(f, instance));
+  add(MakeElement<tag::TransferSyntaxUID>(f, "1.2.840.10008.1.2.1"));
+  // An empty text gives the element without a value.
+  add(FImplementationClassUID.empty() ? MakeElement<tag::ImplementationClassUID>(f)
+                                      : MakeElement<tag::ImplementationClassUID>(f, FImplementationClassUID));
+  add(FImplementationVersionName.empty()
+          ? MakeElement<tag::ImplementationVersionName>(f)
+          : MakeElement<tag::ImplementationVersionName>(f, FImplementationVersionName));
   const uint32_t length = meta.Length();
-  iDDE* groupLength = factory->MakeDDE(0x0002, 0x0000, 1, length);
+  iDDE* groupLength = MakeElement<tag::FileMetaInformationGroupLength>(f, length);
   if (groupLength != nullptr && !meta.Insert(groupLength)) delete groupLength;
 }
 

@@ -2,6 +2,7 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
@@ -9,7 +10,7 @@ namespace ORN_dicom {
 
 TanFileSetIdentification::TanFileSetIdentification() {
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  FFileSetID = factory->MakeDDE(0x0004, 0x1130, 1, kFileSetID);
+  FFileSetID = MakeElement<tag::FileSetID>(*factory, kFileSetID);
 }
 
 TanFileSetIdentification::TanFileSetIdentification(TanDicomFileObject& file) {

@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileReadBuffer.h"
+#include "platform/files/WriterJournal.h"
 
 namespace ORN_dicom::fileset_files {
 
@@ -179,6 +180,15 @@ std::string RejectTarget(const std::string& rejectFolder, const std::string& ent
     stamp = TimeStamp();
   }
   return target + stamp;
+}
+
+bool IsWriterTemporary(const std::string& name) {
+  if (platform::HasWriterTemporaryToken(name)) return true;
+  constexpr std::size_t kPart = 5;  // ".part"
+  if (name.size() <= 1 + kPart || name[0] != '.' || name.compare(name.size() - kPart, kPart, ".part") != 0) return false;
+  const std::size_t dot = name.rfind('.', name.size() - kPart - 1);
+  const std::string number = dot == std::string::npos ? std::string() : name.substr(dot + 1, name.size() - kPart - dot - 1);
+  return dot > 0 && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 }  // namespace ORN_dicom::fileset_files

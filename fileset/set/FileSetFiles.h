@@ -41,6 +41,10 @@ std::string MakeRejectFolder(const std::string& path);
 // The target in the reject folder for a listed file: the folder, "/" and the file's last name
 // component, with "_" and a 17-digit local time stamp appended while that name is taken.
 std::string RejectTarget(const std::string& rejectFolder, const std::string& entry);
+// A writer's temporary: of this naming (".vtmp-" and a random token, SafeFileWrite.h) or of an
+// earlier one (".<name>.<numbers>.part"), a copy of an image being rewritten. Never indexed,
+// so the image it shadows keeps its place; never removed here either.
+bool IsWriterTemporary(const std::string& name);
 
 // "_" followed by the local time as "yyyymmddhhnnsszzz".
 std::string TimeStamp();

@@ -4,6 +4,10 @@
 // stacks, adds the private pixel-data index to the image files of a new file set, and writes
 // the DICOMDIR back. Every operation returns a flag and keeps the reason of a failure in the
 // last error text. Files that cannot be added may go to a reject folder, with a log.
+//
+// The face of the file set's pipelines, each in a file of its own: the build from a folder
+// (FolderBuild), the files left out and the reject folder (LeftOutFiles), the pixel-data pass
+// (PixelDataPass) and the save of a folder's file set (FolderSave).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +18,8 @@
 
 #include "base/memory/HeapAllocated.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
-#include "platform/files/FileOperations.h"
+#include "fileset/set/FileSetPass.h"
+#include "fileset/set/LeftOutFiles.h"
 #include "platform/vcl/TStringList.h"
 
 namespace platform {
@@ -23,25 +28,18 @@ class ITaskAllocator;
 
 namespace ORN_dicom {
 
-class TanCommitBatch;
-class TanImageWriteBehind;
-
 class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
  public:
   // (total, number from 1, full path of the file)
-  using TFileDoneHandler = std::function<void(int32_t, int32_t, const char*)>;
+  using TFileDoneHandler = ORN_dicom::TFileDoneHandler;
   // (minimum, position, maximum)
   using TProgress = TProgressHandler;
 
   static constexpr const char* kNotInitialized = "The structure 'Dicom File Set' is not initialized.";
-  static constexpr const char* kRejectLogName = "DicomkDirErrors.log";
+  static constexpr const char* kRejectLogName = TanLeftOutFiles::kRejectLogName;
 
   // A file that a build or AddFile left out of the record tree: its path and why.
-  struct TanLeftOutFile {
-    std::string path;
-    std::string reason;
-    bool duplicate = false;  // another file holds the same SOP instance
-  };
+  using TanLeftOutFile = ORN_dicom::TanLeftOutFile;
 
   explicit TanDicomFileSet(const std::string& rejectFolder = std::string());
   ~TanDicomFileSet();
@@ -100,14 +98,14 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   std::string GetLastError() const { return FLastError; }
   const std::string& GetFolder() const { return FFolder; }
   const std::string& GetFolderWithSeparator() const { return FFolderWithSeparator; }
-  const std::string& GetRejectFolder() const { return FRejectFolder; }
+  const std::string& GetRejectFolder() const { return FLeftOut.RejectFolder(); }
   // Added: the log that names every file left out while there is no reject folder, so that
   // every left-out file is named. Such a file stays where it is, untouched: it is the user's,
   // and nobody agreed to move it. Empty: no such log.
-  void SetLeftOutLog(const std::string& logPath) { FLeftOutLog = logPath; }
+  void SetLeftOutLog(const std::string& logPath) { FLeftOut.SetLeftOutLog(logPath); }
   // Added, for the same reason: the files the last BuildFromFolder left out (those that are no
   // DICOM file last), so that the user is told which; AddFile appends its own.
-  const std::vector<TanLeftOutFile>& GetLeftOutFiles() const { return FLeftOut; }
+  const std::vector<TanLeftOutFile>& GetLeftOutFiles() const { return FLeftOut.Files(); }
 
   static void FilterDicomFiles(TStringList& list);
   static void AppendErrorLog(const std::string& text, const std::string& logPath);
@@ -118,64 +116,19 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   TProgress OnProgress;
 
  private:
-  bool AddFiles(TStringList& list, bool moveRejected);
-  // Moves (or, with move clear, only logs) a file that could not be added.
-  void Reject(const std::string& entry, bool move);
-  void RejectDisplaced(const std::vector<TanDuplicateFile>& displaced, bool move);
-  // Leaves out a listed file whose name the set cannot use (control characters or a backslash,
-  // which no Referenced File ID names; a path longer than the system takes) with the reason:
-  // a line in the reject log (or the left-out log); the file is not moved.
-  void RefuseName(const std::string& entry, const std::string& reason);
-  // Leaves out a listed file that stays where it is, with the reason: kept in the left-out
-  // list and named in the reject log (or the left-out log); the last error text is not changed.
-  void LeaveInPlace(const std::string& entry, const std::string& reason);
-  // Logs a listed file that cannot be read; it is neither added nor moved.
-  void LogNotReadable(const std::string& entry);
-  // Keeps a file left out, with the last error text as its reason, and names it in the
-  // left-out log when there is no reject folder to take it.
-  void LeaveOut(const std::string& entry, bool duplicate = false);
-  // The pixel-data pass's buffers for a file's stored bytes and its new encoding.
-  struct TanPixelPassBuffers {
-    std::vector<unsigned char> stored;
-    std::vector<unsigned char> encoded;
-  };
-  // The Patient IDs waiting for their files, by file, for a save that writes each file once.
-  struct PendingByFile {
-    struct Entry {
-      platform::FileId file;
-      std::string path;
-      std::string patientID;
-      bool taken = false;
-    };
-    std::vector<Entry> Entries;
-    // The ID waiting for the file at `path`, now taken; nullptr when none waits.
-    const std::string* Take(const std::string& path);
-  };
-  // Adds one image's rewrite (with the Patient ID given, if any) to the batch; false with the
-  // reason, and unreadable set when the file could not be read. Outside a whole save, a full
-  // disk first commits the batch to free space, and tries again.
-  // A whole save gives the image's bytes to `behind` to be written (a large file it writes
-  // itself): the batch gets it when IndexImages takes it back.
-  bool AddPixelDataInfo(const std::string& path, const std::string* patientID, TanPixelPassBuffers& buffers,
-                        TanCommitBatch& batch, bool wholeSave, TanImageWriteBehind* behind, const std::string& fileID,
-                        std::string& reason, bool& unreadable);
-  // The pixel-data pass over every image; a whole save commits nothing and stops at the first
-  // failure, naming it in the last error text.
-  bool IndexImages(TanCommitBatch& batch, bool wholeSave, PendingByFile* pending);
-  // Adds each instance that the DICOMDIR on the disk lists and the tree does not (neither its
-  // SOP instance nor its file), when its file is a regular file inside the folder.
-  void KeepListedMeanwhile();
+  // The handlers of a pass, read at each call.
+  TanPassHandlers Handlers() const { return {OnFileDone, OnProgress, FTaskAllocator}; }
   void Minimize();
   void Progress(int32_t position, int32_t maximum);
 
   platform::ITaskAllocator* FTaskAllocator = nullptr;
   std::unique_ptr<TanDicomDirObject> FDicomDir;
   std::string FLastError;
-  std::string FRejectFolder;
-  std::string FLeftOutLog;
-  std::vector<TanLeftOutFile> FLeftOut;
   std::string FFolder;
   std::string FFolderWithSeparator;
+  // Named relative to the folder above, which it reads at each call; stays with this object
+  // when the contents are swapped, as the reject folder does.
+  TanLeftOutFiles FLeftOut;
 };
 
 }  // namespace ORN_dicom

@@ -5,71 +5,32 @@
 #include <utility>
 
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "platform/core/LastError.h"
-#include "platform/core/SystemMessage.h"
+#include "fileset/set/FileSetPass.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 
 namespace ORN_dicom {
 
-namespace {
-// Each wait ends on the other side's word; the timeout only looks again.
-constexpr auto kLookAgain = std::chrono::seconds(1);
+// Fewer writers where no more threads are to be had; none at all is a failure to tell (the
+// hand-over throws it).
+TanImageWriteBehind::TanImageWriteBehind()
+    : handOver_(kWriters, kDepth, [this](TanImage& image) { Work(image); }, kBytesInFlight) {}
 
-// The system's text of the last error, or `fallback` where the failing call left none.
-std::string SystemTextOr(const std::string& fallback) {
-  const uint32_t code = platform::GetLastError();
-  const std::string text = code == 0 ? std::string() : platform::SystemMessage(code);
-  return text.empty() ? fallback : text;
-}
-}  // namespace
-
-TanImageWriteBehind::TanImageWriteBehind() {
-  // Reserved first: a list that failed to grow with threads already running would end the
-  // program as it went.
-  threads_.reserve(kWriters);
-  try {
-    for (std::size_t i = 0; i < kWriters; ++i) threads_.emplace_back([this] { Run(); });
-  } catch (...) {
-    // Fewer writers where no more threads are to be had; none at all is a failure to tell.
-    if (threads_.empty()) throw;
-  }
-}
-
-TanImageWriteBehind::~TanImageWriteBehind() {
-  {
-    // What is still waiting is not written: the pass that gave it ended without it.
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    failed_ = true;
-  }
-  changed_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-}
+// What is still waiting is not written: the pass that gave it ended without it.
+TanImageWriteBehind::~TanImageWriteBehind() = default;
 
 void TanImageWriteBehind::Put(TanImage image) {
-  std::unique_lock<std::mutex> lock(mutex_);
   const std::size_t bytes = image.bytes.size();
-  while (Unwritten() >= kDepth || (Unwritten() > 0 && bytesInFlight_ + bytes > kBytesInFlight))
-    changed_.wait_for(lock, kLookAgain);
-  waiting_.emplace_back(given_++, std::move(image));
-  bytesInFlight_ += bytes;
-  changed_.notify_all();
+  handOver_.Put(std::move(image), bytes);
 }
 
 bool TanImageWriteBehind::Take(TanImage& image, bool wait) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (wait && done_.count(taken_) == 0 && taken_ < given_) changed_.wait_for(lock, kLookAgain);
-  const auto next = done_.find(taken_);
-  if (next == done_.end()) return false;
-  image = std::move(next->second);
-  done_.erase(next);
-  ++taken_;
-  return true;
+  using HandOver = platform::OrderedHandOver<TanImage>;
+  return handOver_.Take(image, wait ? HandOver::kUntilDone : std::chrono::nanoseconds::zero());
 }
 
 std::vector<unsigned char> TanImageWriteBehind::TakeBuffer() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::lock_guard<std::mutex> lock(buffersMutex_);
   if (buffers_.empty()) return {};
   std::vector<unsigned char> buffer = std::move(buffers_.back());
   buffers_.pop_back();
@@ -77,44 +38,37 @@ std::vector<unsigned char> TanImageWriteBehind::TakeBuffer() {
 }
 
 void TanImageWriteBehind::GiveBackBuffer(std::vector<unsigned char> buffer) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::lock_guard<std::mutex> lock(buffersMutex_);
   // The buffer of a large file is not kept for the next ones.
   if (buffer.capacity() <= (16u << 20) && buffers_.size() < kDepth + 1) buffers_.push_back(std::move(buffer));
 }
 
-void TanImageWriteBehind::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    while (waiting_.empty() && !stopping_) changed_.wait_for(lock, kLookAgain);
-    if (waiting_.empty()) return;  // stopping, and nothing left
-    auto [order, image] = std::move(waiting_.front());
-    waiting_.pop_front();
-    const bool skip = failed_;
+void TanImageWriteBehind::Work(TanImage& image) {
+  // Once one failed, the ones no writer has begun are not written (empty reason).
+  if (failed_.load()) return;
+  WriteCatching(image);
+  if (image.written) {
     bool flush = false;
-    lock.unlock();
-    if (!skip) WriteCatching(image);
-    lock.lock();
-    if (!skip && image.written) {
+    {
+      const std::lock_guard<std::mutex> lock(flushMutex_);
       writtenSinceFlush_ += image.bytes.size();
       flush = writtenSinceFlush_ >= FFlushEvery && !flushing_;
+      if (flush) {
+        writtenSinceFlush_ = 0;
+        flushing_ = true;
+      }
     }
     if (flush) {
-      writtenSinceFlush_ = 0;
-      flushing_ = true;
-      lock.unlock();
       try {
         FlushWrittenSoFar(image);
       } catch (...) {
         Failed(image);
       }
-      lock.lock();
+      const std::lock_guard<std::mutex> lock(flushMutex_);
       flushing_ = false;
     }
-    if (!skip && !image.written) failed_ = true;
-    bytesInFlight_ -= image.bytes.size();
-    done_.emplace(order, std::move(image));
-    changed_.notify_all();
   }
+  if (!image.written) failed_ = true;
 }
 
 // The file system holding the image is flushed, with everything written before it: the disk's
@@ -123,7 +77,7 @@ void TanImageWriteBehind::Run() {
 void TanImageWriteBehind::FlushWrittenSoFar(TanImage& image) {
   if (platform::FlushFileSystem(platform::FolderOf(image.temporary->Target()))) return;
   image.written = false;
-  image.reason = SystemTextOr("the disk did not take it.");
+  image.reason = SystemReason("the disk did not take it.");
 }
 
 // An exception on a writer's thread (no memory for one image) would end the program with
@@ -139,17 +93,8 @@ void TanImageWriteBehind::WriteCatching(TanImage& image) {
 
 // The image fails with the text of the exception being handled; its temporary goes with it.
 void TanImageWriteBehind::Failed(TanImage& image) {
-  std::string text;
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-  }
-  if (text.empty()) text = "Unexpected exception";
-  if (text.back() != '.') text += '.';
   image.written = false;
-  image.reason.swap(text);
+  image.reason = CaughtReason();
   if (image.temporary) image.temporary->Discard();
 }
 
@@ -159,7 +104,7 @@ void TanImageWriteBehind::Write(TanImage& image) {
   std::string error;
   image.written = TanDicomFileObject::WriteBytesToTemporary(temporary, image.bytes.data(), image.bytes.size(), error);
   if (!image.written) {
-    image.reason = SystemTextOr(error);
+    image.reason = SystemReason(error);
     return;
   }
   // Closed at once: an image waiting for the commit holds no descriptor.

@@ -9,21 +9,19 @@
 // the exception's text), the ones behind it that no writer has begun are not written at all,
 // as a whole save stops at its first failure. Every kFlushEvery bytes the file
 // system is flushed on the writer's thread (one flush at a time), so that the disk's cache
-// empties as the images are written.
+// empties as the images are written. The writers, the order and the bound are those of
+// platform::OrderedHandOver.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "platform/core/OrderedHandOver.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/SafeFileWrite.h"
 
@@ -65,26 +63,21 @@ class TanImageWriteBehind {
   void GiveBackBuffer(std::vector<unsigned char> buffer);
 
  private:
-  void Run();
+  // A writer's work on one image: written, or skipped once an earlier one failed.
+  void Work(TanImage& image);
   static void WriteCatching(TanImage& image);
   static void Write(TanImage& image);
   static void Failed(TanImage& image);
   static void FlushWrittenSoFar(TanImage& image);
-  // Images given and not yet written: waiting, or with a writer (under the lock).
-  std::size_t Unwritten() const { return static_cast<std::size_t>(given_ - taken_) - done_.size(); }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::pair<uint64_t, TanImage>> waiting_;  // by the order they were given
-  std::map<uint64_t, TanImage> done_;                  // written, taken back in that order
-  uint64_t given_ = 0, taken_ = 0;
-  std::size_t bytesInFlight_ = 0;
+  std::atomic<bool> failed_{false};
+  std::mutex flushMutex_;
   std::size_t writtenSinceFlush_ = 0;
   bool flushing_ = false;
-  bool stopping_ = false;
-  bool failed_ = false;
+  std::mutex buffersMutex_;
   std::vector<std::vector<unsigned char>> buffers_;
-  std::vector<std::thread> threads_;
+  // Last: stopped and joined first, while what the writers use is still there.
+  platform::OrderedHandOver<TanImage> handOver_;
 };
 
 }  // namespace ORN_dicom

@@ -1,5 +1,7 @@
 #include "fileset/stacks/StackIconMaker.h"
 
+#include <chrono>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -21,24 +23,16 @@ bool MakeStackIconOfFile(const std::string& path, int32_t width, int32_t height,
   return MakeStackIcon(file, width, height, frameNumber, out);
 }
 
-TanStackIconMaker::TJob::~TJob() { delete icon; }
-
 TanStackIconMaker::TanStackIconMaker() {
   try {
-    FWorker = std::thread(&TanStackIconMaker::Run, this);
+    FHandOver = std::make_unique<platform::OrderedHandOver<TJob>>(1, kDepth, &TanStackIconMaker::Make);
   } catch (const std::system_error&) {
     // No worker: Put makes each icon itself.
   }
 }
 
-TanStackIconMaker::~TanStackIconMaker() {
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FStopping = true;
-  }
-  FChanged.notify_all();
-  if (FWorker.joinable()) FWorker.join();
-}
+// The hand-over makes none of the icons still waiting and joins its worker.
+TanStackIconMaker::~TanStackIconMaker() = default;
 
 TanStackIconMaker::Scope::Scope(TanStackIconMaker& maker) : FPrevious(t_current) { t_current = &maker; }
 TanStackIconMaker::Scope::~Scope() { t_current = FPrevious; }
@@ -52,72 +46,47 @@ void TanStackIconMaker::Make(TJob& job) {
     // Out of memory while reading the image: the stack goes without an icon.
     icon = nullptr;
   }
-  job.icon = icon;
+  job.icon.reset(icon);
 }
 
-void TanStackIconMaker::Run() {
-  std::unique_lock<std::mutex> lock(FMutex);
-  for (;;) {
-    std::shared_ptr<TJob> job;
-    FChanged.wait(lock, [&] {
-      if (FStopping) return true;
-      for (const auto& waiting : FJobs)
-        if (!waiting->taken) {
-          job = waiting;
-          return true;
-        }
-      return false;
-    });
-    if (FStopping) return;
-    job->taken = true;
-    lock.unlock();
-    Make(*job);
-    lock.lock();
-    job->done = true;
-    FChanged.notify_all();
-  }
+void TanStackIconMaker::AttachOne(TJob& job) {
+  if (job.icon != nullptr) job.stack->SetIconImageSequence(job.icon.release());
 }
 
-void TanStackIconMaker::AttachDone(std::unique_lock<std::mutex>& lock) {
-  while (!FJobs.empty() && FJobs.front()->done) {
-    std::shared_ptr<TJob> job = std::move(FJobs.front());
-    FJobs.pop_front();
-    lock.unlock();
-    if (job->icon != nullptr) job->stack->SetIconImageSequence(std::exchange(job->icon, nullptr));
-    job.reset();
-    lock.lock();
-  }
+void TanStackIconMaker::AttachDone() {
+  TJob job;
+  while (FHandOver->Take(job, std::chrono::nanoseconds::zero())) AttachOne(job);
 }
 
 void TanStackIconMaker::Put(TanPrivateIE& stack, std::string path, int32_t width, int32_t height,
                             int32_t frameNumber) {
-  auto job = std::make_shared<TJob>();
-  job->stack = &stack;
-  job->path = std::move(path);
-  job->width = width, job->height = height, job->frameNumber = frameNumber;
-  if (!FWorker.joinable()) {
-    Make(*job);
-    if (job->icon != nullptr) stack.SetIconImageSequence(std::exchange(job->icon, nullptr));
+  TJob job;
+  job.stack = &stack;
+  job.path = std::move(path);
+  job.width = width, job.height = height, job.frameNumber = frameNumber;
+  if (!FHandOver) {
+    Make(job);
+    AttachOne(job);
     return;
   }
-  std::unique_lock<std::mutex> lock(FMutex);
-  AttachDone(lock);
-  if (FJobs.size() >= kDepth) {
-    FChanged.wait_for(lock, kWaitLimit, [this] { return FJobs.front()->done; });
-    if (!FJobs.front()->done) FJobs.pop_front();  // given up: that stack goes without an icon
-    AttachDone(lock);
+  AttachDone();
+  if (FHandOver->Pending() >= kDepth) {
+    TJob first;
+    if (FHandOver->Take(first, kWaitLimit)) AttachOne(first);
+    else FHandOver->Drop();  // given up: that stack goes without an icon
+    AttachDone();
   }
-  FJobs.push_back(std::move(job));
-  lock.unlock();
-  FChanged.notify_all();
+  FHandOver->Put(std::move(job));
 }
 
 void TanStackIconMaker::Attach(bool all) {
-  std::unique_lock<std::mutex> lock(FMutex);
-  AttachDone(lock);
-  while (all && !FJobs.empty()) {
-    if (!FChanged.wait_for(lock, kWaitLimit, [this] { return FJobs.front()->done; })) FJobs.pop_front();
-    AttachDone(lock);
+  if (!FHandOver) return;
+  AttachDone();
+  while (all && FHandOver->Pending() > 0) {
+    TJob first;
+    if (FHandOver->Take(first, kWaitLimit)) AttachOne(first);
+    else FHandOver->Drop();
+    AttachDone();
   }
 }
 

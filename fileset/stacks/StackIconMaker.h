@@ -6,22 +6,21 @@
 // records, in the order they were handed over, on the thread that owns the records. One worker
 // makes them one after another, as the builder did, so the icon library is used by one thread
 // at a time: nothing else may make icons while a scope is open. At most kDepth icons wait; the
-// destructor makes none of those still waiting and joins the worker on every path.
+// destructor makes none of those still waiting and joins the worker on every path (the worker,
+// the order and the bound are those of platform::OrderedHandOver).
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "dicom/elements/element/iDDE.h"
+#include "platform/core/OrderedHandOver.h"
 
 namespace ORN_dicom {
 
-class iDDE;
 class TanPrivateIE;
 
 // The icon of the image at path (the whole file read) into out; false when none was made.
@@ -64,23 +63,16 @@ class TanStackIconMaker {
     TanPrivateIE* stack = nullptr;
     std::string path;
     int32_t width = 0, height = 0, frameNumber = 0;
-    bool taken = false;  // by the worker
-    bool done = false;
-    iDDE* icon = nullptr;  // made, owned by the job until attached
-    ~TJob();
+    std::unique_ptr<iDDE> icon;  // made
   };
-  void Run();
   static void Make(TJob& job);
-  // Attaches the done jobs at the front; the lock is held on entry and on return.
-  void AttachDone(std::unique_lock<std::mutex>& lock);
+  // Puts a job's icon into its stack record.
+  static void AttachOne(TJob& job);
+  // Attaches the icons made at the front of the order.
+  void AttachDone();
 
-  std::mutex FMutex;
-  std::condition_variable FChanged;
-  // In the order handed over; the worker makes the first not taken. A job outlives its place
-  // here while the worker makes it (a wait past the limit gives it up).
-  std::deque<std::shared_ptr<TJob>> FJobs;
-  bool FStopping = false;
-  std::thread FWorker;
+  // Null where no thread could be started: Put makes each icon itself.
+  std::unique_ptr<platform::OrderedHandOver<TJob>> FHandOver;
 };
 
 }  // namespace ORN_dicom

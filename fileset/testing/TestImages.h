@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/tests/PlainImageAttributes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
 namespace ORN_dicom::testing {
@@ -57,48 +60,38 @@ inline void BuildTestImage(TanDicomFileObject& file, const TestImage& image) {
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   file.FDataSet.SetTransferSyntax(TransferSyntaxKind::ExplicitLittle);
   TanDDESet<iDDE>& data = file.FDataSet;
-  auto text = [&](uint16_t g, uint16_t e, const std::string& value) {
-    data.Insert(factory->MakeDDE(g, e, 1, value.c_str()));
-  };
-  auto us = [&](uint16_t g, uint16_t e, int value) { data.Insert(factory->MakeDDE(g, e, 1, value)); };
-  text(0x0008, 0x0008, image.imageType);
-  text(0x0008, 0x0016, image.sopClass);
-  text(0x0008, 0x0018, image.sopInstance);
-  text(0x0008, 0x0020, image.studyDate);
-  text(0x0008, 0x0030, image.studyTime);
-  text(0x0008, 0x0060, image.modality);
-  if (!image.seriesDescription.empty()) text(0x0008, 0x103E, image.seriesDescription);
-  text(0x0010, 0x0010, image.patientName);
-  text(0x0010, 0x0020, image.patientID);
-  text(0x0010, 0x0030, "19700101");
-  text(0x0010, 0x0040, "M");
-  if (image.thickness) text(0x0018, 0x0050, Joined({*image.thickness}));
-  text(0x0020, 0x000D, image.studyUID);
-  text(0x0020, 0x000E, image.seriesUID);
-  text(0x0020, 0x0010, "1");
-  text(0x0020, 0x0011, image.seriesNumber);
-  if (image.instanceNumber) text(0x0020, 0x0013, std::to_string(*image.instanceNumber));
+  iDDEFactory& f = *factory;
+  auto put = [&](iDDE* e) { data.Insert(e); };
+  put(MakeElement<tag::ImageType>(f, image.imageType));
+  put(MakeElement<tag::SOPClassUID>(f, image.sopClass));
+  put(MakeElement<tag::SOPInstanceUID>(f, image.sopInstance));
+  put(MakeElement<tag::StudyDate>(f, image.studyDate));
+  put(MakeElement<tag::StudyTime>(f, image.studyTime));
+  put(MakeElement<tag::Modality>(f, image.modality));
+  if (!image.seriesDescription.empty()) put(MakeElement<tag::SeriesDescription>(f, image.seriesDescription));
+  put(MakeElement<tag::PatientName>(f, image.patientName));
+  put(MakeElement<tag::PatientID>(f, image.patientID));
+  put(MakeElement<tag::PatientBirthDate>(f, "19700101"));
+  put(MakeElement<tag::PatientSex>(f, "M"));
+  if (image.thickness) put(MakeElement<tag::SliceThickness>(f, Joined({*image.thickness})));
+  put(MakeElement<tag::StudyInstanceUID>(f, image.studyUID));
+  put(MakeElement<tag::SeriesInstanceUID>(f, image.seriesUID));
+  put(MakeElement<tag::StudyID>(f, "1"));
+  put(MakeElement<tag::SeriesNumber>(f, image.seriesNumber));
+  if (image.instanceNumber) put(MakeElement<tag::InstanceNumber>(f, std::to_string(*image.instanceNumber)));
   if (image.position) {
-    text(0x0020, 0x0032, Joined(*image.position));
-    text(0x0020, 0x0037, Joined(image.orientation));
-    text(0x0028, 0x0030, Joined(image.spacing));
+    put(MakeElement<tag::ImagePositionPatient>(f, Joined(*image.position)));
+    put(MakeElement<tag::ImageOrientationPatient>(f, Joined(image.orientation)));
+    put(MakeElement<tag::PixelSpacing>(f, Joined(image.spacing)));
   }
-  us(0x0028, 0x0002, 1);
-  text(0x0028, 0x0004, "MONOCHROME2");
-  if (image.numberOfFrames) text(0x0028, 0x0008, *image.numberOfFrames);
-  us(0x0028, 0x0010, image.rows);
-  us(0x0028, 0x0011, image.columns);
-  us(0x0028, 0x0100, 16);
-  us(0x0028, 0x0101, 12);
-  us(0x0028, 0x0102, 11);
-  us(0x0028, 0x0103, 0);
+  if (image.numberOfFrames) put(MakeElement<tag::NumberOfFrames>(f, *image.numberOfFrames));
+  InsertPixelAttributes(data, f, {.rows = image.rows, .columns = image.columns});
   int frames = 1;
   if (image.numberOfFrames) frames = std::max(1, std::atoi(image.numberOfFrames->c_str()));
-  std::vector<unsigned char> pixels(image.pixelBytes ? *image.pixelBytes
-                                                    : static_cast<size_t>(image.rows) * image.columns * 2 * frames);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
-  data.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, static_cast<uint32_t>(pixels.size()),
-                               static_cast<const void*>(pixels.data())));
+  std::vector<uint8_t> pixels(image.pixelBytes ? *image.pixelBytes
+                                               : static_cast<size_t>(image.rows) * image.columns * 2 * frames);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  put(MakeElement<tag::PixelData>(f, pixels));
   if (image.extra) image.extra(data, *factory);
 }
 

@@ -50,7 +50,9 @@ std::unique_ptr<Thread> Thread::Create(std::function<uint32_t()> body, bool susp
       uint32_t code = 0;
       if (!state->cancelled) code = state->body();
       state->body = nullptr;
-      state->exitCode.store(code);
+      // Published before the eventfd: the waiter's TryAcquire takes it, and with it every write
+      // of the body (the eventfd orders nothing in the C++ memory model).
+      state->exitCode.store(code, std::memory_order_release);
       const uint64_t one = 1;
       (void)::write(state->done, &one, sizeof one);
     }).detach();
@@ -84,6 +86,11 @@ int32_t Thread::Resume() {
 uint32_t Thread::ExitCode() const { return state_->exitCode.load(); }
 
 int Thread::PollFd() const { return state_->done; }
+
+bool Thread::TryAcquire() {
+  static_cast<void>(state_->exitCode.load(std::memory_order_acquire));
+  return true;
+}
 
 uint32_t ProcessorsForThisProcess() {
   cpu_set_t set;

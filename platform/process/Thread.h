@@ -32,6 +32,8 @@ class Thread : public WaitObject {
   uint32_t ExitCode() const;
 
   int PollFd() const override;
+  // A wait that ends on the thread's end sees everything its body did.
+  bool TryAcquire() override;
 
   struct State;
 

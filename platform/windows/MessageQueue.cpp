@@ -297,12 +297,17 @@ class Queue {
     return true;
   }
 
+  // The message is made under the lock that Dispatch reads it under: the hand-over through Qt's
+  // queue then needs nothing of Qt's own locking, which code built without the thread
+  // sanitizer does not show it.
   void PostLocal(WindowHandle h, uint32_t m, WParam w, LParam l) {
+    PostedMessage* message;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      message = new PostedMessage(h, m, w, l);
       ++pending_[{h, m}];
     }
-    QCoreApplication::postEvent(dispatcher_, new PostedMessage(h, m, w, l));
+    QCoreApplication::postEvent(dispatcher_, message);
   }
 
   std::pair<bool, LResult> SendFromOtherThread(WindowHandle h, uint32_t m, WParam w, LParam l) {
@@ -480,14 +485,21 @@ class Queue {
     return it != pending_.end() && it->first.first == h && it->first.second <= last;
   }
 
-  void Dispatch(PostedMessage& e) {
+  void Dispatch(QEvent& event) {
+    WindowHandle window;
+    uint32_t message;
+    WParam wParam;
+    LParam lParam;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      auto it = pending_.find({e.window, e.message});
+      if (event.type() != kPostedMessage) return;
+      const auto& e = static_cast<const PostedMessage&>(event);
+      window = e.window, message = e.message, wParam = e.wParam, lParam = e.lParam;
+      auto it = pending_.find({window, message});
       if (it != pending_.end() && --it->second <= 0) pending_.erase(it);
     }
     LResult ignored;
-    Call(e.window, e.message, e.wParam, e.lParam, ignored);
+    Call(window, message, wParam, lParam, ignored);
   }
 
  private:
@@ -503,9 +515,7 @@ class Queue {
   std::map<std::pair<WindowHandle, uint32_t>, int> pending_;  // posted, not yet served (under mutex_)
 };
 
-void Dispatcher::customEvent(QEvent* e) {
-  if (e->type() == kPostedMessage) queue_.Dispatch(*static_cast<PostedMessage*>(e));
-}
+void Dispatcher::customEvent(QEvent* e) { queue_.Dispatch(*e); }
 
 bool WriteAll(int fd, const void* data, size_t length) {
   const auto* p = static_cast<const uint8_t*>(data);

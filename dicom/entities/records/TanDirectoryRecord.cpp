@@ -7,6 +7,7 @@
 #include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/entities/records/ReferencedFileID.h"
 #include "dicom/entities/records/TanPackedItem.h"
@@ -45,10 +46,10 @@ TanDirectoryRecord::TanDirectoryRecord() {
   auto append = [&](iDDE* e) {
     if (e != nullptr && !FItemSet->Append(e)) delete e;
   };
-  append(factory->MakeDDE(0x0004, 0x1400, 1, 0u));
-  append(factory->MakeDDE(0x0004, 0x1410, 1, 0xFFFF));
-  append(factory->MakeDDE(0x0004, 0x1420, 1, 0u));
-  append(factory->MakeDDE(0x0004, 0x1430, 1, ""));
+  append(MakeElement<tag::OffsetOfTheNextDirectoryRecord>(*factory, uint32_t{0}));
+  append(MakeElement<tag::RecordInUseFlag>(*factory, uint16_t{0xFFFF}));
+  append(MakeElement<tag::OffsetOfReferencedLowerLevelDirectoryEntity>(*factory, uint32_t{0}));
+  append(MakeElement<tag::DirectoryRecordType>(*factory, ""));
 }
 
 TanDirectoryRecord::TanDirectoryRecord(iDDE* item) {
@@ -158,7 +159,7 @@ void TanDirectoryRecord::SetText(uint32_t tag, const std::string& text) {
     return;
   }
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  InsertElement(factory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, text.c_str()));
+  InsertElement(MakeElementAt(*factory, tag, text));
 }
 
 namespace {
@@ -241,7 +242,7 @@ void TanDirectoryRecord::SetULongKey(uint32_t tag, uint32_t value) {
   // Absent, or of a form that cannot hold the offset: a proper UL takes its place.
   FItemSet->DeleteByTag(tag);
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  InsertElement(factory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, value));
+  InsertElement(MakeElementAt(*factory, tag, value));
 }
 
 void TanDirectoryRecord::SetRecordType(const std::string& type) { SetText(tag::DirectoryRecordType, type); }

@@ -2,15 +2,14 @@
 
 #include <stdexcept>
 
+#include "components/tagbook/TagNames.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
 namespace ORN_dicom {
 
 namespace {
-
-uint16_t GroupOf(uint32_t tag) { return static_cast<uint16_t>(tag >> 16); }
-uint16_t ElementOf(uint32_t tag) { return static_cast<uint16_t>(tag & 0xFFFFu); }
 
 // Number of values; an element of a form that holds no numbers counts as none.
 int32_t CountOf(const iDDE* e) {
@@ -28,7 +27,7 @@ int32_t CountOf(const iDDE* e) {
 TanPrivateIE::TanPrivateIE(TanDicomFileObject&) {
   SetRecordType("PRIVATE");
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  InsertElement(factory->MakeDDE(0x0004, 0x1432, 1, kPrivateRecordUID));
+  InsertElement(MakeElement<tag::PrivateRecordUID>(*factory, kPrivateRecordUID));
 }
 
 TanPrivateIE::TanPrivateIE(iDDE* item) : TanDirectoryRecord(item) {}
@@ -42,7 +41,7 @@ void TanPrivateIE::ForEachChild(const std::function<void(TanDirectoryRecord&)>& 
 iDDE* TanPrivateIE::FindOrMake(uint32_t tag) {
   if (iDDE* e = GetDataSet().Find(tag)) return e;
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  iDDE* e = factory->MakeDDE(GroupOf(tag), ElementOf(tag), 0);
+  iDDE* e = MakeElementAt(*factory, tag);
   if (e == nullptr) return nullptr;
   InsertElement(e);
   return GetDataSet().Find(tag);

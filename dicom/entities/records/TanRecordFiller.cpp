@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 
 namespace ORN_dicom {
@@ -38,15 +39,15 @@ void TanRecordFiller::CopyWhenNotEmpty(uint32_t tag) {
 }
 
 void TanRecordFiller::CopyOrEmpty(uint32_t tag) {
-  if (Copy(tag) == nullptr) Insert(FFactory->MakeDDE(GroupOf(tag), ElementOf(tag), 0));
+  if (Copy(tag) == nullptr) Insert(MakeElementAt(*FFactory, tag));
 }
 
 void TanRecordFiller::CopyOrText(uint32_t tag, const char* text) {
-  if (Copy(tag) == nullptr) Insert(FFactory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, text));
+  if (Copy(tag) == nullptr) Insert(MakeElementAt(*FFactory, tag, text));
 }
 
-void TanRecordFiller::CopyOrNumber(uint32_t tag, uint32_t value) {
-  if (Copy(tag) == nullptr) Insert(FFactory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, value));
+void TanRecordFiller::CopyOrNumber(uint32_t tag, uint16_t value) {
+  if (Copy(tag) == nullptr) Insert(MakeElementAt(*FFactory, tag, value));
 }
 
 void TanRecordFiller::CopyOrEmptySequence(uint32_t tag) {

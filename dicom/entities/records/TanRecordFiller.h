@@ -32,8 +32,8 @@ class TanRecordFiller {
   void CopyOrEmpty(uint32_t tag);
   // Copied, or an element with this one text value.
   void CopyOrText(uint32_t tag, const char* text);
-  // Copied, or an element with this one number (US, UL).
-  void CopyOrNumber(uint32_t tag, uint32_t value);
+  // Copied, or an element with this one US number.
+  void CopyOrNumber(uint32_t tag, uint16_t value);
   // Copied, or a sequence of defined length without items.
   void CopyOrEmptySequence(uint32_t tag);
   // Copied; when the file lacks it, std::invalid_argument with the text.

@@ -4,6 +4,7 @@
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanRecordFiller.h"
 #include "dicom/io/file/TanDicomFileObject.h"
@@ -110,7 +111,7 @@ void TanSrDocumentIE::AddVerificationDateTime(TanRecordFiller& fill) {
     }
   }
   if (kept != nullptr) fill.Insert(fill.Factory().MakeDDEFromDDE(kept));
-  else fill.Insert(fill.Factory().MakeDDE(0x0040, 0xA030, 0));
+  else fill.Insert(MakeElement<tag::VerificationDateTime>(fill.Factory()));
 }
 
 }  // namespace ORN_dicom

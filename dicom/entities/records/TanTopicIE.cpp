@@ -1,5 +1,7 @@
 #include "dicom/entities/records/TanTopicIE.h"
 
+#include "components/tagbook/TagNames.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
 namespace ORN_dicom {
@@ -7,8 +9,9 @@ namespace ORN_dicom {
 TanTopicIE::TanTopicIE(iDDE* item) : TanDirectoryRecord(item) {
   if (!GetDataSet().IsEmpty()) return;
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  InsertElement(factory->MakeDDE(0x0004, 0x1430, 1, "TOPIC"));
-  for (uint16_t element : {0x0904, 0x0906, 0x0910, 0x0912}) InsertElement(factory->MakeDDE(0x0088, element, 0));
+  InsertElement(MakeElement<tag::DirectoryRecordType>(*factory, "TOPIC"));
+  for (uint32_t t : {tag::TopicTitle, tag::TopicSubject, tag::TopicAuthor, tag::TopicKeywords})
+    InsertElement(MakeElementAt(*factory, t));
 }
 
 TanTopicIE::~TanTopicIE() = default;

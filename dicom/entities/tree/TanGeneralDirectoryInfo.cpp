@@ -7,6 +7,7 @@
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/entities/registry/TanFileDateTime.h"
@@ -32,7 +33,7 @@ void PutPatientID(TanDicomFileObject& file, const std::string& id) {
   const TransferSyntaxKind kind = file.GetTransferSyntaxKind();
   TanDDEFactory factory(kind);
   if (factory.Get() == nullptr) throw std::runtime_error("Cannot make Patient ID (0010,0020).");
-  iDDE* e = factory->MakeDDE(0x0010, 0x0020, 1, id.c_str());
+  iDDE* e = MakeElement<tag::PatientID>(*factory, id);
   if (e == nullptr) throw std::runtime_error("Cannot make Patient ID (0010,0020).");
   if (!file.FDataSet.Insert(e)) {
     delete e;

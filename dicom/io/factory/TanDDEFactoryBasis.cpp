@@ -7,6 +7,7 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/elements/values/TanCharArray.h"
 #include "platform/vcl/SysUtils.h"
@@ -157,7 +158,7 @@ void TanDDEFactoryBasis::PixelAttributesOf(TanDDESet<iDDE>& set, int32_t& column
     } else {
       planar = 0;
       if (photometric == "RGB") {
-        iDDE* made = MakeDDE(0x0028, 0x0006, 1, static_cast<int>(given));
+        iDDE* made = MakeElement<tag::PlanarConfiguration>(*this, given);
         if (made != nullptr && !set.Insert(made)) delete made;
       }
     }

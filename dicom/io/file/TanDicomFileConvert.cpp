@@ -6,6 +6,7 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "dicom/io/iod/TanDDEFactory.h"
@@ -144,7 +145,7 @@ void TanDicomFileObject::SetMetaTransferSyntax(TransferSyntaxKind kind) {
     return;
   }
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  iDDE* made = factory->MakeDDE(0x0002, 0x0010, 1, uid.c_str());
+  iDDE* made = MakeElement<tag::TransferSyntaxUID>(*factory, uid);
   if (made == nullptr || !made->IsValid() || !FMetaGroup.Insert(made)) {
     delete made;
     throw std::runtime_error("Cannot make the file meta information.");
@@ -161,7 +162,7 @@ void TanDicomFileObject::SetMetaGroupLength() {
     FMetaGroup.DeleteByTag(tag::FileMetaInformationGroupLength);
   }
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  iDDE* made = factory->MakeDDE(0x0002, 0x0000, 1, FMetaGroup.GetLength());
+  iDDE* made = MakeElement<tag::FileMetaInformationGroupLength>(*factory, FMetaGroup.GetLength());
   if (made == nullptr || !made->IsValid() || !FMetaGroup.Insert(made)) {
     delete made;
     throw std::runtime_error("Cannot make the file meta information.");

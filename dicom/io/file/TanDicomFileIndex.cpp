@@ -8,6 +8,7 @@
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanFrames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/factory/TanDDEFactoryBasis.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
@@ -133,10 +134,10 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
 // offset or length would not fit the index's 32-bit fields (a file beyond 4 GiB).
 bool TanDicomFileObject::PutIndexElements(uint32_t length, uint64_t extent, iDDE*& index) {
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
-  const std::vector<unsigned char> zeros(length, 0);
-  iDDE* made[3] = {factory->MakeDDE(0x0002, 0x0100, 1, kImplementationClassUID),
-                   factory->MakeDDE(0x0002, 0x0102, 1, length, static_cast<const void*>(zeros.data())),
-                   factory->MakeDDE(0x0002, 0x0000, 1, 0)};
+  const std::vector<uint8_t> zeros(length, 0);
+  iDDE* made[3] = {MakeElement<tag::PrivateInformationCreatorUID>(*factory, kImplementationClassUID),
+                   MakeElement<tag::PrivateInformation>(*factory, zeros),
+                   MakeElement<tag::FileMetaInformationGroupLength>(*factory, uint32_t{0})};
   bool ok = true;
   for (iDDE* e : made) ok = ok && e != nullptr && e->IsValid();
   if (ok && made[1]->GetData() != nullptr && made[1]->GetLength() == length) {

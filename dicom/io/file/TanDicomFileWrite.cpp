@@ -8,6 +8,7 @@
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanMappedWindowBuffer.h"
 #include "platform/files/SafeFileWrite.h"
@@ -98,16 +99,23 @@ void TanDicomFileObject::BuildDefaultMetaGroup() {
   const std::string sopClass = TextOf(FDataSet, tag::SOPClassUID);
   const std::string sopInstance = TextOf(FDataSet, tag::SOPInstanceUID);
   const std::string uid = FDataSet.GetTransferSyntaxUID();
-  auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0001, 1, uint32_t{2}, static_cast<const void*>(kVersion)), false);
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0002, sopClass.empty() ? 0 : 1, text(sopClass)), false);
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0003, sopInstance.empty() ? 0 : 1, text(sopInstance)), false);
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0010, 1, uid.c_str()), false);
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0012, 1, kImplementationClassUID), false);
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0013, 1, "ORN_V3"), false);
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0016, 1, "No AETitle"), false);
+  iDDEFactory& f = *factory;
+  Add(FMetaGroup, MakeElement<tag::FileMetaInformationVersion>(f, std::span<const uint8_t>(kVersion)), false);
+  // An empty UID gives the element without a value.
+  Add(FMetaGroup,
+      sopClass.empty() ? MakeElement<tag::MediaStorageSOPClassUID>(f)
+                       : MakeElement<tag::MediaStorageSOPClassUID>(f, sopClass),
+      false);
+  Add(FMetaGroup,
+      sopInstance.empty() ? MakeElement<tag::MediaStorageSOPInstanceUID>(f)
+                          : MakeElement<tag::MediaStorageSOPInstanceUID>(f, sopInstance),
+      false);
+  Add(FMetaGroup, MakeElement<tag::TransferSyntaxUID>(f, uid), false);
+  Add(FMetaGroup, MakeElement<tag::ImplementationClassUID>(f, kImplementationClassUID), false);
+  Add(FMetaGroup, MakeElement<tag::ImplementationVersionName>(f, "ORN_V3"), false);
+  Add(FMetaGroup, MakeElement<tag::SourceApplicationEntityTitle>(f, "No AETitle"), false);
   const uint32_t length = FMetaGroup.GetLength();
-  Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0000, 1, length), true);
+  Add(FMetaGroup, MakeElement<tag::FileMetaInformationGroupLength>(f, length), true);
 }
 
 // A data set without a transfer syntax would be written and reported as saved although no

@@ -19,6 +19,7 @@
 #include "dicom/elements/dataset/TanIOD.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/ByteOrder.h"
 #include "dicom/elements/header/TagText.h"
 #include "dicom/elements/header/VRCodes.h"
@@ -279,8 +280,7 @@ class TanIODFactoryTemplate : public iIODFactory {
           const char letters[3] = {hasVR ? static_cast<char>(p[4]) : '\0', hasVR ? static_cast<char>(p[5]) : '\0', 0};
           AppendOrDelete(target, stop != nullptr ? FFactory.MakeDDEWithVR(static_cast<uint16_t>(tag >> 16),
                                                                            static_cast<uint16_t>(tag), letters, 0)
-                                                 : FFactory.MakeDDE(static_cast<uint16_t>(tag >> 16),
-                                                                    static_cast<uint16_t>(tag), 0));
+                                                 : MakeElementAt(FFactory, tag));
         }
       } else if (!e->IsValid()) {
         FLastMessage = "DDE[" + ElementPair(e) + "] cannot be initialized with error (" + ErrorOf(e) + ")";
@@ -361,7 +361,7 @@ class TanIODFactoryTemplate : public iIODFactory {
         FLastMessage = message != nullptr ? std::string(message) : "Unable to make DDE[" + Pair(tag) + "]";
         going = false;
         if (!skip)
-          AppendOrDelete(target, FFactory.MakeDDE(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag), 0));
+          AppendOrDelete(target, MakeElementAt(FFactory, tag));
       } else if (!e->IsValid()) {
         FLastMessage = message != nullptr
                            ? std::string(message)

@@ -9,6 +9,7 @@
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
 #include "dicom/io/pixel/TanPixelDataCompressor.h"
 #include "dicom/io/pixel/TanPixelDecoder.h"
@@ -208,17 +209,24 @@ iDDE* TanLosslessDDEFactory::DecodePixelData(iDDE* source) {
   return MakeEncapsulated(fragments);
 }
 
-bool TanLosslessDDEFactory::SetTargetAttribute(uint16_t group, uint16_t element, const char* text, int32_t number) {
-  const uint32_t tag = uint32_t(group) << 16 | element;
+bool TanLosslessDDEFactory::SetTargetAttribute(uint32_t tag, const char* text) {
+  return SetTargetAttribute(tag, text, 0);
+}
+
+bool TanLosslessDDEFactory::SetTargetAttribute(uint32_t tag, uint16_t number) {
+  return SetTargetAttribute(tag, nullptr, number);
+}
+
+bool TanLosslessDDEFactory::SetTargetAttribute(uint32_t tag, const char* text, uint16_t number) {
   iDDE* found = nullptr;
   if (FCurrentSet != nullptr) found = FCurrentSet->Find(tag);
   else if (FFindDDE) found = FFindDDE(tag, &found, 1);
   if (found != nullptr) {
     if (text != nullptr) found->SetString(text);
-    else found->SetUShort(static_cast<uint16_t>(number));
+    else found->SetUShort(number);
     return true;
   }
-  iDDE* made = text != nullptr ? MakeDDE(group, element, 1, text) : MakeDDE(group, element, 1, number);
+  iDDE* made = text != nullptr ? MakeElementAt(*this, tag, text) : MakeElementAt(*this, tag, number);
   if (made == nullptr) return false;
   if (FCurrentSet != nullptr) {
     if (!FCurrentSet->Insert(made)) {
@@ -287,11 +295,12 @@ iDDE* TanLosslessDDEFactory::CopyNativePixelData(iDDE* source) {
   iDDE* made = MakeEncapsulated(fragments);
   if (made == nullptr) return fail();
   if (IsColour(photometric)) {
-    if (photometric != "RGB" && !SetTargetAttribute(0x0028, 0x0004, "RGB", 0)) {
+    if (photometric != "RGB" && !SetTargetAttribute(tag::PhotometricInterpretation, "RGB")) {
       delete made;
       return fail();
     }
-    if (PlanarAfterColour() >= 0) SetTargetAttribute(0x0028, 0x0006, nullptr, PlanarAfterColour());
+    if (PlanarAfterColour() >= 0)
+      SetTargetAttribute(tag::PlanarConfiguration, static_cast<uint16_t>(PlanarAfterColour()));
   }
   return made;
 }

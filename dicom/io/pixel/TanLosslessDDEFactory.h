@@ -43,9 +43,13 @@ class TanLosslessDDEFactory : public TanExplicitLEFactory {
   virtual Codec CodecFor(const std::string& photometric) const;
   // Planar Configuration of the target after an RGB frame; -1 leaves it as it is.
   virtual int32_t PlanarAfterColour() const { return -1; }
-  // Sets an attribute of the target: of the item being built for pixel data inside an item,
-  // else of the target set through the owner's closures.
-  bool SetTargetAttribute(uint16_t group, uint16_t element, const char* text, int32_t number);
+  // Sets an attribute of the target, a text or a US number: of the item being built for pixel
+  // data inside an item, else of the target set through the owner's closures.
+  bool SetTargetAttribute(uint32_t tag, const char* text);
+  bool SetTargetAttribute(uint32_t tag, uint16_t number);
+
+ private:
+  bool SetTargetAttribute(uint32_t tag, const char* text, uint16_t number);
 };
 
 class TanLosslessJpegDDEFactory : public TanLosslessDDEFactory {

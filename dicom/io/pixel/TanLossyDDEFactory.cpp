@@ -10,6 +10,7 @@
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
+#include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/elements/values/TanCVArray.h"
 #include "dicom/io/pixel/TanPixelDataCompressor.h"
@@ -141,8 +142,9 @@ iDDE* TanLossyDDEFactory::DecodePixelData(iDDE* source) {
       !TgbORNJpegChecker::GetComponentCount(fragment->GetData(), fragment->GetLength(), &components) ||
       components <= 1)
     return result;
-  if (!SetTargetAttribute(0x0028, 0x0004, "RGB", 0) || !SetTargetAttribute(0x0028, 0x0002, nullptr, 3) ||
-      !SetTargetAttribute(0x0028, 0x0006, nullptr, 0)) {
+  if (!SetTargetAttribute(tag::PhotometricInterpretation, "RGB") ||
+      !SetTargetAttribute(tag::SamplesPerPixel, uint16_t{3}) ||
+      !SetTargetAttribute(tag::PlanarConfiguration, uint16_t{0})) {
     delete result;
     return nullptr;
   }
@@ -384,25 +386,27 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
   };
   bool ok;
   if (!colour) {
-    const int32_t b = image.BitsAllocated <= 8 ? 8 : 12;
-    ok = add(MakeDDE(0x0028, 0x0101, 1, b)) && add(MakeDDE(0x0028, 0x0102, 1, b - 1)) &&
-         add(MakeDDE(0x0028, 0x0103, 1, 0));
+    const uint16_t b = image.BitsAllocated <= 8 ? 8 : 12;
+    ok = add(MakeElement<tag::BitsStored>(*this, b)) && add(MakeElement<tag::HighBit>(*this, uint16_t(b - 1))) &&
+         add(MakeElement<tag::PixelRepresentation>(*this, uint16_t{0}));
     // An image without a rescale gets none while its stored values are its real values: the
     // rescale attributes belong to a few IODs only, and added to others they made the file
     // invalid (a multi-frame secondary capture then lacks the Rescale Type they call for).
     const bool identity = image.Slope == 1.0 && image.Intercept == 0.0;
     if (!identity || TargetFind(tag::RescaleSlope) != nullptr || TargetFind(tag::RescaleIntercept) != nullptr)
-      ok = ok && add(MakeDDE(0x0028, 0x1052, 1, identity ? "0" : InterceptText(image.Intercept).c_str())) &&
-           add(MakeDDE(0x0028, 0x1053, 1, identity ? "1" : SlopeText(image.Slope).c_str()));
+      ok = ok && add(MakeElement<tag::RescaleIntercept>(*this, identity ? "0" : InterceptText(image.Intercept))) &&
+           add(MakeElement<tag::RescaleSlope>(*this, identity ? "1" : SlopeText(image.Slope)));
   } else {
     // The baseline coder stores colour as YCbCr, 4:2:2, which this name tells the readers: marked
     // "RGB", readers that trust the attribute showed the YCbCr samples as RGB, in wrong colours.
-    ok = add(MakeDDE(0x0028, 0x0002, 1, 3)) && add(MakeDDE(0x0028, 0x0004, 1, "YBR_FULL_422")) &&
-         add(MakeDDE(0x0028, 0x0006, 1, 0)) && add(MakeDDE(0x0028, 0x0100, 1, 8)) &&
-         add(MakeDDE(0x0028, 0x0101, 1, 8)) && add(MakeDDE(0x0028, 0x0102, 1, 7)) &&
-         add(MakeDDE(0x0028, 0x0103, 1, 0));
+    ok = add(MakeElement<tag::SamplesPerPixel>(*this, uint16_t{3})) &&
+         add(MakeElement<tag::PhotometricInterpretation>(*this, "YBR_FULL_422")) &&
+         add(MakeElement<tag::PlanarConfiguration>(*this, uint16_t{0})) &&
+         add(MakeElement<tag::BitsAllocated>(*this, uint16_t{8})) &&
+         add(MakeElement<tag::BitsStored>(*this, uint16_t{8})) && add(MakeElement<tag::HighBit>(*this, uint16_t{7})) &&
+         add(MakeElement<tag::PixelRepresentation>(*this, uint16_t{0}));
   }
-  ok = ok && add(MakeDDE(0x0028, 0x2110, 1, "01"));
+  ok = ok && add(MakeElement<tag::LossyImageCompression>(*this, "01"));
   if (!ok) return nullptr;
 
   for (uint32_t tag : kDropped) TargetRemove(tag);

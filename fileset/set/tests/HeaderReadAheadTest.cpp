@@ -342,15 +342,18 @@ TEST_F(HeaderReadAhead, ThePlacerGivesEachFilesOutcomeInOrderAndStopsWithItsCall
   for (const size_t taken : {0u, 1u, 7u}) {
     SCOPED_TRACE("taken " + std::to_string(taken));
     TanDicomDirObject dir;
+    size_t placedGiven = 0;
     {
       TanFilePlacer placer(dir.DirectoryInfo().Tree(), paths, 2);
-      for (size_t i = 0; i < taken; ++i) placer.Next();
+      for (size_t i = 0; i < taken; ++i) placedGiven += placer.Next().error.empty() ? 1 : 0;
     }
     size_t images = 0;
     for (TanPatientIE* patient : dir.Patients())
       for (TanStudyIE* study : patient->FStudies)
         for (TanSeriesIE* series : study->FSeries) images += static_cast<size_t>(series->GetImageCount());
-    EXPECT_GE(images, std::min<size_t>(taken, 6));  // the first six sorted paths are images
+    // At least the images given out as placed (the first sorted paths are the files that are
+    // not images); at most every image, however far the placer got before it stopped.
+    EXPECT_GE(images, placedGiven);
     EXPECT_LE(images, 30u);
   }
 }

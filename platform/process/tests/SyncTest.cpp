@@ -224,6 +224,21 @@ TEST(Thread, SuspendedUntilResumedThenGivesItsExitCode) {
   EXPECT_EQ(t->ExitCode(), 17u);
 }
 
+// The end of a thread happens before the wait that ends on it (as with Win32): what the body
+// wrote, with no lock, is the waiter's to read (the thread sanitizer's run checks it).
+TEST(Thread, AWaitEndingOnAThreadSeesWhatItsBodyWrote) {
+  std::vector<int> written;
+  auto t = Thread::Create(
+      [&] {
+        written.assign(1000, 7);
+        return 0u;
+      },
+      false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(WaitForObject(t.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  EXPECT_EQ(written, std::vector<int>(1000, 7));
+}
+
 TEST(Thread, NeverResumedThreadDoesNotRunItsBody) {
   auto ran = std::make_shared<std::atomic<bool>>(false);
   auto t = Thread::Create([ran] { return (*ran = true), 0u; }, true);

@@ -150,6 +150,22 @@ TEST(LocalMessages, OtherThreadsPostAndSendToTheGuiThread) {
   EXPECT_EQ(r.seen[0].message, kWmApp + 1u);  // the post came first
 }
 
+// Messages posted by another thread while the GUI thread serves them arrive whole, in order
+// (the thread sanitizer's run checks that the hand-over is ordered by the queue itself).
+TEST(LocalMessages, PostsFromAnotherThreadArriveWholeAndInOrder) {
+  Recorder r;
+  constexpr WParam kPosts = 300;
+  std::thread t([&] {
+    for (WParam i = 0; i < kPosts; ++i) PostMessage(r.handle(), kWmApp + 3, i, -LParam(i));
+  });
+  ASSERT_TRUE(PumpUntil([&] { return r.seen.size() == kPosts; }));
+  t.join();
+  for (WParam i = 0; i < kPosts; ++i) {
+    EXPECT_EQ(r.seen[i].wParam, i);
+    EXPECT_EQ(r.seen[i].lParam, -LParam(i));
+  }
+}
+
 TEST(Timers, FireWithPointerSizedIdsAlsoInsideAModalLoop) {
   const std::uintptr_t id = std::uintptr_t(0x12345678ABCDull);
   Recorder r;
