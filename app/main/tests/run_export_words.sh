@@ -5,7 +5,7 @@
 # 20 under a window set with the VOI tool: the picture dialog's proposed name lands in the home folder as
 # "..._19.jpg", the index of the image shown (never the program's folder or the root); the series export's job
 # document tells no window and no band, and its pictures take the images' own window (compared
-# with pydicom under it) in a folder named "..._TrialVolume_Patient_..."; the film's proposed name lands beside the picture; a
+# with pydicom under it) in a folder named "..._TrialVolume_Patient_..."; the film dialog, without a pictures or documents folder, has no folder to propose and a full path typed into it is used as written; a
 # film onto a full disk (a 64 KiB tmpfs, when this runs as root) shows the reason; the print
 # dialog keeps OK off while "PDF file" has no name, then prints; a text annotation's editor is
 # named for it and takes what is typed at once. Screenshots, each with the message line cut out
@@ -226,9 +226,13 @@ import -window root -crop "\${pw}x\${ph}+\${px}+\${py}" +repage "$work/screen20.
 convert "$work/screen20.png" \( "\$job/1_001_0020.jpg" -resize "x\${ph}" \) +append \
   "$shots/${prefix}_series_beside_screen.png"
 
-# The film with the proposed name, beside the picture.
+# The film: no pictures or documents folder, so no folder is proposed; the path typed, beside
+# the picture, is used as written.
 open_dialog AVI "^export to AVI\$"
 shot film_dialog
+in_dialog 100 59
+xdotool key ctrl+a
+xdotool type --delay 10 "$work/home/film.avi"
 in_dialog 287 247  # Ok
 closed "^export to AVI\$" || fail "the film dialog did not close"
 film_frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$1" 2>/dev/null; }
