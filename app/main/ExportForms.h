@@ -126,13 +126,6 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
     scope.Series = choice.Scope == 2 ? -1 : choice.Series;
     ActiveWindowPictureSize(window, scope.DefaultColumns, scope.DefaultRows);
     scope.SettingsFile = ORN_xml::ExportSettingsFile();
-    // The shown stack's pictures take the window on screen: with the stored window the exported
-    // series did not look as the user saw it.
-    scope.ShownSeries = choice.Series;
-    scope.ShownStack = choice.Stack;
-    scope.ShownWindowSet = choice.WindowSet;
-    scope.ShownCentre = choice.Centre;
-    scope.ShownWidth = choice.Width;
     ORN_xml::TanJobInfo job;
     ORN_xml::CollectExportJob(scope, job);
     job.session_id = vistrel::print::IsSharingEnabled() ? -1 : window.SessionNumber();
@@ -141,12 +134,6 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
     job.jpeg = choice.Jpeg;
     job.color = choice.Colour;
     job.quality = choice.Jpeg ? choice.Quality : 100;
-    // The pictures carry the warning band of a single exported picture: without it a series'
-    // pictures went out without the "not for diagnosis" band a single picture has.
-    job.band_text = ORN_export::kDefaultBandText;
-    if (window.FResources != nullptr)
-      ORN_export::TExportPage(window.FResources, L"GUI_STRINGS").Text(L"title_not_for_diagnose", job.band_text,
-                                                                         ORN_export::kDefaultBandText);
     // The program is the one in the program's folder (a bare name ran whatever
     // "Snapsheaf.exe" the current folder held).
     std::unique_ptr<platform::Process> program;

@@ -90,7 +90,9 @@ std::string THostFileCache::CopyOf(const std::string& patientID, const std::stri
   for (char& c : relative)
     if (c == '\\') c = '/';
   if (relative.empty() || relative.find("..") != std::string::npos || relative[0] == '/') return std::string();
-  relative = patient + "/" + relative;
+  // The copy's name carries an extension: a name with one is a path on disk to the file proxies,
+  // while a host's file ID has none (named as the ID, the copy was asked of the host).
+  relative = patient + "/" + relative + ".dcm";
 
   if (FFolder.empty()) {
     // The run's folder is recorded before it is made, so that a later start can tell it for

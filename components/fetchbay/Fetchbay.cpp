@@ -4,6 +4,7 @@
 // time, the study-status definitions and each study's status, and the study attachments.
 // Every call re-reads the store, so the broker objects of one process and the key-object saver
 // see one state. The fault switch of the store makes a named method fail (or throw) for tests.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -166,12 +167,17 @@ class DataBroker final : public IDataBroker5 {
         std::error_code error;
         return fs::is_regular_file(path, error) ? kAccessDenied : kFileNotFound;
       }
+      // A range that passes the end gives the bytes the file has, at the start of the buffer;
+      // the rest of the buffer is left as the caller made it (the client asks for the first
+      // 100 KiB of every header, also of shorter files). A range that starts past the end is
+      // an error.
       const auto size = static_cast<uint64_t>(file.Size());
-      if (offset > size || length > size - offset) return kHandleEof;
+      if (offset > size) return kHandleEof;
+      const uint64_t there = std::min(length, size - offset);
       std::istream in(&file);
       if (!in.seekg(static_cast<std::streamoff>(offset))) return kAccessDenied;
-      in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));
-      return static_cast<uint64_t>(in.gcount()) == length ? hr::Ok : kHandleEof;
+      in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(there));
+      return static_cast<uint64_t>(in.gcount()) == there ? hr::Ok : kHandleEof;
     });
   }
 

@@ -56,17 +56,10 @@ bool ImageSize(const std::string& path, int32_t& rows, int32_t& columns) {
 }
 
 void CollectStack(const TanJobScope& scope, TanStudyIE& study, TanSeriesIE& series, TanPrivateIE& stackRecord,
-                  bool shown, TanJobSeriesInfo& out) {
+                  TanJobSeriesInfo& out) {
   const std::string& folder = scope.FileSet->GetFolderWithSeparator();
   TanJobStackInfo stack;
   stack.guid = CreateGuidString();
-  // The shown stack carries the window on screen: without it its series pictures took the
-  // files' own window and showed something else than the screen did.
-  if (shown && scope.ShownWindowSet && scope.ShownWidth > 0) {
-    stack.window_set = true;
-    stack.window_centre = scope.ShownCentre;
-    stack.window_width = scope.ShownWidth;
-  }
   // Indexes outside their lists are passed over: the list's range error left the export
   // button's handler and ended the program. No window messages are served between stacks:
   // one that changed the file set (a key image joining, a refresh) freed the records this walk
@@ -106,10 +99,7 @@ void CollectSeries(const TanJobScope& scope, TanStudyIE& study, int32_t seriesIn
   record.number = std::to_string(series.GetSeriesNumber());
   record.date = UnpaddedText(series.GetSeriesDate());
   record.time = UnpaddedText(series.GetSeriesTime());
-  // The shown stack is named within one study of one patient.
-  const bool oneStudy = scope.Patient >= 0 && scope.Study >= 0 && seriesIndex == scope.ShownSeries;
-  for (int32_t s = 0; s < series.Stacks().Count(); ++s)
-    CollectStack(scope, study, series, *series.Stacks().At(s), oneStudy && s == scope.ShownStack, record);
+  for (int32_t s = 0; s < series.Stacks().Count(); ++s) CollectStack(scope, study, series, *series.Stacks().At(s), record);
   if (!record.stacks.empty()) out.series.push_back(std::move(record));
 }
 

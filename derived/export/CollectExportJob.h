@@ -21,11 +21,6 @@ struct TanJobScope {
   int32_t Series = -1;   // negative for every series of the study
   // The picture size when the images do not give it: the active frame's work area.
   int32_t DefaultColumns = 512, DefaultRows = 512;
-  // The stack the stack window shows (series and stack index within the scope's study) and
-  // the window it shows it in: that stack's pictures take the window.
-  int32_t ShownSeries = -1, ShownStack = -1;
-  bool ShownWindowSet = false;
-  double ShownCentre = 0, ShownWidth = 0;
   // The "<program>Base.ini" beside the executable ([EXPORT JPEG SERIES] MinSize and
   // UseDicomResolution, read at each use).
   std::string SettingsFile;

@@ -15,10 +15,6 @@ struct TanJobStackInfo {
   std::vector<std::string> frame_file_ids;
   std::vector<std::string> frame_indexes;  // one per file, decimal
   std::vector<std::string> presentation_state_file_ids;
-  // The window the stack window shows for this stack: its grey pictures take it instead of
-  // the images' own.
-  bool window_set = false;
-  double window_centre = 0, window_width = 0;
 };
 
 struct TanJobSeriesInfo {
@@ -43,8 +39,6 @@ struct TanJobInfo {
   std::wstring location_path;
   bool view_info = false, jpeg = false, color = false;
   int32_t quality = 100;
-  // The warning band above every picture, as on a single exported picture; none when empty.
-  std::wstring band_text;
   std::vector<TanJobPatientInfo> patients;
 };
 

@@ -1,7 +1,5 @@
 #include "derived/export/ExportJob.h"
 
-#include <charconv>
-
 #include "platform/files/SafeFileWrite.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlText.h"
@@ -47,13 +45,6 @@ using platform::xml::XmlUtf8;
 
 std::string Size(int32_t v) { return v == 0 ? std::string() : std::to_string(v); }
 
-// The shortest text that reads back as the same number.
-std::string Decimal(double v) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  return std::string(text, end);
-}
-
 }  // namespace
 
 std::string ExportJobDocumentText(const TanJobInfo& job) {
@@ -63,14 +54,12 @@ std::string ExportJobDocumentText(const TanJobInfo& job) {
   l.Raw("<job_instruction signature=\"vistrel_bmp_jpej_export\" version=\"1\">");
   l.Element(1, "Session", {{"id", std::to_string(job.session_id)}}, false);
   l.Element(1, "Location", {{"path", XmlUtf8(job.location_path)}}, false);
-  Lines::Attributes image{{"paint", job.color ? "COLOR" : "GRAYSCALE"},
-                         {"format", job.jpeg ? "JPEG" : "BMP"},
-                         {"quality", std::to_string(job.quality)},
-                         {"view_info", job.view_info ? "True" : "False"}};
-  // The warning band's text: without it the series pictures went out without "not for
-  // diagnostic purposes", which every exported picture carries.
-  if (!job.band_text.empty()) image.emplace_back("band", XmlUtf8(job.band_text));
-  l.Element(1, "Image", image, false);
+  l.Element(1, "Image",
+            {{"paint", job.color ? "COLOR" : "GRAYSCALE"},
+             {"format", job.jpeg ? "JPEG" : "BMP"},
+             {"quality", std::to_string(job.quality)},
+             {"view_info", job.view_info ? "True" : "False"}},
+            false);
   if (!job.patients.empty()) {
     l.Element(1, "PatientEntries", {}, true);
     for (const TanJobPatientInfo& patient : job.patients) {
@@ -94,14 +83,9 @@ std::string ExportJobDocumentText(const TanJobInfo& job) {
               if (!series.stacks.empty()) {
                 l.Element(7, "StackEntries", {}, true);
                 for (const TanJobStackInfo& stack : series.stacks) {
-                  Lines::Attributes attributes{
-                      {"guid", stack.guid}, {"rows", Size(stack.rows)}, {"columns", Size(stack.columns)}};
-                  // The window on screen (see the job's collection).
-                  if (stack.window_set) {
-                    attributes.emplace_back("window_center", Decimal(stack.window_centre));
-                    attributes.emplace_back("window_width", Decimal(stack.window_width));
-                  }
-                  l.Element(8, "Stack", attributes, true);
+                  l.Element(8, "Stack",
+                            {{"guid", stack.guid}, {"rows", Size(stack.rows)}, {"columns", Size(stack.columns)}},
+                            true);
                   if (!stack.frame_file_ids.empty()) {
                     l.Element(9, "FrameEntries", {}, true);
                     for (size_t i = 0; i < stack.frame_file_ids.size(); ++i)

@@ -24,17 +24,26 @@ std::wstring Widen(const std::string& path) {
   return out;
 }
 
-std::wstring DefaultExportFolder() {
+std::wstring PicturesOrDocumentsFolder() {
   const char* home = std::getenv("HOME");
-  // A home of "/" or a relative one would put the files where the user does not look.
+  // A home of "/" or a relative one names no user's folders.
   if (home == nullptr || home[0] != '/' || home[1] == 0) return L"";
   std::error_code ec;
   for (const char* sub : {"Pictures", "Documents"}) {
     const fs::path p = fs::path(home) / sub;
     if (fs::is_directory(p, ec)) return Widen(p.string());
   }
+  return L"";
+}
+
+std::wstring DefaultExportFolder() {
+  const std::wstring folder = PicturesOrDocumentsFolder();
+  if (!folder.empty()) return folder;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/' || home[1] == 0) return L"";
   // Without those folders the desktop's user folders are the home folder itself. With no
   // folder at all a bare name could go nowhere and every such export was refused.
+  std::error_code ec;
   return fs::is_directory(home, ec) ? Widen(fs::path(home).lexically_normal().string()) : L"";
 }
 

@@ -9,6 +9,8 @@ namespace ORN_export {
 // The engine's AVI request holds 259 bytes of path before its terminating zero.
 constexpr size_t kMaxRecordPath = 259;
 
+// The user's pictures folder, else the documents folder, else empty (no trailing "/").
+std::wstring PicturesOrDocumentsFolder();
 // The user's pictures folder, else the documents folder, else the home folder, else empty (no
 // trailing "/"); never the root or the current folder, where exports landed unseen (or were
 // refused) when no folder was configured.

@@ -134,7 +134,9 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
   sbPath->OnClick = [this](TObject*) {
     TSaveDialog dialog(nullptr);
     dialog.Filter = L"AVI files (*.avi)|*.AVI|Any file (*.*)|*.*";
-    dialog.FileName = edPath->Text().empty() ? FullExportPath(L"stack.avi", FInitialFolder) : edPath->Text();
+    dialog.FileName = !edPath->Text().empty() ? edPath->Text()
+                      : FInitialFolder.empty() ? std::wstring(L"stack.avi")
+                                               : FInitialFolder + L"/stack.avi";
     dialog.Title = SaveAsTitle;
     if (!dialog.Execute()) return;
     FFileName = dialog.FileName;
@@ -193,11 +195,12 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
   lblOk->OnClick = [this](TObject*) { lblOk_Click(); };
   lblCancell->SetBounds(321, 1, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
-  FInitialFolder = ProposedExportFolder(L"");
-  FFileName = FullExportPath(L"stack.avi", FInitialFolder);
-  if (FFileName.empty()) FFileName = L"stack.avi";
-  edPath->SetText(FFileName);
-  edPath->SetHint(FFileName);
+  // The pictures folder, else the documents folder, else none: then the path field shows the
+  // file name alone.
+  FInitialFolder = PicturesOrDocumentsFolder();
+  FFileName = L"stack.avi";
+  edPath->SetText(FInitialFolder.empty() ? FFileName : FInitialFolder + L"/" + FFileName);
+  edPath->SetHint(FInitialFolder + L"/" + FFileName);
   trbQuality->SetPosition(100);
   trbQualityChange();
   OnShow = [this](TObject*) {
@@ -262,9 +265,24 @@ void TFormExportAVI::lblOk_Click() {
     SetModalResult(mrCancel);
     return;
   }
-  if (!ConfirmExportTarget(edPath, L"stack.avi", L".avi", FInitialFolder,
-                           {ErrorCreateDirText, FileExistsText, OverwriteText}, FFileName))
+  // The typed path as written: a folder part, relative or full, is the film's folder; a name
+  // without one (or an emptied field) goes into the initial folder.
+  std::wstring name = edPath->Text();
+  if (name.empty()) name = FInitialFolder + L"/stack.avi";
+  if (Extension(name).empty()) name += L".avi";
+  std::wstring folder = FolderPart(name);
+  if (folder.empty()) folder = FInitialFolder + L"/";
+  if (!MakeFolders(folder)) {
+    Application->MessageBox(folder, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
+  }
+  FFileName = folder + NamePart(name);
+  edPath->SetText(FFileName);
+  if (FileExists(FFileName) &&
+      Application->MessageBox(FFileName + OverwriteText, FileExistsText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    edPath->SetFocus();
+    return;
+  }
   SetControlsEnabled(false);
   pbAVIExport->SetProgress(0);
   if (!Send(FFileName, trbQuality->Position() * 100, FramesPerSecond())) SetControlsEnabled(true);
@@ -323,16 +341,20 @@ TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(o
 
 void TFormExportAVIHint::Setup(const std::wstring& folder, const std::wstring& baseName) {
   FFileName = baseName + L".avi";
-  FFolder = ProposedExportFolder(folder);
-  if (!FFolder.empty() && FFolder.back() != L'/') FFolder += L'/';
+  // The folder as given, a relative one too; without one the pictures folder, else the
+  // documents folder, else the root of the system's disk.
+  FFolder = folder;
+  if (FFolder.empty()) FFolder = PicturesOrDocumentsFolder();
+  if (FFolder.empty()) FFolder = L"/";
+  if (FFolder.back() != L'/') FFolder += L'/';
   edPath->SetText(FFolder + FFileName);
   StartExport();
 }
 
 void TFormExportAVIHint::StartExport() {
-  if (FFileName.empty() || !OnRequest) return;
-  if (FFolder.empty() || !MakeFolders(FFolder)) {
-    Application->MessageBox(FFolder.empty() ? FFileName : FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
+  if (FFolder.empty() || FFileName.empty() || !OnRequest) return;
+  if (!MakeFolders(FFolder)) {
+    Application->MessageBox(FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }
   // An existing film is never overwritten: the name gets the time; when that exists too,

@@ -10,8 +10,6 @@ using mpr_fields::WriteValue;
 bool TanPixelMacro::Read(std::istream& in) {
   for (int16_t& value : FValues)
     if (!ReadValue(in, value) || in.eof()) return false;
-  // Sizes are signed 16-bit numbers: a negative one is no size, not a large one.
-  if (GetRows() < 0 || GetColumns() < 0) return false;
   FPhotometric.clear();
   char c = 0;
   while (in.get(c) && c != '\0') FPhotometric += c;

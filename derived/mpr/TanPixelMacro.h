@@ -1,7 +1,7 @@
 // The pixel description of an MPR slice: eight signed 16-bit numbers (Rows, Columns, samples,
 // bits allocated, stored, high bit, a spare value, pixel representation) and the photometric
-// interpretation ended by a NUL. Rows or Columns outside the signed 16-bit range (negative
-// values) fail the read instead of wrapping.
+// interpretation ended by a NUL. Every value is read as it stands, a negative Rows or Columns
+// too; the image builder refuses a slice whose size is not positive.
 #pragma once
 
 #include <cstdint>

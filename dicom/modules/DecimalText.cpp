@@ -19,12 +19,6 @@ std::string DecimalText(double value) {
 
 int IntegerOfText(const std::string& text) { return ORN_utility::TanStr2Int(text).ToInt(); }
 
-double DoubleOfText(const std::string& text) {
-  try {
-    return static_cast<double>(ORN_utility::TanStr2Float(text).ToFloat());
-  } catch (...) {
-    return 0.0;
-  }
-}
+double DoubleOfText(const std::string& text) { return static_cast<double>(ORN_utility::TanStr2Float(text).ToFloat()); }
 
 }  // namespace ndl_impl

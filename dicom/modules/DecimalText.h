@@ -12,8 +12,7 @@ std::string DecimalText(double value);
 
 // IS and DS values of a text, through the number texts of the element layer (which take DS
 // values longer than 16 characters, as common writers produce them); a DS text that is no
-// number gives 0.0. Raising there failed the whole module and split one series into several
-// stacks.
+// number ("-", "1e") raises the conversion error, so the module reading it gives no element.
 int IntegerOfText(const std::string& text);
 double DoubleOfText(const std::string& text);
 

@@ -1,7 +1,6 @@
 #include "fileset/proxy/TanDICOMFileObjectWebServiceProxyImplementation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -20,15 +19,10 @@ bool TanDICOMFileObjectWebServiceProxyImplementation::IsDiskPath(const std::stri
   const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
   const size_t dot = last.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string extension = last.substr(dot + 1);
-  if (extension.find_first_not_of(" \t\r\n") == std::string::npos) return false;
-  // Not by the extension alone: a host names its files as it likes (most archives
-  // give them ".dcm"), and such an ID read as a disk path fetched nothing, so its stack never
-  // showed. A host's file ID is relative to its store; only a rooted path, or the program's own
-  // transient key image (".ornkitmp", wherever its folder was set), names a file on this disk.
-  const bool rooted = text[0] == '/' || text[0] == '\\' ||
-                      (text.size() > 1 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])));
-  return rooted || extension == "ornkitmp";
+  // The extension, trimmed of blanks and control characters, names a file on disk.
+  for (size_t i = dot + 1; i < last.size(); ++i)
+    if (static_cast<unsigned char>(last[i]) > ' ') return true;
+  return false;
 }
 
 int32_t TanDICOMFileObjectWebServiceProxyImplementation::FetchSize(const std::string& fileID, uint64_t& size) {
@@ -91,13 +85,10 @@ int32_t TanDICOMFileObjectWebServiceProxyImplementation::LoadHeader(const char* 
     if (code != kDone) return code;
     if (IsDiskPath(text)) return LocalLoadFile(path, file, LocalLoadKind::Header);
     if (!file) return kBadArgument;
-    // The fetch is bounded by the file's real size: a short file is read as short, never
-    // padded with zeros that the reader would take for data.
-    uint64_t size = 0;
-    if ((code = FetchSize(text, size)) != kDone) return code;
-    uint64_t length = std::min(size, kHeaderFetch);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    if ((code = Fetch(text, 0, length, bytes.data())) != kDone) return code;
+    // The first 100 KiB into a zeroed buffer: the broker gives a shorter file's bytes at its
+    // start, and the header reader stops at the pixel data.
+    std::string bytes(static_cast<size_t>(kHeaderFetch), '\0');
+    if ((code = Fetch(text, 0, kHeaderFetch, bytes.data())) != kDone) return code;
     {
       std::istringstream in(bytes);
       if (file->ReadHeaderFromStream(in, false).empty()) {
@@ -105,23 +96,24 @@ int32_t TanDICOMFileObjectWebServiceProxyImplementation::LoadHeader(const char* 
         return kDone;
       }
     }
-    if (length == size) return kFailed;  // the whole file was there and is no header
     // A longer header: up to the first fragment of the first frame when the file carries the
     // private pixel-data index, else the whole file.
-    uint64_t wanted = size;
+    uint64_t wanted = 0;
+    bool indexed = false;
     try {
       ORN_dicom::TanPrivatePixelDataInfo index(*file);
       if (!index.FFrames.IsEmpty() && !index.FFrames.First().IsEmpty()) {
-        const uint64_t first = index.FFrames.First().GetFrameOffset();
-        if (first > length && first <= size) wanted = first;
+        wanted = index.FFrames.First().GetFrameOffset();
+        indexed = true;
       }
     } catch (...) {
       // No usable index: the whole file.
     }
-    // The reader counts in 32 bits: a longer fetch (the host gives the size) is refused, as a
-    // whole file of that size is, never cut short and read as another length.
+    if (!indexed && (code = FetchSize(text, wanted)) != kDone) return code;
+    // The reader counts in 32 bits: a longer fetch is refused, never cut short and read as
+    // another length.
     if (wanted > kMaxWholeFile) return kFailed;
-    bytes.assign(static_cast<size_t>(wanted), '\0');
+    bytes.resize(static_cast<size_t>(wanted), '\0');
     if ((code = Fetch(text, 0, wanted, bytes.data())) != kDone) return code;
     if (!file->ReadHeaderFromMemory(bytes.data(), static_cast<uint32_t>(wanted), false).empty()) return kFailed;
     file->FFileName = text;

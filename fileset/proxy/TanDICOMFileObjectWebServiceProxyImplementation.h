@@ -1,7 +1,6 @@
-// The data-broker file-object proxy: a rooted text with a file-name extension (or a transient
-// key image of the program's) is a path and is read from disk as the local proxy does; any other
-// text is a file ID of the host, whatever its name, and is fetched through the broker (headers
-// with as few bytes as possible).
+// The data-broker file-object proxy: a text whose last component has a file-name extension is a
+// path and is read from disk as the local proxy does; any other text is a file ID of the host and
+// is fetched through the broker (headers with as few bytes as possible).
 #pragma once
 
 #include <string>
@@ -19,8 +18,7 @@ class TanDICOMFileObjectWebServiceProxyImplementation : public ORN_dicom::iDICOM
   // The largest file (or header fetch) read through the broker: sizes are 32-bit here.
   static constexpr uint64_t kMaxWholeFile = 0x7FFFFFFFull;
 
-  // True when the text's last component has a non-empty (trimmed) extension and the text is
-  // rooted (a leading slash or backslash, or a drive) or a transient key image (".ornkitmp").
+  // True when the text's last component has a non-empty (trimmed) extension.
   static bool IsDiskPath(const std::string& text);
 
  protected:

@@ -12,23 +12,6 @@ namespace ORN_dicom {
 
 using namespace fileset_files;
 
-namespace {
-
-// Why a folder gave no file set although nothing failed on the way: what its files were.
-std::string NoDicomFileReason(const std::string& folder, int32_t notDicom, int32_t unreadable, int32_t refused) {
-  std::string reason = "The folder \"" + PrintableName(folder) + "\" holds no DICOM file that can be added";
-  std::string counts;
-  auto add = [&counts](int32_t n, const char* one, const char* many) {
-    if (n > 0) counts += (counts.empty() ? "" : ", ") + std::to_string(n) + (n == 1 ? one : many);
-  };
-  add(notDicom, " file is not a DICOM file", " files are not DICOM files");
-  add(unreadable, " file cannot be read", " files cannot be read");
-  add(refused, " file has a name a file set cannot hold", " files have names a file set cannot hold");
-  return reason + (counts.empty() ? ": it holds no files." : ": " + counts + ".");
-}
-
-}  // namespace
-
 TanFolderBuild::TanFolderBuild(const std::string& folder, const std::string& folderWithSeparator, TanTarget target,
                                TanLeftOutFiles& leftOut, const TanPassHandlers& handlers)
     : FFolder(folder),
@@ -58,9 +41,8 @@ bool TanFolderBuild::Run(bool moveRejected) {
   }
   // Only regular files inside the folder are listed: a link out of it is not followed, and a
   // FIFO or device, which could block the build, is passed over.
-  TStringList listed, unreadable, list, others;
+  TStringList listed, unreadable, list;
   bool refused = false;  // a name or path the set cannot use
-  int32_t notDicom = 0, refusedCount = 0;
   TiaFileManager().GetContainedFileList(listed, FFolder, unreadable);
   for (int i = 0; i < listed.Count(); ++i) {
     const std::string entry = listed.Strings[i];
@@ -72,18 +54,16 @@ bool TanFolderBuild::Run(bool moveRejected) {
     if (!IsReferenceableName(entry)) {
       RefuseName(entry, "The name of the file \"" + PrintableName(entry) + "\" cannot be a Referenced File ID.");
       refused = true;
-      ++refusedCount;
       continue;
     }
     // The passes reach a file by its full path, which the system takes only up to its limit.
     if (FFolderWithSeparator.size() + entry.size() >= platform::kMaxPathLength) {
       RefuseName(entry, "The path of the file \"" + entry + "\" is too long.");
       refused = true;
-      ++refusedCount;
       continue;
     }
-    // One look at each file: the Part 10 files go on, in their order; the others are named
-    // below.
+    // One look at each file: the Part 10 files go on, in their order; a file without "DICM"
+    // at byte 128 is passed over silently.
     switch (TestPart10File(entry)) {
       case Part10Test::NotReadable:
         unreadable.Add(entry);
@@ -92,25 +72,16 @@ bool TanFolderBuild::Run(bool moveRejected) {
         list.Add(entry);
         break;
       case Part10Test::Other:
-        others.Add(entry);
-        ++notDicom;
         break;
     }
   }
   const bool candidates = list.Count() > 0;
   bool result = AddFiles(list, moveRejected);
+  const std::string lastFileText = FLastError;
   if (unreadable.Count() > 0 || refused) result = false;
   for (int i = 0; i < unreadable.Count(); ++i) LogNotReadable(unreadable.Strings[i]);
-  // A file without "DICM" at byte 128 is never offered to the record tree, and the user must
-  // be able to tell which files were not taken, and why. Each one is left out like a name the
-  // set refuses: named with
-  // its reason in the reject log (or the left-out log) and in the left-out list, never moved
-  // and not read again. It is named last, so that the reason of a DICOM file that could not
-  // be added comes first; the build's result and last error text stay as they were.
-  for (int i = 0; i < others.Count(); ++i)
-    FLeftOut.LeaveInPlace(others.Strings[i],
-                          "The file \"" + PrintableName(others.Strings[i]) + "\" is not a DICOM file.");
-  if (!FValid && !candidates) FLastError = NoDicomFileReason(FFolder, notDicom, unreadable.Count(), refusedCount);
+  // The last error text is that of the last file added.
+  if (candidates) FLastError = lastFileText;
   return result;
 }
 

@@ -95,6 +95,7 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
                                                const std::vector<std::string>& paths);
 
   TanDicomDirObject* GetDicomDir() const { return FDicomDir.get(); }
+  TanDicomDirObject* GetDicomDirObject() const { return FDicomDir.get(); }
   std::string GetLastError() const { return FLastError; }
   const std::string& GetFolder() const { return FFolder; }
   const std::string& GetFolderWithSeparator() const { return FFolderWithSeparator; }
@@ -103,8 +104,9 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // every left-out file is named. Such a file stays where it is, untouched: it is the user's,
   // and nobody agreed to move it. Empty: no such log.
   void SetLeftOutLog(const std::string& logPath) { FLeftOut.SetLeftOutLog(logPath); }
-  // Added, for the same reason: the files the last BuildFromFolder left out (those that are no
-  // DICOM file last), so that the user is told which; AddFile appends its own.
+  // Added, for the same reason: the files the last BuildFromFolder left out (a file without
+  // "DICM" at byte 128 is no such file: it is passed over silently), so that the user is told
+  // which; AddFile appends its own.
   const std::vector<TanLeftOutFile>& GetLeftOutFiles() const { return FLeftOut.Files(); }
 
   static void FilterDicomFiles(TStringList& list);

@@ -72,12 +72,6 @@ bool Number(const std::string& text, int64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool Decimal(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
 }  // namespace
 
 bool ReadJobDocument(const std::string& path, ORN_xml::TanJobInfo& job, std::string& error) {
@@ -154,7 +148,6 @@ bool ReadJobDocumentText(const std::string& bytes, const std::string& path, ORN_
     if (!Number(AttributeNarrow(n, L"quality"), quality) || quality < 1 || quality > 100) fail("a quality outside 1 to 100");
     job.quality = int32_t(quality);
     job.view_info = Attribute(n, L"view_info") == L"True";
-    job.band_text = Attribute(n, L"band");
   });
   if (!image) fail("no picture settings");
   EachEntry(root, L"PatientEntries", L"Patient", [&](const XmlNode& p) {
@@ -176,13 +169,6 @@ bool ReadJobDocumentText(const std::string& bytes, const std::string& path, ORN_
               rows > 8192 || columns > 8192)
             fail("a picture size that is no number from 0 to 8192");
           stack.rows = int32_t(rows), stack.columns = int32_t(columns);
-          // The window the workstation showed, both values or neither.
-          const std::string wc = AttributeNarrow(k, L"window_center"), ww = AttributeNarrow(k, L"window_width");
-          if (!wc.empty() || !ww.empty()) {
-            if (!Decimal(wc, stack.window_centre) || !Decimal(ww, stack.window_width) || stack.window_width <= 0)
-              fail("a window that is no centre and positive width");
-            stack.window_set = true;
-          }
           EachEntry(k, L"FrameEntries", L"Frame", [&](const XmlNode& f) {
             int64_t index = 0;
             if (!Number(AttributeNarrow(f, L"index"), index) || index < 0) fail("a frame index that is no number");

@@ -33,11 +33,10 @@ std::string SafeFileText(const std::string& text) {
   return out.empty() ? "0" : out;
 }
 
-// The view of one image: fitted into the picture, the image's first window, or the window
-// (or VOI table) of a presentation state of the stack that names the image; a grey image of
-// the stack the workstation showed takes the window shown there.
-ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>& states,
-                 const ORN_xml::TanJobStackInfo& stack) {
+// The view of one image, as the program finds it in the images: fitted into the picture, the
+// image's first window, or the window (or VOI table) of a presentation state of the stack that
+// names the image (the job document tells no window).
+ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>& states) {
   ViewState view;
   if (!header.WindowCentres.empty() && !header.WindowWidths.empty() && header.WindowWidths.front() > 0) {
     view.WindowSet = true;
@@ -56,12 +55,6 @@ ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>
     if (!state.PresentationLut.Empty()) view.PresentationLut = &state.PresentationLut;
     break;
   }
-  if (stack.window_set && header.Grey()) {
-    view.WindowSet = true;
-    view.VoiLut = nullptr;
-    view.Centre = stack.window_centre;
-    view.Width = stack.window_width;
-  }
   return view;
 }
 
@@ -74,12 +67,6 @@ std::string NotARegularFile(const std::string& path) {
   if (type & platform::attr::Directory) return "it is a folder, not a file; it was not opened.";
   if (type & platform::attr::Device) return "it is no regular file (a FIFO, device or socket); it was not opened.";
   return {};
-}
-
-// The band font beside the program, read once for the whole job.
-const ORN_export::BandFont& BandFontOnce() {
-  static const ORN_export::BandFont font = ORN_export::ReadBandFont(ORN_export::BandFontFile());
-  return font;
 }
 
 }  // namespace
@@ -104,10 +91,6 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
   // processors as this process has, and named in the job's order.
   OrderedPictureWriter writer(job.jpeg, job.quality, !job.color, log,
                               std::min<uint32_t>(platform::ProcessorsForThisProcess(), kMostWriters));
-  // The warning band of the job's pictures, in the font InfoScreen.ini names: drawn once for
-  // each picture width.
-  const ORN_export::BandFont* font = job.band_text.empty() ? nullptr : &BandFontOnce();
-  std::map<int, ORN_export::PictureBand> bands;
   std::wstring folder = job.location_path;
   if (!folder.empty() && folder.back() != L'/') folder += L'/';
   int32_t stackNumber = 0;
@@ -144,16 +127,12 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
             OrderedPictureWriter::Picture picture;
             picture.Target = ORN_export::Narrow(
                 folder + ORN_export::Widen(PictureFileName(series.number, stackNumber, i, job.jpeg)));
-            if (font != nullptr && !font->Defined) {
-              writer.Fail("Picture " + picture.Target + " not written: no band font: InfoScreen.ini names no FontName");
-              continue;
-            }
             picture.Width = width, picture.Height = height;
             // The renderer writes every pixel of the cell.
             picture.Pixels = writer.Buffer();
             picture.Pixels.resize(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
             uint32_t* pixels = picture.Pixels.data();
-            ViewState view = ViewOf(header, states, stack);
+            ViewState view = ViewOf(header, states);
             if (!view.WindowSet && view.VoiLut == nullptr && header.Grey()) {
               // The full range the renderer would take, set here so the overlay names it.
               FullRangeWindow(image->Minimum, image->Maximum, view.Centre, view.Width);
@@ -172,12 +151,6 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
               texts.TopLeft = {FittedTopLeft(PersonNameText(header.PatientName), number, width)};
               if (header.Grey()) texts.BottomLeft = {window};
               DrawInformationOverlay(pixels, width, 0, 0, width, height, texts);
-            }
-            if (font != nullptr && width > 0) {
-              auto band = bands.find(width);
-              if (band == bands.end())
-                band = bands.emplace(width, ORN_export::DrawPictureBand(width, job.band_text, *font)).first;
-              picture.Band = &band->second;
             }
             writer.Add(std::move(picture));
           }

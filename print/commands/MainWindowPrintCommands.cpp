@@ -154,7 +154,7 @@ void TanMainWindowPrintCommands::AddRange() {
           dialog->SelectImageRange(std::min(mark, c), std::max(mark, c));
         }
       } else {
-        const int32_t c = w->CurrentImage();  // -1 keeps its sign: the range then starts at image 1
+        const int32_t c = w->CurrentImage();  // -1 when the engine is not ready
         dialog->SelectImageRange(c, c + n - 1);
       }
       actions_.execute(*dialog, false);

@@ -1,5 +1,7 @@
 #include "print/wizard/TsgPrintGUI.h"
 
+#include <limits>
+
 #include "platform/text/CodePageConversion.h"
 
 namespace vistrel {
@@ -78,9 +80,11 @@ void TsgPrintGUIController::SetStackRange(bool allImages) {
 }
 
 void TsgPrintGUIController::SetStackRangeTo(int32_t a, int32_t b) {
-  // A negative index (an engine that was not ready) keeps its sign, so that end of the range
-  // stays at the whole stack's instead of turning into image 2.
-  if (form_ && callback_) form_->SelectActiveStackRange(callback_->GetImageCount(), a, b);
+  // The indexes are taken without their signs (the lowest 32-bit number as the highest).
+  const auto magnitude = [](int32_t v) {
+    return v >= 0 ? v : v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -v;
+  };
+  if (form_ && callback_) form_->SelectActiveStackRange(callback_->GetImageCount(), magnitude(a), magnitude(b));
 }
 
 void TsgPrintGUIController::SelectMarkedImages() {

@@ -97,10 +97,9 @@ after="$(( $(find "$WORK/broken" -type f | wc -l) + $(find "$WORK/reject" -type 
 [ "$after" = "$((before + 1))" ] || fail "files before $before, after $after (with the new DICOMDIR)"
 lines="$(grep -cE '^[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} Error : .+\[ file: (garbage|truncated)\.dcm\]$' "$WORK/reject/DicomkDirErrors.log")"
 [ "$lines" = 2 ] || fail "reject log: $(cat "$WORK/reject/DicomkDirErrors.log")"
-# The text file stays, and its entry, on a line of its own, says why and names it where it is.
-stayed="$(grep -cE '^[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8} Error : The file "readme\.txt" is not a DICOM file\.\[ file: /.+/readme\.txt\]$' "$WORK/reject/DicomkDirErrors.log")"
-[ "$stayed" = 1 ] || fail "the text file is not named in the reject log: $(cat "$WORK/reject/DicomkDirErrors.log")"
-[ "$(wc -l < "$WORK/reject/DicomkDirErrors.log")" = 3 ] || fail "reject log lines: $(cat "$WORK/reject/DicomkDirErrors.log")"
+# The text file stays where it is and is named nowhere: a file without "DICM" is passed over.
+if grep -q "readme" "$WORK/reject/DicomkDirErrors.log"; then fail "the text file is named in the reject log: $(cat "$WORK/reject/DicomkDirErrors.log")"; fi
+[ "$(wc -l < "$WORK/reject/DicomkDirErrors.log")" = 2 ] || fail "reject log lines: $(cat "$WORK/reject/DicomkDirErrors.log")"
 
 [ "$FAILED" = 0 ] && echo "file set checks passed"
 exit "$FAILED"

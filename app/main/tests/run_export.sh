@@ -76,17 +76,17 @@ import json, os, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 folder, entries, stack = os.path.dirname(sys.argv[1]), [], 0
 overlay = root.find("Image").get("view_info") == "True"
-band = bool(root.find("Image").get("band"))  # the warning band above every picture
+# The document holds the job's fields only: no band, no window (the program finds it in the images).
+assert sorted(root.find("Image").attrib) == ["format", "paint", "quality", "view_info"], root.find("Image").attrib
 print("job: view_info", overlay, "format", root.find("Image").get("format"), "paint", root.find("Image").get("paint"))
 for series in root.iter("Series"):
     for st in series.iter("Stack"):
         stack += 1
-        # The stack the screen showed takes the screen's window.
-        window = [float(st.get("window_center")), float(st.get("window_width"))] if st.get("window_width") else None
+        assert sorted(st.attrib) == ["columns", "guid", "rows"], st.attrib
         for i, frame in enumerate(st.iter("Frame")):
             name = "%s_%03d_%04d.jpg" % (series.get("number"), stack, i + 1)
             entries.append({"picture": os.path.join(folder, name), "dicom": frame.get("file_id"),
-                            "frame": int(frame.get("index")), "overlay": overlay, "band": band, "window": window})
+                            "frame": int(frame.get("index")), "overlay": overlay})
 names = sorted(f for f in os.listdir(folder) if f.endswith(".jpg"))
 assert names == sorted(os.path.basename(e["picture"]) for e in entries), names
 json.dump(entries, open(sys.argv[2], "w"))

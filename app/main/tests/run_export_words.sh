@@ -3,9 +3,9 @@
 # of the program started from its own folder beside a generated CT of 40 slices whose patient is
 # "Trial^Volume Patient", with a home folder that has no Pictures or Documents folder. On image
 # 20 under a window set with the VOI tool: the picture dialog's proposed name lands in the home folder as
-# "..._19.jpg", the index of the image shown (never the program's folder or the root); the series export's pictures take the
-# screen's window and the warning band (compared with pydicom under the job's window) in a folder
-# named "..._TrialVolume_Patient_..."; the film's proposed name lands beside the picture; a
+# "..._19.jpg", the index of the image shown (never the program's folder or the root); the series export's job
+# document tells no window and no band, and its pictures take the images' own window (compared
+# with pydicom under it) in a folder named "..._TrialVolume_Patient_..."; the film dialog, without a pictures or documents folder, has no folder to propose and a full path typed into it is used as written; a
 # film onto a full disk (a 64 KiB tmpfs, when this runs as root) shows the reason; the print
 # dialog keeps OK off while "PDF file" has no name, then prints; a text annotation's editor is
 # named for it and takes what is typed at once. Screenshots, each with the message line cut out
@@ -204,32 +204,35 @@ series_done() { [ "\$(find "\$job" -name '*.jpg' | wc -l)" -ge 40 ] && ! pgrep -
 wait_until series_done || true
 sleep 1.5  # the message line's look at the ended program comes every half second
 shot series_done
-/usr/bin/python3 - "\$document" "\$job/list.json" "\$centre" "\$width" <<'PY' || fail "the series list"
+/usr/bin/python3 - "\$document" "\$job/list.json" <<'PY' || fail "the series list"
 import json, os, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 image = root.find("Image")
-assert image.get("band"), "the job asks for no band"
+assert sorted(image.attrib) == ["format", "paint", "quality", "view_info"], image.attrib
 folder, entries = os.path.dirname(sys.argv[1]), []
 for stack in root.iter("Stack"):
-    window = [float(stack.get("window_center")), float(stack.get("window_width"))]
-    assert window == [float(sys.argv[3]), float(sys.argv[4])], window
+    assert sorted(stack.attrib) == ["columns", "guid", "rows"], stack.attrib
     for i, frame in enumerate(stack.iter("Frame")):
         entries.append({"picture": os.path.join(folder, "1_001_%04d.jpg" % (i + 1)), "dicom": frame.get("file_id"),
-                        "frame": 0, "window": window, "band": True, "overlay": image.get("view_info") == "True"})
+                        "frame": 0, "overlay": image.get("view_info") == "True"})
 json.dump(entries, open(sys.argv[2], "w"))
-print("series: %d pictures under the window %s with the band" % (len(entries), window))
+print("series: %d pictures under the images' own window, no window or band in the document" % len(entries))
 PY
 /usr/bin/python3 "$source_dir/outside/snapsheaf/tests/check_pictures.py" "\$job/list.json" >"$work/check.txt" ||
-  { cat "$work/check.txt"; fail "the series pictures differ from pydicom's under the screen's window"; }
+  { cat "$work/check.txt"; fail "the series pictures differ from pydicom's under the images' window"; }
 tail -n 1 "$work/check.txt"
 # The screen's picture of image 20 beside the series picture of image 20.
 import -window root -crop "\${pw}x\${ph}+\${px}+\${py}" +repage "$work/screen20.png"
 convert "$work/screen20.png" \( "\$job/1_001_0020.jpg" -resize "x\${ph}" \) +append \
   "$shots/${prefix}_series_beside_screen.png"
 
-# The film with the proposed name, beside the picture.
+# The film: no pictures or documents folder, so no folder is proposed; the path typed, beside
+# the picture, is used as written.
 open_dialog AVI "^export to AVI\$"
 shot film_dialog
+in_dialog 100 59
+xdotool key ctrl+a
+xdotool type --delay 10 "$work/home/film.avi"
 in_dialog 287 247  # Ok
 closed "^export to AVI\$" || fail "the film dialog did not close"
 film_frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$1" 2>/dev/null; }

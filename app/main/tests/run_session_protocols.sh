@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# End to end under Xvfb: a session whose host names its files as most archives do (IM0001.dcm),
+# End to end under Xvfb: a session whose host names its files by IDs without an extension (IM0001),
 # with the real hanging-protocol engine (Hangwright.dll, the shipped HangingProtocol.xml and
 # Vistrel.ini beside the program) and the host stand-in Fetchbay.dll over a store of one patient:
 # a current CT (2024) and a prior CT (2022, a white marker in its pictures) under one Patient ID,
 # whose files disagree on the patient (F 1960 and M 1970). With real input (xdotool):
 # - the start lays out current and prior, linked, from files the host serves (ReadFileRange of
-#   the ".dcm" IDs in the host's request log); the message line says, once, that the images of
+#   the IDs in the host's request log); the message line says, once, that the images of
 #   the Patient ID name two people;
 # - with the prior's window active, a wheel over the current's window steps both windows;
 # - F11 and F12 step the protocols: the stacks they keep stay at the image they were read at;
@@ -36,7 +36,8 @@ for f in Vistrel.exe Hangwright.dll HangingProtocol.xml Vistrel.ini Fetchbay.dll
   [ -e "$work/$f" ] || { echo "missing $f in $out"; exit 1; }
 done
 
-# The host's store: the patient's two studies, every file named IMnnnn.dcm, with their DICOMDIR;
+# The host's store: the patient's two studies, every file named IMnnnn (an ID without an
+# extension: a name with one is a path on the program's disk), with their DICOMDIR;
 # the start selection is the current study's series.
 session=4250
 patient="$work/host/P1"
@@ -50,8 +51,7 @@ for path in glob.glob(os.path.join(sys.argv[1], "**", "IM*"), recursive=True):
     current = ds.StudyDate == "20240502"
     ds.PatientSex = "F" if current else "M"
     ds.PatientBirthDate = "19600101" if current else "19700101"
-    ds.save_as(path + ".dcm", write_like_original=True)
-    os.remove(path)
+    ds.save_as(path, write_like_original=True)
 PY
 mkdir -p "$work/host"
 mv "$work/made" "$patient"
@@ -71,7 +71,7 @@ records = pydicom.dcmread(os.path.join(folder, "DICOMDIR")).DirectoryRecordSeque
 patients = [r for r in records if r.DirectoryRecordType == "PATIENT"]
 assert len(patients) == 1, "not one patient record"
 for study, side in (("ST1", "left"), ("ST2", "right")):
-    ds = pydicom.dcmread(sorted(glob.glob(os.path.join(folder, "HP0001", study, "SE1", "*.dcm")))[0])
+    ds = pydicom.dcmread(sorted(glob.glob(os.path.join(folder, "HP0001", study, "SE1", "IM*")))[0])
     if ds.PatientSex != patients[0].PatientSex:
         print(side, ds.PatientSex, ds.PatientBirthDate)
         break
@@ -157,7 +157,7 @@ wait_until eval '[ "\$(count "^hp applied:")" -ge 1 ] && [ "\$(count "^hp applie
   fail "the start's protocol did not end"
 grep "^hp applied:" "\$log" | head -n 1 | grep -q "^hp applied: yes" || fail "the start's protocol was not applied"
 wait_until eval '[ "\$(count " ready: images 12;")" -ge 2 ]' || fail "current and prior did not both get ready"
-grep -q "^ReadFileRange HP0001.ST1.SE1.IM0001.dcm " "$work/host/requests.log" || fail "the host was not asked for the .dcm files"
+grep -q "^ReadFileRange HP0001.ST1.SE1.IM0001 " "$work/host/requests.log" || fail "the host was not asked for its files"
 # The two studies' images name two people under one Patient ID: the message line says so.
 told='message line: The images of Patient ID "HP0001" disagree on the patient'"'"'s name, sex or birth date: they may belong to different patients.;'
 wait_until eval '[ "\$(count "^\$told")" -ge 1 ]' || fail "the message line did not tell of the two patients"
@@ -307,13 +307,13 @@ wait_until eval '[ -z "\$(programs_left)" ]' || fail "programs of the run are le
 
 # The second run: one of the prior's files is gone from the host. A box names it; the protocol
 # ends without waiting for the stack that cannot be shown.
-rm "$patient/HP0001/ST2/SE1/IM0005.dcm"
+rm "$patient/HP0001/ST2/SE1/IM0005"
 log="$work/log2"
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"\$log" 2>"$work/err2" &
 pid=\$!
 box=\$(find_window "Error" "" \$pid)
 [ -n "\$box" ] || fail "no box for the file the host does not have"
-grep "^message box: Error: " "\$log" | tail -n 1 | grep -q "HP0001.ST2.SE1.IM0005.dcm" || fail "the box does not name the file"
+grep "^message box: Error: " "\$log" | tail -n 1 | grep -q "HP0001.ST2.SE1.IM0005" || fail "the box does not name the file"
 wait_until has_focus "\$box" || fail "the box did not take the keyboard"
 shot_settled "$shots/session_hp_unfetched.png"
 xdotool key Return

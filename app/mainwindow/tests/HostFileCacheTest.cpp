@@ -56,12 +56,13 @@ TEST(HostFileCache, EachCopyIsMadeOncePerPatientInsideTheFolder) {
   int calls = 0;
   const std::string first = cache.CopyOf("P/1", "CT\\CT0001", Writing("a", &calls));
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first, cache.Folder() + "/P_1/CT/CT0001");
+  // The copy's name has an extension, so that the file proxies take it for a path on disk.
+  EXPECT_EQ(first, cache.Folder() + "/P_1/CT/CT0001.dcm");
   EXPECT_EQ(cache.CopyOf("P/1", "CT/CT0001", Writing("again", &calls)), first);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(vistrel_test::ReadAll(first), "a");
   const std::string other = cache.CopyOf("P2", "CT\\CT0001", Writing("b", &calls));
-  EXPECT_EQ(other, cache.Folder() + "/P2/CT/CT0001");
+  EXPECT_EQ(other, cache.Folder() + "/P2/CT/CT0001.dcm");
   EXPECT_EQ(calls, 2);
   for (const char* id : {"", "\\etc\\passwd", "/etc/passwd", "..\\..\\x", "CT\\..\\..\\x"})
     EXPECT_EQ(cache.CopyOf("P1", id, Writing("x", &calls)), "") << id;

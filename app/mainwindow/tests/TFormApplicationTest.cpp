@@ -1089,10 +1089,9 @@ TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
 }
 
-// The files of an opened folder that are no DICOM files are each named with the reason in the
-// reject log beside the program, in a folder of such files only (the box says what its files
-// were) and in one with images too; the message line stays empty.
-TEST_F(MainWindow, FolderNamesEachFileThatIsNoDicomFileInTheLog) {
+// The files of an opened folder that are no DICOM files are passed over silently: named in no
+// log and counted nowhere, in a folder of such files only and in one with images too.
+TEST_F(MainWindow, FolderPassesOverFilesThatAreNoDicomFilesSilently) {
   const std::vector<std::string> others = {"notes.txt", "scan.pdf", "read me"};
   for (const bool images : {false, true}) {
     SCOPED_TRACE(images ? "with images" : "no DICOM file");
@@ -1107,18 +1106,9 @@ TEST_F(MainWindow, FolderNamesEachFileThatIsNoDicomFileInTheLog) {
     form_->OpenFolderExecute(nullptr);
 
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text.find(L"3 files are not DICOM files") != std::wstring::npos, !images)
-        << platform::WideToUtf8(boxes_[0].text);
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::string full = fs::canonical(data.path()).string() + "/";
-    for (const std::string& name : others) {
-      SCOPED_TRACE(name);
-      EXPECT_NE(text.find("The file \"" + name + "\" is not a DICOM file.[ file: " + full + name + "]"),
-                std::string::npos)
-          << text;
-    }
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    for (const std::string& name : others)
+      EXPECT_EQ(boxes_[0].text.find(platform::Utf8ToWide(name)), std::wstring::npos) << name;
+    EXPECT_FALSE(fs::exists(log));
     EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
   }
 }

@@ -700,34 +700,16 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSees) {
     return form.ShowModal() == mrOk && form.Written();
   };
   // Nothing configured, nothing used yet: the home folder, never the root or the current folder.
-  // The picture and film dialogs propose a configured folder as it stands, and a relative one
-  // lands in their initial folder at OK.
+  // The picture dialog proposes a configured folder as it stands, and a relative one lands in
+  // its initial folder at OK. The film dialog has no initial folder without a pictures or
+  // documents folder: it proposes the file name alone, or the configured folder as it stands.
   for (const std::wstring configured : {L"", L"relative/folder"}) {
     ORN_export::TFormExportBMP picture(nullptr, L"s");
     picture.Setup(configured, L"P_A_S_1_20");
     EXPECT_EQ(picture.edFilePath->Text(), (configured.empty() ? homeText : configured) + L"/P_A_S_1_20.jpg");
     ORN_export::TFormExportAVI film(nullptr);
     film.Setup(configured, L"P_A_S_1");
-    EXPECT_EQ(film.edPath->Text(), (configured.empty() ? homeText : configured) + L"/P_A_S_1.avi");
-  }
-  // The film dialog's initial folder stays the home folder whatever Setup proposes: an emptied
-  // path field gives it with "stack.avi", and a name typed without its folder lands in it.
-  {
-    const std::wstring configured = ORN_export::Widen(Scratch("film-configured").string());
-    ORN_export::TFormExportAVI film(nullptr);
-    film.Setup(configured, L"film");
-    EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
-    std::vector<std::string> sent;
-    film.OnRequest = [&](const msg::AviExportRequest& request, platform::WindowHandle) {
-      sent.emplace_back(request.Path);
-    };
-    for (const wchar_t* typed : {L"", L"typed.avi", L"relative/folder/typed.avi"}) {
-      film.edPath->SetText(typed);
-      film.lblOk_Click();
-      film.lblCancell_Click();
-    }
-    EXPECT_EQ(sent, (std::vector<std::string>{(home / "stack.avi").string(), (home / "typed.avi").string(),
-                                              (home / "relative/folder/typed.avi").string()}));
+    EXPECT_EQ(film.edPath->Text(), (configured.empty() ? L"" : configured + L"/") + L"P_A_S_1.avi");
   }
   {
     ORN_export::TFormExportBMP form(nullptr, L"s");
@@ -762,13 +744,83 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSees) {
   }
   ORN_export::TFormExportAVI film(nullptr);
   film.Setup(L"", L"film");
-  EXPECT_EQ(film.edPath->Text(), homeText + L"/film.avi");
+  EXPECT_EQ(film.edPath->Text(), L"film.avi");
   const std::wstring configured = ORN_export::Widen(Scratch("configured").string());
   film.Setup(configured, L"film");
   EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
   ORN_export::THintExportBMP hint(nullptr);
   hint.Setup(L"", L"automatic");
   EXPECT_EQ(hint.edFilePath->Text(), homeText + L"/automatic.jpg");
+}
+
+// The current folder set for one test, given back afterwards.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : saved_(fs::current_path()) { fs::current_path(folder); }
+  ~CurrentFolder() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+// The film forms' folders: the default is the pictures folder, else the documents folder, else
+// none for the dialog (the file name alone; an emptied field or a bare name then goes to the
+// root, as the folder's separator before the name) and the root for the automatic form; a folder typed or configured,
+// relative or full, is used as written (a relative one below the current folder).
+TEST(FilmFolders, DefaultsAndTypedFoldersAsWritten) {
+  const fs::path root = Scratch("film-folders");
+  const fs::path home = root / "home";
+  fs::create_directories(home / "Documents");
+  HomeFolder scopedHome(home);
+  CurrentFolder scopedFolder(root);
+  const std::wstring documents = ORN_export::Widen((home / "Documents").string());
+  std::vector<std::string> sent;
+  auto capture = [&](const msg::AviExportRequest& request, platform::WindowHandle) { sent.emplace_back(request.Path); };
+  {
+    SCOPED_TRACE("documents folder only");
+    ORN_export::TFormExportAVI film(nullptr);
+    EXPECT_EQ(film.InitialFolder(), documents);
+    EXPECT_EQ(film.edPath->Text(), documents + L"/stack.avi");
+    film.OnRequest = capture;
+    for (const wchar_t* typed : {L"clips/a.avi", L"b", L""}) {
+      film.edPath->SetText(typed);
+      film.lblOk_Click();
+      film.lblCancell_Click();
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"clips/a.avi", (home / "Documents/b.avi").string(),
+                                              (home / "Documents/stack.avi").string()}));
+    EXPECT_TRUE(fs::is_directory(root / "clips"));
+    sent.clear();
+    ORN_export::TFormExportAVIHint hint(nullptr);
+    hint.OnRequest = capture;
+    hint.Setup(L"saved/films", L"x");
+    EXPECT_EQ(hint.edPath->Text(), L"saved/films/x.avi");
+    ORN_export::TFormExportAVIHint other(nullptr);
+    other.OnRequest = capture;
+    other.Setup(L"", L"y");
+    EXPECT_EQ(other.edPath->Text(), documents + L"/y.avi");
+    EXPECT_EQ(sent, (std::vector<std::string>{"saved/films/x.avi", (home / "Documents/y.avi").string()}));
+    EXPECT_TRUE(fs::is_directory(root / "saved/films"));
+    hint.lblCancell_Click();
+    other.lblCancell_Click();
+  }
+  fs::remove(home / "Documents");
+  {
+    SCOPED_TRACE("neither folder");
+    ORN_export::TFormExportAVI film(nullptr);
+    EXPECT_EQ(film.InitialFolder(), L"");
+    EXPECT_EQ(film.edPath->Text(), L"stack.avi");
+    EXPECT_EQ(film.edPath->Hint(), L"/stack.avi");
+    sent.clear();
+    film.OnRequest = capture;
+    film.edPath->SetText(L"");
+    film.lblOk_Click();
+    film.lblCancell_Click();
+    EXPECT_EQ(sent, std::vector<std::string>{"/stack.avi"});
+    ORN_export::TFormExportAVIHint hint(nullptr);  // no request callback: nothing is sent
+    hint.Setup(L"", L"z");
+    EXPECT_EQ(hint.edPath->Text(), L"/z.avi");
+  }
 }
 
 // The automatic forms wait for the engine until Cancel, however long it takes: neither an

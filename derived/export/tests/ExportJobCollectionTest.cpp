@@ -97,23 +97,12 @@ TEST_F(ExportJobCollectionTest, StudyAndSeriesScopesWithEveryImageOfEachStack) {
   }
 
   scope_.Series = 0;
-  // The stack the window shows, with the window it shows it in: that stack alone takes it.
-  scope_.ShownSeries = 0, scope_.ShownStack = 0;
-  scope_.ShownWindowSet = true, scope_.ShownCentre = -600, scope_.ShownWidth = 1500;
   ORN_xml::TanJobInfo one;
   ORN_xml::CollectExportJob(scope_, one);
   ASSERT_EQ(one.patients.size(), 1u);
   ASSERT_EQ(one.patients[0].studies[0].series.size(), 1u);
   EXPECT_EQ(one.patients[0].studies[0].series[0].uid, collected.series[0].uid);
-  const auto& shown = one.patients[0].studies[0].series[0].stacks;
-  ASSERT_FALSE(shown.empty());
-  EXPECT_TRUE(shown[0].window_set);
-  EXPECT_EQ(shown[0].window_centre, -600);
-  EXPECT_EQ(shown[0].window_width, 1500);
-  for (size_t k = 1; k < shown.size(); ++k) EXPECT_FALSE(shown[k].window_set);
-  for (const auto& series : collected.series)
-    for (const auto& stack : series.stacks) EXPECT_FALSE(stack.window_set);  // nothing shown then
-  scope_.ShownWindowSet = false;
+  EXPECT_FALSE(one.patients[0].studies[0].series[0].stacks.empty());
 
   // Indexes outside the lists collect nothing (the job then has no patients).
   for (int32_t bad : {Study().FSeries.Count(), 1000}) {

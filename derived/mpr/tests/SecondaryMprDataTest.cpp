@@ -104,11 +104,6 @@ TEST(SecondaryMprData, CutAndHostileFilesFail) {
     b.append(reinterpret_cast<const char*>(&count), 4);
     return b + std::string(12, '\x11');
   };
-  auto withRows = [&](int16_t rows) {
-    std::string b = whole;
-    std::memcpy(b.data(), &rows, 2);
-    return b;
-  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -125,8 +120,6 @@ TEST(SecondaryMprData, CutAndHostileFilesFail) {
       {"empty file", "", false, 0},
       {"count beyond the file", withCount(13), false, 0},
       {"4 GiB count", withCount(0xFFFFFFFFu), false, 0},
-      {"negative rows", withRows(-1), false, 0},
-      {"rows past the signed range", withRows(int16_t(0x8000)), false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +132,29 @@ TEST(SecondaryMprData, CutAndHostileFilesFail) {
       // Nothing beyond the file was ever allocated.
       EXPECT_LE(back.FPixelData->GetSize(), c.bytes.size());
     }
+  }
+}
+
+// Rows and Columns are signed 16-bit numbers read as they stand: a negative one reads (the image
+// builder refuses the slice later), the lowest one as -32768, never as a large size.
+TEST(SecondaryMprData, NegativeRowsAndColumnsReadAsTheyStand) {
+  TanSecondaryMprData d;
+  Fill(d, "MONOCHROME2", std::string(12, '\x11'));
+  const std::string whole = Written(d);
+  const struct {
+    int16_t rows, columns;
+  } cases[] = {{-1, 3}, {2, -7}, {int16_t(0x8000), int16_t(0x8000)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+    std::string bytes = whole;
+    std::memcpy(bytes.data(), &c.rows, 2);
+    std::memcpy(bytes.data() + 2, &c.columns, 2);
+    TanSecondaryMprData back;
+    ASSERT_TRUE(ReadBytes(back, bytes));
+    EXPECT_EQ(back.FPixelMacro->GetRows(), c.rows);
+    EXPECT_EQ(back.FPixelMacro->GetColumns(), c.columns);
+    EXPECT_STREQ(back.FPixelMacro->GetPhotometricInterpretation(), "MONOCHROME2");
+    EXPECT_EQ(back.FPixelData->GetSize(), 12u);
   }
 }
 

@@ -151,8 +151,11 @@ std::vector<TanDicomAnsiToUnicode::TSegment> TanDicomAnsiToUnicode::SplitSegment
       }
     } else if (segments.back().Escaped && IsDelimiter(c, kind) &&
                (c < 0x20 || !IsMultiByteG0(current))) {
-      // The first term's set is in force again from the delimiter on (writers do not repeat the
-      // escape back): without this the next value of a name or list was read as kanji.
+      // Kept beyond splitting at escape sequences only: at each value delimiter the first
+      // term's set is in force again, the code-extension rule of the DICOM standard, which
+      // pydicom and dcmtk decode and writers rely on (they do not repeat the escape back).
+      // Without it the text was decoded wrongly: the next value of a name or list was read in
+      // the set of the escape before it (as kanji).
       if (!segments.back().Empty()) segments.push_back({});
       segments.back() = {i, i, firstTerm, false};
     }

@@ -241,6 +241,11 @@ uint32_t PeekStreamTag(std::istream& in, bool bigEndian) {
   return uint32_t{g} << 16 | e;
 }
 
+unsigned char* CopyCString(unsigned char* position, const char* text) {
+  std::memcpy(position, text, std::strlen(text) + 1);
+  return position;
+}
+
 uint32_t CStringSize(const char*& text) { return static_cast<uint32_t>(std::strlen(text) + 1); }
 uint32_t TitleSize(const char*& title) { return CStringSize(title); }
 

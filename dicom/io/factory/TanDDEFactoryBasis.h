@@ -159,6 +159,8 @@ struct TanByteReader {
   const unsigned char* FCursor = nullptr;
   uint32_t FRemaining = 0;
 };
+// Copies the text and its NUL to the position, which is not advanced; gives the position back.
+unsigned char* CopyCString(unsigned char* position, const char* text);
 uint32_t CStringSize(const char*& text);
 uint32_t TitleSize(const char*& title);
 TanByteWriter& WriteCString(TanByteWriter& writer, const char* text);

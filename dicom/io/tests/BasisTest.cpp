@@ -2,6 +2,7 @@
 // the stream peek.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -54,6 +55,22 @@ TEST(FactoryBasis, ByteStreamHelpers) {
   TanByteReader cut{noNul, 2};
   EXPECT_EQ(ReadCString(cut), "AB");
   EXPECT_EQ(cut.FRemaining, 0u);
+}
+
+// CopyCString copies the text with its NUL and leaves the position where it was.
+TEST(FactoryBasis, CopyCStringCopiesTheTextAndItsNulInPlace) {
+  for (const char* text : {"", "ORN_PRIVATE_PIXEL_DATA_TITLE"}) {
+    SCOPED_TRACE(text);
+    unsigned char buffer[40];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    unsigned char* position = buffer + 3;
+    EXPECT_EQ(CopyCString(position, text), buffer + 3);
+    const size_t n = std::strlen(text);
+    EXPECT_EQ(std::memcmp(buffer + 3, text, n + 1), 0);
+    EXPECT_EQ(buffer[3 + n], 0);
+    EXPECT_EQ(buffer[4 + n], 0xEE) << "nothing written after the NUL";
+    EXPECT_EQ(buffer[2], 0xEE) << "nothing written before the position";
+  }
 }
 
 TEST(FactoryBasis, PeekedTagsLeaveTheStreamWhereItWas) {

@@ -52,7 +52,7 @@ TEST_F(ImagePlane, SingleFrameValues) {
   } cases[] = {{"0\\0.5", "1\\2\\3", "1\\0\\0\\0\\1\\0", 0.5, 0.5}, {"0.3\\0", "1\\2\\3", "1\\0\\0\\0\\1\\0", 0.3, 0.3},
                {"0\\0", "1\\2\\3", "1\\0\\0\\0\\1\\0", 0, 0},       {"1\\2", "1\\2", "1\\0\\0\\0\\1\\0", 0, 0},
                {"1\\2", "1\\2\\3", "1\\0\\0\\0\\1", 0, 0},          {"1.25\\2", "1\\2\\3", "1\\0\\0\\0\\1\\0", 1.25, 2},
-               // A value too long for a DS (19 characters) or no number still gives a plane.
+               // A value too long for a DS (19 characters) still gives a plane.
                {"1\\2", "-63.199996999999996\\2\\3", "1\\0\\0\\0\\1\\0", 1, 2}};
   for (const auto& c : cases) {
     ORN_dicom::TanIOD data;
@@ -65,6 +65,41 @@ TEST_F(ImagePlane, SingleFrameValues) {
     EXPECT_EQ(m->Front()->PixelSpacing.GetColumnSpacing(), c.column);
     EXPECT_EQ(m->Front()->ImagePosition.GetZ(), 3.0);
     EXPECT_EQ(m->Front()->ImageOrientation.ColumnDirection.GetY(), 1.0);
+  }
+}
+
+// A DS value that is no number is no 0.0: the reading gives no element (a plane at (0, 2, 3)
+// would stand where the image is not), leaves the data set as it was and puts its cursor back.
+TEST_F(ImagePlane, AValueThatIsNoNumberGivesNoElement) {
+  struct Case {
+    const char* spacing;
+    const char* position;
+    const char* orientation;
+  } cases[] = {{"1\\2", "-\\2\\3", "1\\0\\0\\0\\1\\0"},
+               {"-\\0.5", "1\\2\\3", "1\\0\\0\\0\\1\\0"},
+               {"1\\2", "1\\1e\\3", "1\\0\\0\\0\\1\\0"},
+               {"1\\2", "1\\2\\3", "1\\0\\.\\0\\1\\0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.spacing) + " " + c.position + " " + c.orientation);
+    ORN_dicom::TanIOD data;
+    Single(data, c.spacing, c.position, c.orientation);
+    Text(data, 0x0018, 0x0050, "2");
+    data.FCursor = 2;
+    const auto before = data.Count();
+    std::vector<std::unique_ptr<ndl::iIMAGE_PLANE>> planes;
+    bool read = true;
+    try {
+      read = ndl_impl::ReadImagePlane(data, planes);
+    } catch (...) {
+      read = false;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(planes.empty());
+    EXPECT_EQ(data.Count(), before);
+    EXPECT_EQ(data.FCursor, 2);
+    auto m = Read(data);
+    EXPECT_TRUE(m->IsEmpty());
+    EXPECT_EQ(m->GetCount(), 0);
   }
 }
 

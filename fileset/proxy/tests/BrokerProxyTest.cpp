@@ -252,13 +252,18 @@ TEST_F(BrokerProxy, FilesAreFetchedByIDAndPathsReadFromDisk) {
   EXPECT_EQ(whole.FFileName, "ST1\\IM2");
   EXPECT_TRUE(whole.HasPixelData());
 
-  // The header of a short file is fetched once, within the file's size.
+  // The header of a short file costs one fetch of the first 102400 bytes, past the file's end,
+  // and reads as the file's header.
+  ASSERT_LT(fs::file_size(FStore / "PAT1" / "ST1" / "IM1"), 102400u);
   fs::remove(FStore / "requests.log");
   ORN_dicom::TanDicomFileObject header;
   ASSERT_EQ(FObject->LoadFileObject("ST1/IM1", &header, false, false), 0);
   const std::string log = ReadText(FStore / "requests.log");
   EXPECT_EQ(CountLines(log, "ReadFileRange"), 1) << log;
-  EXPECT_EQ(log, "ReadFileRange ST1/IM1 0 " + std::to_string(fs::file_size(FStore / "PAT1" / "ST1" / "IM1")) + "\n");
+  EXPECT_EQ(log, "ReadFileRange ST1/IM1 0 102400\n");
+  EXPECT_EQ(header.FFileName, "ST1/IM1");
+  EXPECT_EQ(header.FDataSet.Find(0x7FE00010u), nullptr);
+  EXPECT_NE(header.FDataSet.Find(0x00080018u), nullptr);
 
   // A path with an extension is read from disk even in a session.
   const fs::path copy = FStore / "copy.dcm";
@@ -277,8 +282,9 @@ TEST_F(BrokerProxy, FilesAreFetchedByIDAndPathsReadFromDisk) {
 // A host file past 64 MiB whose header passes the first 100 KiB fetch (and which carries no
 // pixel-data index): the header is read from the whole file, as any other header is.
 // The broker reads a host file only when a plain file stands at its name (a link to one
-// counts): a FIFO there is refused at once (never waited for), as a folder is; a range past the
-// end is refused, and a plain file's range reads as it is on disk.
+// counts): a FIFO there is refused at once (never waited for), as a folder is; a range that
+// passes the end gives the file's bytes at the start of the buffer (the rest stays as it was),
+// one that starts past the end is refused, and a plain file's range reads as it is on disk.
 TEST_F(BrokerProxy, OnlyAPlainHostFileIsReadAndNeverWaitedFor) {
   using platform::com::HRESULT;
   namespace hr = platform::com::hr;
@@ -297,7 +303,8 @@ TEST_F(BrokerProxy, OnlyAPlainHostFileIsReadAndNeverWaitedFor) {
   } cases[] = {
       {"ST1/IM1", 100, 100, hr::Ok, hr::Ok},
       {"ST1/IM1", 0, image.size(), hr::Ok, hr::Ok},
-      {"ST1/IM1", 1, image.size(), hr::Ok, kHandleEof},
+      {"ST1/IM1", 1, image.size(), hr::Ok, hr::Ok},
+      {"ST1/IM1", 0, 102400, hr::Ok, hr::Ok},
       {"ST1/IM1", image.size() + 1, 0, hr::Ok, kHandleEof},
       {"ST1/PIPE", 0, 0, kFileNotFound, kFileNotFound},
       {"ST1/DIR", 0, 0, kFileNotFound, kFileNotFound},
@@ -319,7 +326,8 @@ TEST_F(BrokerProxy, OnlyAPlainHostFileIsReadAndNeverWaitedFor) {
     }));
     EXPECT_EQ(status, c.read);
     if (c.read == hr::Ok) {
-      EXPECT_EQ(bytes, image.substr(c.offset, c.length));
+      const std::string there = image.substr(c.offset, c.length);
+      EXPECT_EQ(bytes, there + std::string(c.length - there.size(), '\0'));
     }
   }
 }
@@ -379,31 +387,34 @@ TEST_F(BrokerProxy, RequestLogNeverWritesThroughALinkAtItsName) {
   EXPECT_EQ(ReadText(FStore / "elsewhere"), "kept\n");
 }
 
-TEST_F(BrokerProxy, DiskPathTestLooksAtTheRootAndTheLastComponentsExtension) {
+// Any name whose last component has an extension (trimmed) is a path on disk; a file ID of the
+// host has none.
+TEST_F(BrokerProxy, DiskPathTestLooksAtTheLastComponentsExtension) {
   using P = ORN_dicom_impl::TanDICOMFileObjectWebServiceProxyImplementation;
   const std::pair<const char*, bool> cases[] = {
-      {"/a/b/image.dcm", true}, {"IMAGE.", false},      {"/IMAGE. ", false}, {"/dir.x/IM1", false},
-      {"\\dir\\IM1.x", true},   {"C:\\dir\\IM1.x", true}, {"/a.b", true},      {"/x.d/y.e/z", false},
-      // A host's file IDs are relative, whatever their names; the program's transient key
-      // images are its own files wherever their folder is.
-      {"dir\\IM1.x", false},    {"a.b", false},          {"ST1/IM001.dcm", false}, {"ST1\\IM1", false},
-      {"keys/1/20261214.ornkitmp", true}, {"keys/1/x.ORNKITMP", false}};
+      {"/a/b/image.dcm", true}, {"IMAGE.", false},        {"/IMAGE. ", false},       {"/dir.x/IM1", false},
+      {"\\dir\\IM1.x", true},   {"C:\\dir\\IM1.x", true}, {"/a.b", true},            {"/x.d/y.e/z", false},
+      {"dir\\IM1.x", true},     {"a.b", true},            {"ST1/IM001.dcm", true},   {"ST1\\IM1", false},
+      {"IM1.\t", false},        {"keys/1/x.ORNKITMP", true}, {"keys/1/20261214.ornkitmp", true}};
   for (const auto& [text, path] : cases) EXPECT_EQ(P::IsDiskPath(text), path) << text;
 }
 
-// A host whose files carry an extension: they are fetched through the broker as any other.
-TEST_F(BrokerProxy, FilesNamedWithAnExtensionAreFetchedFromTheHost) {
+// A name with an extension is read from disk even in a session, relative to the current folder:
+// a host file of that name is not fetched, and no request reaches the broker.
+TEST_F(BrokerProxy, ANameWithAnExtensionIsAPathOnDisk) {
   fs::copy_file(FStore / "PAT1" / "ST1" / "IM1", FStore / "PAT1" / "ST1" / "IM001.dcm");
   fs::remove(FStore / "requests.log");
   ORN_dicom::TanDicomFileObject header, whole;
-  ASSERT_EQ(FObject->LoadFileObject("ST1/IM001.dcm", &header, false, false), 0);
-  EXPECT_EQ(header.FFileName, "ST1/IM001.dcm");
-  ASSERT_EQ(FObject->LoadFileObject("ST1\\IM001.dcm", &whole, true, false), 0);
-  EXPECT_TRUE(whole.HasPixelData());
-  EXPECT_EQ(CountLines(ReadText(FStore / "requests.log"), "ReadFileRange ST1"), 2);
-  // One the host does not have is its failure, not a local file's.
-  ORN_dicom::TanDicomFileObject missing;
-  EXPECT_EQ(FObject->LoadFileObject("ST1/IM009.dcm", &missing, false, false), 5);
+  EXPECT_EQ(FObject->LoadFileObject("ST1/IM001.dcm", &header, false, false), 5);
+  EXPECT_EQ(FObject->LoadFileObject("ST1\\IM001.dcm", &whole, true, false), 5);
+  EXPECT_FALSE(fs::exists(FStore / "requests.log"));
+  // The same name relative to the current folder is the file there.
+  const fs::path previous = fs::current_path();
+  fs::current_path(FStore / "PAT1");
+  const int32_t code = FObject->LoadFileObject("ST1/IM001.dcm", &header, false, false);
+  fs::current_path(previous);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(fs::exists(FStore / "requests.log"));
 }
 
 // The fault switch makes each broker call fail in turn: every operation answers the low bits

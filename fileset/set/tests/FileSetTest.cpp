@@ -128,21 +128,16 @@ TEST_F(FileSet, BuildStacksIndexAndSaveThenOpenTheSameTree) {
   EXPECT_EQ(FilesBelow(reject_), (std::vector<std::string>{"DicomkDirErrors.log", "garbage.dcm", "truncated.dcm"}));
   EXPECT_TRUE(fs::exists(folder_ / "notes.txt"));
   EXPECT_TRUE(fs::exists(folder_ / "DICOMDIR"));
-  // One entry to a line: one for each moved file, and one for the text file, which stays and is
-  // named where it is.
+  // One entry to a line, one for each moved file; the text file is passed over silently.
   const std::string log = ReadAll(reject_ / "DicomkDirErrors.log");
   const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
   const std::regex line(stamp + ".+\\[ file: (garbage|truncated)\\.dcm\\]");
-  const std::regex notMoved(stamp + "The file \"notes\\.txt\" is not a DICOM file\\.\\[ file: /.+/notes\\.txt\\]");
   std::istringstream lines(log);
-  int moved = 0, stayed = 0, count = 0;
-  for (std::string l; std::getline(lines, l); ++count) {
-    moved += std::regex_match(l, line);
-    stayed += std::regex_match(l, notMoved);
-  }
+  int moved = 0, count = 0;
+  for (std::string l; std::getline(lines, l); ++count) moved += std::regex_match(l, line);
   EXPECT_EQ(moved, 2) << log;
-  EXPECT_EQ(stayed, 1) << log;
-  EXPECT_EQ(count, 3) << log;
+  EXPECT_EQ(count, 2) << log;
+  EXPECT_EQ(log.find("notes.txt"), std::string::npos) << log;
 
   set.OnFileDone = nullptr;
   EXPECT_TRUE(set.BuildStacks(true));
@@ -175,26 +170,58 @@ TEST_F(FileSet, BuildStacksIndexAndSaveThenOpenTheSameTree) {
   EXPECT_EQ(opened.GetDicomDirLength(), fs::file_size(folder_ / "DICOMDIR"));
 }
 
-TEST_F(FileSet, AFolderWithoutDicomFilesSaysWhatItsFilesWere) {
+// A folder without any Part 10 file: the build returns true and leaves an empty DICOMDIR object
+// that is not valid. Its files are passed over silently (named in no log, kept in no left-out
+// list, none touched), and the last error text is not replaced by one of the build's own.
+TEST_F(FileSet, AFolderWithoutDicomFilesIsPassedOverSilently) {
   for (int i = 0; i < 3; ++i) Bytes("page" + std::to_string(i) + ".txt", "not a DICOM file at all");
   Bytes("sub/photo.jpg", "\xff\xd8\xff\xe0");
-  TanDicomFileSet set(reject_.string());
-  set.BuildFromFolder(folder_.string(), true);
-  EXPECT_FALSE(set.FValid);
-  EXPECT_NE(set.GetLastError().find("holds no DICOM file"), std::string::npos) << set.GetLastError();
-  EXPECT_NE(set.GetLastError().find("4 files are not DICOM files"), std::string::npos) << set.GetLastError();
-  // None of them is touched, and each is named in the log.
-  EXPECT_TRUE(fs::exists(folder_ / "sub/photo.jpg"));
-  const std::string log = ReadAll(reject_ / TanDicomFileSet::kRejectLogName);
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
-  for (const char* name : {"page0.txt", "page1.txt", "page2.txt", "sub/photo.jpg"})
-    EXPECT_NE(log.find("The file \"" + std::string(name) + "\" is not a DICOM file.[ file: "), std::string::npos) << log;
-  EXPECT_EQ(FilesBelow(reject_), std::vector<std::string>{TanDicomFileSet::kRejectLogName});
+  const fs::path leftOutLog = root_ / "left-out.log";
+  for (const bool rejectFolder : {true, false}) {
+    SCOPED_TRACE(rejectFolder ? "reject folder" : "left-out log");
+    TanDicomFileSet set(rejectFolder ? reject_.string() : std::string());
+    set.SetLeftOutLog(leftOutLog.string());
+    EXPECT_FALSE(set.DeleteSeries("1", "", ""));  // a last error text from before
+    const std::string before = set.GetLastError();
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(set.BuildFromFolder(folder_.string(), true));
+    EXPECT_FALSE(set.FValid);
+    ASSERT_NE(set.GetDicomDir(), nullptr);
+    EXPECT_EQ(set.GetDicomDir()->Patients().Count(), 0);
+    EXPECT_EQ(set.GetLastError(), before);
+    EXPECT_TRUE(set.GetLeftOutFiles().empty());
+    EXPECT_FALSE(fs::exists(reject_ / TanDicomFileSet::kRejectLogName));
+    EXPECT_FALSE(fs::exists(leftOutLog));
+    EXPECT_TRUE(fs::exists(folder_ / "sub/photo.jpg"));
+  }
+  // An empty folder the same.
   fs::remove_all(folder_);
   fs::create_directories(folder_);
-  set.BuildFromFolder(folder_.string(), true);
+  TanDicomFileSet set(reject_.string());
+  EXPECT_TRUE(set.BuildFromFolder(folder_.string(), true));
   EXPECT_FALSE(set.FValid);
-  EXPECT_NE(set.GetLastError().find("it holds no files"), std::string::npos) << set.GetLastError();
+  EXPECT_EQ(set.GetLastError(), "");
+}
+
+// The last error text after a build is that of the last file: empty when the last one was
+// added, even though one before it failed (and the build's result is false).
+TEST_F(FileSet, TheLastErrorTextOfABuildIsTheLastFiles) {
+  Bytes("a_bad.dcm", std::string(128, '\0') + "DICM" + std::string(40, '\xff'));
+  Image("b_ct1.dcm", "1.2.3.4.1.1", 1, 0);
+  Bytes("c_notes.txt", "not a DICOM file at all");
+  TanDicomFileSet set;
+  EXPECT_FALSE(set.BuildFromFolder(folder_.string(), false));
+  EXPECT_TRUE(set.FValid);
+  EXPECT_EQ(set.GetLastError(), "");
+  ASSERT_EQ(set.GetLeftOutFiles().size(), 1u);
+  EXPECT_NE(set.GetLeftOutFiles()[0].path.find("a_bad.dcm"), std::string::npos);
+
+  // The other way round the text is the failed file's.
+  fs::rename(folder_ / "a_bad.dcm", folder_ / "d_bad.dcm");
+  EXPECT_FALSE(set.BuildFromFolder(folder_.string(), false));
+  EXPECT_TRUE(set.FValid);
+  EXPECT_FALSE(set.GetLastError().empty());
+  EXPECT_EQ(set.GetLastError(), set.GetLeftOutFiles().at(0).reason);
 }
 
 // A build replaces what was open also when its folder cannot be opened: the file set read
@@ -303,10 +330,14 @@ TEST_F(FileSet, AddFileReferencesItRelativeToTheFolder) {
   EXPECT_EQ(instance, 2);
   EXPECT_EQ(kind, ieImage);
   EXPECT_TRUE(set.Refresh());
+  // Both getters give the one DICOMDIR object, and both give null after Close.
+  ASSERT_NE(set.GetDicomDirObject(), nullptr);
+  EXPECT_EQ(set.GetDicomDirObject(), set.GetDicomDir());
   set.Close();
   EXPECT_FALSE(set.FindInstance("1.2.3.4.1.1.3", &instance, &seriesIndex, &study, &patient, &kind));
   EXPECT_EQ(set.GetLastError(), "DICOMDIR is uninitialized.");
   EXPECT_EQ(set.GetDicomDir(), nullptr);
+  EXPECT_EQ(set.GetDicomDirObject(), nullptr);
   EXPECT_FALSE(set.FValid);
 }
 
@@ -430,7 +461,7 @@ TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
 TEST_F(FileSet, RejectLogHoldsOneEntryToALineButForAFailedMove) {
   Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
   Bytes("truncated.dcm", ReadAll(folder_ / "ct1.dcm").substr(0, 200));
-  Bytes("notes.txt", "not a DICOM file at all");
+  Bytes("notes.txt", "not a DICOM file at all");  // passed over: no entry
   TanDicomFileSet set(reject_.string());
   EXPECT_FALSE(set.BuildFromFolder(folder_.string(), true));
   const std::string missing = (root_ / "gone.dcm").string();
@@ -443,7 +474,6 @@ TEST_F(FileSet, RejectLogHoldsOneEntryToALineButForAFailedMove) {
     long entries;
   } expected[] = {
       {std::regex(stamp + ".+\\[ file: truncated\\.dcm\\]"), 1},
-      {std::regex(stamp + "The file \"notes\\.txt\" is not a DICOM file\\.\\[ file: " + full + "notes\\.txt\\]"), 1},
       {std::regex(stamp + ".+\\[ file: " + missing + "\\]" + stamp + " - is not moved"), 2},
   };
   const std::string text = ReadAll(reject_ / "DicomkDirErrors.log");
@@ -488,11 +518,10 @@ TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
       {"j2k.dcm", "Unsupported representation type (1.2.840.10008.1.2.4.90)"},
       {"truncated.dcm", ""},
       {"sub/garbage.dcm", ""},
-      {"notes.txt", "is not a DICOM file."},
   };
   std::map<std::string, std::string> leftOut;
   for (const auto& file : set.GetLeftOutFiles()) leftOut[file.path] = file.reason;
-  EXPECT_EQ(leftOut.size(), cases.size()) << "the files that could not be added and those that are no DICOM file";
+  EXPECT_EQ(leftOut.size(), cases.size()) << "the files that could not be added, and not notes.txt";
   const std::string text = ReadAll(log);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,63 +565,33 @@ TEST_F(FileSet, RejectFolderKeepsTheLeftOutListAndItsOwnLog) {
   EXPECT_FALSE(fs::exists(log));
 }
 
-// Every file a build leaves out because it is no DICOM file is named with its reason in the
-// log of the file set, the reject folder's or the left-out log, as a file that stays where it
-// is; the DICOM files are named nowhere, and the build counts as whole.
-TEST_F(FileSet, FilesThatAreNoDicomFilesAreEachNamedInTheLog) {
+// A file without "DICM" at byte 128 is filtered out silently: named in neither log nor the
+// left-out list, never moved or changed; the DICOM files are added and the build counts as whole.
+TEST_F(FileSet, FilesThatAreNoDicomFilesAreFilteredSilently) {
   Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
   Image("sub/ct2.dcm", "1.2.3.4.1.1", 2, 5);
-  const std::vector<std::string> others = {"notes.txt", "sub/report.dcm", "empty"};
   Bytes("notes.txt", "not a DICOM file at all");
   Bytes("sub/report.dcm", std::string(200, 'x'));  // its name says DICOM; byte 128 does not
   Bytes("empty", "");
   std::map<std::string, std::string> before;
   for (const std::string& name : FilesBelow(folder_)) before[name] = ReadAll(folder_ / name);
-  const std::string full = fs::canonical(folder_).string() + "/";
   const fs::path leftOutLog = root_ / "left-out.log";
-  struct Case {
-    const char* what;
-    bool rejectFolder;
-    fs::path log;
-  };
-  for (const Case& c : {Case{"reject folder", true, reject_ / TanDicomFileSet::kRejectLogName},
-                        Case{"left-out log", false, leftOutLog}}) {
-    SCOPED_TRACE(c.what);
+  for (const bool rejectFolder : {true, false}) {
+    SCOPED_TRACE(rejectFolder ? "reject folder" : "left-out log");
     fs::remove_all(reject_);
     fs::remove(leftOutLog);
-    TanDicomFileSet set(c.rejectFolder ? reject_.string() : std::string());
+    TanDicomFileSet set(rejectFolder ? reject_.string() : std::string());
     set.SetLeftOutLog(leftOutLog.string());
     EXPECT_TRUE(set.BuildFromFolder(folder_.string(), true)) << set.GetLastError();
     EXPECT_TRUE(set.FValid);
+    EXPECT_EQ(set.GetLastError(), "");
     EXPECT_EQ(set.GetDicomDir()->GetImageCount(), 2);
-    EXPECT_FALSE(c.rejectFolder && fs::exists(leftOutLog)) << "a reject folder's set logs only there";
-
-    const std::string text = ReadAll(c.log);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), others.size()) << text;
-    const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
-    for (const std::string& name : others) {
-      SCOPED_TRACE(name);
-      const std::regex entry(stamp + "The file \"" + name + "\" is not a DICOM file\\.\\[ file: " + full + name + "\\]");
-      EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, entry); }), 1)
-          << text;
-    }
-    EXPECT_EQ(text.find("ct1.dcm"), std::string::npos) << text;
-    EXPECT_EQ(text.find("ct2.dcm"), std::string::npos) << text;
-
-    std::map<std::string, std::string> leftOut;
-    for (const auto& file : set.GetLeftOutFiles()) leftOut[file.path] = file.reason;
-    EXPECT_EQ(leftOut.size(), others.size());
-    for (const std::string& name : others)
-      EXPECT_EQ(leftOut[full + name], "The file \"" + name + "\" is not a DICOM file.") << name;
-    // Nothing was moved or changed.
+    EXPECT_TRUE(set.GetLeftOutFiles().empty());
+    EXPECT_FALSE(fs::exists(leftOutLog));
+    EXPECT_FALSE(fs::exists(reject_ / TanDicomFileSet::kRejectLogName));
     std::map<std::string, std::string> after;
     for (const std::string& name : FilesBelow(folder_)) after[name] = ReadAll(folder_ / name);
     EXPECT_EQ(after, before);
-    if (c.rejectFolder) EXPECT_EQ(FilesBelow(reject_), std::vector<std::string>{TanDicomFileSet::kRejectLogName});
-    else EXPECT_FALSE(fs::exists(reject_));
   }
 }
 

@@ -123,35 +123,30 @@ TEST_F(SnapsheafTest, OnePicturePerImageMatchingPydicomUnderTheSameWindow) {
   }
 }
 
-TEST_F(SnapsheafTest, TheShownStackTakesTheScreensWindowAndEveryPictureTheBand) {
+// The document tells no window and no band: the program finds the window in the images (their
+// first window, else the full range) and draws no band. Attributes of another document (a
+// window on a stack, a band on the pictures) are not read.
+TEST_F(SnapsheafTest, TheWindowComesFromTheImagesNotFromTheDocument) {
   ORN_xml::TanJobInfo job = SampleJob(folder_);
-  auto& ct = job.patients[0].studies[0].series[1].stacks[0];
-  ct.window_set = true;
-  ct.window_centre = -600, ct.window_width = 1500;  // the lung window on the screen
-  job.band_text = L"This image is not for diagnostic purposes";
   const fs::path document = folder_ / "JobDocument.xml";
   ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
-  ORN_xml::TanJobInfo read;
-  std::string error;
-  ASSERT_TRUE(snapsheaf::ReadJobDocument(document.string(), read, error)) << error;
-  EXPECT_EQ(read.band_text, job.band_text);
-  const auto& readCt = read.patients[0].studies[0].series[1].stacks[0];
-  EXPECT_TRUE(readCt.window_set);
-  EXPECT_EQ(readCt.window_centre, -600);
-  EXPECT_EQ(readCt.window_width, 1500);
-  EXPECT_FALSE(read.patients[0].studies[0].series[2].stacks[0].window_set);
+  std::string text = ReadAll(document);
+  EXPECT_EQ(text.find("window_"), std::string::npos);
+  EXPECT_EQ(text.find("band"), std::string::npos);
+  const std::string image = "view_info=\"False\"";
+  ASSERT_NE(text.find(image), std::string::npos);
+  text.insert(text.find(image) + image.size(), " band=\"This image is not for diagnostic purposes\"");
+  const size_t stack = text.find("<Stack ", text.find("<Stack ") + 1);  // the second series' stack
+  ASSERT_NE(stack, std::string::npos);
+  text.insert(text.find('>', stack), " window_center=\"-600\" window_width=\"1500\"");
+  std::ofstream(document, std::ios::trunc) << text;
   ASSERT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 0) << ReadAll(folder_ / "errors.txt");
   std::ofstream(folder_ / "list.json")
       << "[{\"picture\":\"" << (folder_ / "2_002_0001.jpg").string() << "\",\"dicom\":\"" << kSample
-      << "CT1/CT/IM0001\",\"window\":[-600,1500],\"band\":true},"
+      << "CT1/CT/IM0001\"},"
       << "{\"picture\":\"" << (folder_ / "3_003_0001.jpg").string() << "\",\"dicom\":\"" << kSample
-      << "MR1/MR/IM0001\",\"band\":true}]";
+      << "MR1/MR/IM0001\"}]";
   EXPECT_EQ(RunShell("/usr/bin/python3 " SNAPSHEAF_TEST_DIR "/check_pictures.py " + Quoted(folder_ / "list.json")), 0);
-  // A window that is no number is refused with the document.
-  std::string text = ReadAll(document);
-  text.replace(text.find("window_width=\"1500\""), 19, "window_width=\"wide\"");
-  std::ofstream(document, std::ios::trunc) << text;
-  EXPECT_FALSE(snapsheaf::ReadJobDocument(document.string(), read, error));
 }
 
 TEST_F(SnapsheafTest, PicturesTakeTheJobsSizeAndTheOverlayWhenAsked) {

@@ -236,13 +236,16 @@ TEST(PrintWizard, RangeSetters) {
   gui.SetStackRangeTo(2, 9);
   EXPECT_EQ(page->GetFirst(), 3);
   EXPECT_EQ(page->GetLast(), 10);
-  // A current image of -1 (engine not ready) keeps its sign: the range starts at image 1, not 2.
+  // The indexes lose their signs: (-3, 9) is (3, 9).
+  gui.SetStackRangeTo(-3, 9);
+  EXPECT_EQ(page->GetFirst(), 4);
+  EXPECT_EQ(page->GetLast(), 10);
   gui.SetStackRangeTo(-1, 2);
-  EXPECT_EQ(page->GetFirst(), 1);
+  EXPECT_EQ(page->GetFirst(), 2);
   EXPECT_EQ(page->GetLast(), 3);
-  gui.SetStackRangeTo(-3, -3);
-  EXPECT_EQ(page->GetFirst(), 1);
-  EXPECT_EQ(page->GetLast(), 12);
+  gui.SetStackRangeTo(-3, -5);
+  EXPECT_EQ(page->GetFirst(), 4);
+  EXPECT_EQ(page->GetLast(), 6);
 
   gui.SetStackRange(true);
   EXPECT_EQ(page->GetFirst(), 1);
