@@ -155,9 +155,6 @@ bool TFrameStackWindow::RunSeriesJpegExport(const TPictureExportChoice& choice) 
   GetStackNumbers(job.Study, job.Series, job.Stack);
   job.Scope = choice.Scope;
   job.Information = tbInfo->Down();
-  job.WindowSet = FWindowKnown && FWidth > 0;
-  job.Centre = FCentre;
-  job.Width = FWidth;
   job.Folder = choice.Path;
   job.Jpeg = choice.Jpeg;
   job.Colour = choice.Colour;

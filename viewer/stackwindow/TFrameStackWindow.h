@@ -458,10 +458,6 @@ class TFrameStackWindow : public TFrame {
     int Scope = 1;
     int32_t Study = -1, Series = -1, Stack = -1;
     bool Information = false;
-    // The window the frame shows (when the engine has reported one): the shown stack's
-    // pictures take it.
-    bool WindowSet = false;
-    double Centre = 0, Width = 0;
     System::AnsiString Folder;
     bool Jpeg = true, Colour = true;
     int Quality = 100;

@@ -213,7 +213,6 @@ TEST_F(ExportTest, SeriesJobGetsTheChoiceAndAFailedJobRemovesOnlyItsFolder) {
   fs::create_directories(chosen);
   { std::ofstream(chosen / "users-file.txt") << "keep"; }
   frame_->GetStackNumbers = [](int32_t& study, int32_t& series, int32_t& stack) { study = 1, series = 2, stack = 3; };
-  frame_->WorkAreaWindowLevelChanged(-600, 1500);  // the lung window the engine reports
   for (const bool started : {true, false}) {
     const fs::path job = chosen / (started ? "job-started" : "job-failed");
     fs::create_directories(job);
@@ -244,10 +243,6 @@ TEST_F(ExportTest, SeriesJobGetsTheChoiceAndAFailedJobRemovesOnlyItsFolder) {
     EXPECT_FALSE(seen.Colour);
     EXPECT_EQ(seen.Quality, 77);
     EXPECT_EQ(seen.Information, frame_->tbInfo->Down());
-    // The job takes the window on the screen.
-    EXPECT_TRUE(seen.WindowSet);
-    EXPECT_EQ(seen.Centre, -600);
-    EXPECT_EQ(seen.Width, 1500);
     EXPECT_EQ(fs::exists(job), started);
   }
   EXPECT_TRUE(fs::exists(chosen / "users-file.txt"));
