@@ -12,6 +12,11 @@
 # std::string (GCC bug 105329) from inside a precompiled standard header, which it keeps quiet in
 # a header read as a system header. The Release build, without them, is the one that shows an
 # include a file forgot.
+# A target whose code-shaping flags differ from the donors' gets none: clang refuses a header made
+# without them ("default visibility ... differs in PCH file", "-fsanitize=fuzzer ... but the AST
+# file was not"). So the components built with hidden visibility compile without one, and the
+# fuzz build (tests/tools/run_fuzzers.sh), whose targets and readers carry libFuzzer's coverage
+# flags, uses none at all.
 set(VISTREL_STD_HEADERS <algorithm> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
     <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
     <sstream> <stdexcept> <string> <string_view> <thread> <utility> <vector>)
@@ -66,7 +71,7 @@ endfunction()
 # Gives every C++ target of the build its precompiled header; called once every folder is added
 # (CMakeLists.txt).
 function(vistrel_precompile_headers)
-  if(NOT VISTREL_SANITIZE)
+  if(NOT VISTREL_SANITIZE OR VISTREL_FUZZ)
     return()
   endif()
   vistrel_collect_targets("${CMAKE_SOURCE_DIR}" targets)
@@ -87,9 +92,10 @@ function(vistrel_precompile_headers)
       continue()
     endif()
     get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    if(own OR NOT sources)
+    if(own OR NOT sources OR visibility STREQUAL "hidden")
       continue()
     endif()
     get_target_property(test ${target} VISTREL_TEST_PROGRAM)
