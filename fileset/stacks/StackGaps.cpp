@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPrivateIE.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom {
 
@@ -26,7 +26,7 @@ std::optional<std::vector<double>> NumbersOf(const std::string& text, size_t cou
   const char* p = text.c_str();
   while (*p != 0 && values.size() < count) {
     char* end = nullptr;
-    const double v = std::strtod(p, &end);
+    const double v = platform::ReadC(p, &end);
     if (end == p || !std::isfinite(v)) return std::nullopt;
     values.push_back(v);
     p = end;
