@@ -434,8 +434,9 @@ TEST_F(StackBuilder, GapsBetweenTheStacksOfASeriesWithMissingSlices) {
 }
 
 // The gaps read the images' positions in the C form whatever the desktop's locale (a decimal
-// comma read "0.3" as 0).
-TEST_F(StackBuilder, GapsReadPositionsAlikeUnderEveryLocale) {
+// comma read "0.3" as 0), and positions whose steps overflow a double give no gap, not a count
+// made of a step that is no number.
+TEST_F(StackBuilder, GapsReadPositionsAlikeUnderEveryLocaleAndRefuseStepsThatOverflow) {
   struct Case {
     const char* Name;
     const char* Locale;  // the desktop's while the gaps are read; nullptr: the environment's
@@ -447,6 +448,8 @@ TEST_F(StackBuilder, GapsReadPositionsAlikeUnderEveryLocale) {
       {"decimal positions", nullptr, {1, 2, 3, 5, 6}, 0.3, 2.5, {{3, 5, 1, 7.8, 7.8}}},
       {"decimal positions, decimal-comma desktop", vistrel_tests::kDecimalCommaLocale, {1, 2, 3, 5, 6}, 0.3, 2.5,
        {{3, 5, 1, 7.8, 7.8}}},
+      // One step only (the stack after it holds one image), whose square overflows: no count.
+      {"steps that overflow", nullptr, {1, 2, 3, 5}, 0, 1e307, {}},
   };
   int n = 0;
   for (const Case& c : cases) {
