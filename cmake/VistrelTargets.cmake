@@ -114,7 +114,8 @@ function(vistrel_precompile_headers)
 endfunction()
 
 # vistrel_test(<name> SOURCES <files...> LIBS <targets...> [RESOURCE_LOCK <lock>])
-# One GoogleTest executable, built into the output folder and registered with CTest. Its cases
+# One GoogleTest executable, built into the output folder and registered with CTest, that takes
+# the locale of its environment at start (tests/tools/DesktopLocaleAtStart.cpp). Its cases
 # run as processes of their own, in parallel; RESOURCE_LOCK makes them take turns with every
 # test of that lock (cases that write the program's ini beside the executable, for instance).
 function(vistrel_test name)
@@ -122,7 +123,8 @@ function(vistrel_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Every test program takes the desktop's locale at start, as the workstation's programs do.
+  add_executable(${name} ${T_SOURCES} "${CMAKE_SOURCE_DIR}/tests/tools/DesktopLocaleAtStart.cpp")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   vistrel_use_test_headers(${name})
   # The ThreadSanitizer build makes and runs only the programs named for it (scripts/tsan.sh),
