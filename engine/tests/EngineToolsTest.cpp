@@ -274,7 +274,7 @@ std::pair<double, std::string> ValueAndUnit(const std::string& label, const std:
   const size_t start = header.empty() ? 0 : at + header.size() + 2;
   const std::string line = label.substr(start, label.find("\r\n", start) - start);
   char* end = nullptr;
-  const double value = std::strtod(line.c_str(), &end);
+  const double value = platform::ReadC(line.c_str(), &end);
   return {value, std::string(end)};
 }
 
