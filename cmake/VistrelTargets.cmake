@@ -12,6 +12,11 @@
 # std::string (GCC bug 105329) from inside a precompiled standard header, which it keeps quiet in
 # a header read as a system header. The Release build, without them, is the one that shows an
 # include a file forgot.
+# A target whose code-shaping flags differ from the donors' gets none: clang refuses a header made
+# without them ("default visibility ... differs in PCH file", "-fsanitize=fuzzer ... but the AST
+# file was not"). So the components built with hidden visibility compile without one, and the
+# fuzz build (tests/tools/run_fuzzers.sh), whose targets and readers carry libFuzzer's coverage
+# flags, uses none at all.
 set(VISTREL_STD_HEADERS <algorithm> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
     <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
     <sstream> <stdexcept> <string> <string_view> <thread> <utility> <vector>)
@@ -66,7 +71,7 @@ endfunction()
 # Gives every C++ target of the build its precompiled header; called once every folder is added
 # (CMakeLists.txt).
 function(vistrel_precompile_headers)
-  if(NOT VISTREL_SANITIZE)
+  if(NOT VISTREL_SANITIZE OR VISTREL_FUZZ)
     return()
   endif()
   vistrel_collect_targets("${CMAKE_SOURCE_DIR}" targets)
@@ -87,9 +92,10 @@ function(vistrel_precompile_headers)
       continue()
     endif()
     get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    if(own OR NOT sources)
+    if(own OR NOT sources OR visibility STREQUAL "hidden")
       continue()
     endif()
     get_target_property(test ${target} VISTREL_TEST_PROGRAM)
@@ -108,7 +114,8 @@ function(vistrel_precompile_headers)
 endfunction()
 
 # vistrel_test(<name> SOURCES <files...> LIBS <targets...> [RESOURCE_LOCK <lock>])
-# One GoogleTest executable, built into the output folder and registered with CTest. Its cases
+# One GoogleTest executable, built into the output folder and registered with CTest, that takes
+# the locale of its environment at start (tests/tools/DesktopLocaleAtStart.cpp). Its cases
 # run as processes of their own, in parallel; RESOURCE_LOCK makes them take turns with every
 # test of that lock (cases that write the program's ini beside the executable, for instance).
 function(vistrel_test name)
@@ -116,7 +123,8 @@ function(vistrel_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Every test program takes the desktop's locale at start, as the workstation's programs do.
+  add_executable(${name} ${T_SOURCES} "${CMAKE_SOURCE_DIR}/tests/tools/DesktopLocaleAtStart.cpp")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   vistrel_use_test_headers(${name})
   # The ThreadSanitizer build makes and runs only the programs named for it (scripts/tsan.sh),

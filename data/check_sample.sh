@@ -22,9 +22,9 @@ fail() { echo "FAIL: $*"; FAILED=1; }
   fail "pydicom: $(tail -1 "$WORK/py.err")"
 diff "$WORK/mine.txt" "$WORK/theirs.txt" > "$WORK/diff.txt" || fail "trees differ: $(head -5 "$WORK/diff.txt")"
 
-patients="$(grep -o '^PATIENT PatientID=[^ ]*' "$WORK/mine.txt" | sed 's/.*=//' | sort | tr '\n' ' ')"
+patients="$(grep -o '^PATIENT PatientID=[^ ]*' "$WORK/mine.txt" | sed 's/.*=//' | LC_ALL=C sort | tr '\n' ' ')"
 [ "$patients" = "1CT1 4MR1 GDCM-XA PYDICOM-US VISTREL-SAMPLE crlab " ] || fail "patients: $patients"
-modalities="$(grep -o '^    SERIES .*Modality=[A-Z]*' "$WORK/mine.txt" | sed 's/.*Modality=//' | sort | tr '\n' ' ')"
+modalities="$(grep -o '^    SERIES .*Modality=[A-Z]*' "$WORK/mine.txt" | sed 's/.*Modality=//' | LC_ALL=C sort | tr '\n' ' ')"
 [ "$modalities" = "CT CT MR MR US XA " ] || fail "series modalities: $modalities"
 series="$(grep -c '^    SERIES ' "$WORK/mine.txt")"
 stacks="$(grep -c '^      PRIVATE .*stack=' "$WORK/mine.txt")"

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/TextDrawing.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_engine {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
-std::string Number(double v, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
-}
+// The C form, as the overlay's texts: the label also goes to the annotation editor.
+std::string Number(double v, int decimals) { return platform::FormatC("%.*f", decimals, v); }
 
 double Degrees(double radians) { return radians * 180.0 / kPi; }
 }  // namespace

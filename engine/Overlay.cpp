@@ -9,6 +9,7 @@
 
 #include "engine/ScreenCapture.h"
 #include "engine/TextDrawing.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_engine {
 namespace {
@@ -23,11 +24,7 @@ bool AllDigits(const std::string& s, size_t from, size_t count) {
   return true;
 }
 
-std::string Number(double v, const char* format) {
-  char text[48];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
+std::string Number(double v, const char* format) { return platform::FormatC(format, v); }
 
 void AddLine(std::vector<std::string>& lines, const std::string& text) {
   if (!text.empty()) lines.push_back(text);

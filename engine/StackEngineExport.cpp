@@ -12,6 +12,7 @@
 #include "engine/TextDrawing.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "platform/printing/Printing.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
 #include "platform/windows/Window.h"
@@ -169,9 +170,7 @@ std::vector<std::string> StackEngine::PrintedPageHeader() const {
   if (volume != nullptr) {
     // A reconstructed plane is none of the stack's images: the line names the plane as the
     // screen titles it, not the image the stack was at.
-    char plane[64];
-    std::snprintf(plane, sizeof plane, "MPR Loc: %.2f mm", mpr::PlanePositionMm(mpr_.View(), mpr::CentreOf(*volume)));
-    return {patient, study, plane};
+    return {patient, study, platform::FormatC("MPR Loc: %.2f mm", mpr::PlanePositionMm(mpr_.View(), mpr::CentreOf(*volume)))};
   }
   int shown = 0;
   for (int cell = FirstShown(); cell < FirstShown() + CellCount() && cell < int(shown_.size()) && shown < 64; ++cell, ++shown) {

@@ -12,6 +12,7 @@
 #include "engine/StackEngine.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/SecondaryMprSeries.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 
@@ -85,9 +86,7 @@ StackEngine::Capture StackEngine::ReconstructionCapture(int width, int height, b
   const double across[3] = {view.Right.X, view.Right.Y, view.Right.Z}, down[3] = {view.Down.X, view.Down.Y, view.Down.Z};
   std::copy(across, across + 3, capture.Across);
   std::copy(down, down + 3, capture.Down);
-  char title[64];
-  std::snprintf(title, sizeof title, "MPR Loc: %.2f mm", mpr::PlanePositionMm(view, mpr::CentreOf(volume)));
-  capture.Title = title;
+  capture.Title = platform::FormatC("MPR Loc: %.2f mm", mpr::PlanePositionMm(view, mpr::CentreOf(volume)));
 
   // The slices the slab crosses: the range of slice indexes its corners reach.
   const mpr::Vec3 n = mpr::Normalised(view.Normal());

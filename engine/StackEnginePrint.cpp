@@ -10,6 +10,7 @@
 #include "engine/Overlay.h"
 #include "engine/ScreenCapture.h"
 #include "engine/StackEngine.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 
@@ -130,9 +131,8 @@ void StackEngine::PrintNext() {
 
     ScreenInfoLayout layout;
     layout.Name = "Default";
-    char window[64], zoom[32];
-    std::snprintf(window, sizeof window, "W %.0f C %.0f", state.WindowWidth, state.WindowCenter);
-    std::snprintf(zoom, sizeof zoom, "ZOOM %.2f", capture.Mapping.Zoom);
+    const std::string window = platform::FormatC("W %.0f C %.0f", state.WindowWidth, state.WindowCenter);
+    const std::string zoom = platform::FormatC("ZOOM %.2f", capture.Mapping.Zoom);
     // The name as every other text of the program shows it ("Family, Given"), not its carets.
     layout.Corners[0] = {PersonNameText(h.PatientName)};
     layout.Corners[1] = {capture.Title};

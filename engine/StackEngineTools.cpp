@@ -11,6 +11,7 @@
 #include "engine/ScreenCapture.h"
 #include "engine/StackEngine.h"
 #include "engine/TextDrawing.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 
@@ -128,9 +129,7 @@ void StackEngine::DrawReconstructionTools(uint32_t* pixels, int stride, int widt
   double ax = 0, ay = 0, bx = 0, by = 0, mm = 0;
   if (measurementsVisible_ && mpr_.DistanceOnScreen(view, width, height, ax, ay, bx, by, mm)) {
     canvas.Line({ax, ay}, {bx, by}, kMeasureColour);
-    char label[48];
-    std::snprintf(label, sizeof label, "%.2f mm", mm);
-    canvas.Text({bx + 8, by + 4}, {label}, kMeasureColour);
+    canvas.Text({bx + 8, by + 4}, {platform::FormatC("%.2f mm", mm)}, kMeasureColour);
   }
   if (notice && !mpr_.Notice().empty()) canvas.Text({8, height / 2.0}, {mpr_.Notice()}, kSelectedColour);
 }

@@ -23,6 +23,7 @@
 #include "engine/mpr/WorkerThreads.h"
 #include "imaging/SegmentedLut.h"
 #include "imaging/TgbFrameDecoder.h"
+#include "platform/text/CForm.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -197,9 +198,7 @@ std::string SliceLocationOf(const double position[3], const double orientation[6
   if (!(length > 0)) return {};
   const double location = (position[0] * normal[0] + position[1] * normal[1] + position[2] * normal[2]) / length;
   if (!std::isfinite(location)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", location);
-  return text;
+  return platform::FormatC("%.6g", location);
 }
 
 // Pixel Aspect Ratio: vertical over horizontal size from two integers; 1 when absent or not

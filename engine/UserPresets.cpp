@@ -1,11 +1,13 @@
 #include "engine/UserPresets.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "engine/TextDrawing.h"
 #include "platform/com/Library.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/process/Process.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_engine {
 std::string UserPresetList::DefaultPath() {
@@ -30,9 +32,14 @@ void UserPresetList::Load() {
     if (fields.size() < 4) continue;
     UserPreset p;
     p.Modality = fields[0];
+    // The number at the start of a field, in the C form whatever the desktop's locale.
+    const auto number = [](const std::string& field, double& value) {
+      char* end = nullptr;
+      value = platform::ReadC(field.c_str(), &end);
+      return end != field.c_str() && std::isfinite(value);
+    };
+    if (!number(fields[1], p.Centre) || !number(fields[2], p.Width)) continue;
     try {
-      p.Centre = std::stod(fields[1]);
-      p.Width = std::stod(fields[2]);
       p.Code = std::stoi(fields[3]);
     } catch (const std::exception&) {
       continue;

@@ -48,6 +48,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3-pil
   # the peer viewer that bench/engine_screen runs beside the engine (about 2 MB with gtkmm 2.4)
   aeskulap
+  # the locale definitions the test command runs the suite under (made below)
+  locales
 )
 packages+=("$@")
 
@@ -61,3 +63,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# A decimal-comma desktop and one whose case mapping of 'i' is not ASCII's: the test command runs
+# the written files' tests and the end-to-end pass under each (scripts/test.sh).
+for name in de_DE tr_TR; do
+  locale -a 2>/dev/null | grep -qix "$name.utf-\?8" || localedef -i "$name" -c -f UTF-8 "$name.UTF-8"
+done

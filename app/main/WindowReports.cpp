@@ -16,6 +16,7 @@
 #include "derived/mpr/TFormSecondaryMPRSeries.h"
 #include "gui/startup/LanguageSettings.h"
 #include "platform/process/Process.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Application.h"
 #include "print/wizard/TfmPrintGUI.h"
 #include "tools/ToolsFrame.h"
@@ -328,8 +329,10 @@ void ReportStackWindow(TFrameStackWindow* frame) {
   auto level = std::move(area->OnWindowLevelChanged);
   area->OnWindowLevelChanged = [frame, level](TObject* sender, double centre, double width) {
     if (level) level(sender, centre, width);
-    std::printf("stack %p window: centre %g width %g; t=%lld\n", static_cast<void*>(frame), centre, width,
-                Now());
+    std::fputs(platform::FormatC("stack %p window: centre %g width %g; t=%lld\n", static_cast<void*>(frame), centre,
+                                 width, Now())
+                   .c_str(),
+               stdout);
     // A plane reports its window as it starts: the reconstruction's tools are shown by then, and
     // "3D" has moved along.
     if (frame->tbMPR->Visible() && frame->tbMPR->Down()) {

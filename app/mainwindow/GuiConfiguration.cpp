@@ -17,6 +17,7 @@
 #include "gui/widgets/StartupResources.h"
 #include "gui/widgets/StudyStatusControl.h"
 #include "platform/com/Library.h"
+#include "platform/text/CForm.h"
 
 namespace vistrel_main {
 
@@ -41,8 +42,7 @@ bool OpenPage(app::TsgPropertiesPage& page, const std::wstring& text) {
 
 // The measurement kinds a [GUI_DEFAULTS] "DefaultMeasurement" word selects.
 int MeasurementKind(const std::string& text) {
-  std::string word = text;
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+  const std::string word = platform::AsciiUppercase(text);
   static const std::pair<const char*, int> kinds[] = {{"ELLIPSE", 1}, {"RECTANGLE", 2}, {"ANGLE", 3},
                                                       {"ANGLEBTLINES", 4}, {"DENSITY", 6}, {"CALLOUT", 7},
                                                       {"TEXT", 8}, {"ARROW", 9}};

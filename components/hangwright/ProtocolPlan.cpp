@@ -1,20 +1,23 @@
 #include "components/hangwright/ProtocolPlan.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <set>
+
+#include "platform/text/CForm.h"
 
 namespace hangwright {
 namespace {
 
-std::wstring Upper(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-  return text;
+// Modalities and body parts are DICOM code strings: their letters compare by ASCII case.
+bool AnyEqual(const std::vector<std::wstring>& wanted, const std::wstring& value) {
+  return std::any_of(wanted.begin(), wanted.end(),
+                     [&](const std::wstring& each) { return platform::SameAsciiText(each, value); });
 }
 
-bool AnyEqual(const std::vector<std::wstring>& wanted, const std::wstring& value) {
-  const std::wstring upper = Upper(value);
-  return std::any_of(wanted.begin(), wanted.end(), [&](const std::wstring& each) { return Upper(each) == upper; });
+// A study description is free text: Unicode's own case mapping, the same under every locale.
+std::wstring Upper(std::wstring text) {
+  for (wchar_t& c : text) c = platform::UnicodeUpper(c);
+  return text;
 }
 
 bool AnyContained(const std::vector<std::wstring>& wanted, const std::wstring& value) {
@@ -53,7 +56,7 @@ bool MeetsCriteria(const StackCriteria& criteria, const StackFacts& facts) {
   if (!criteria.bodyParts.empty() && !AnyEqual(criteria.bodyParts, facts.bodyPart)) return false;
   if (!criteria.descriptions.empty() && !AnyContained(criteria.descriptions, facts.studyDescription)) return false;
   if (!criteria.lateralities.empty()) {
-    const wchar_t side = static_cast<wchar_t>(std::towupper(facts.laterality));
+    const wchar_t side = platform::AsciiUpper(facts.laterality);
     if (std::find(criteria.lateralities.begin(), criteria.lateralities.end(), side) == criteria.lateralities.end())
       return false;
   }

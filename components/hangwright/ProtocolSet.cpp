@@ -15,6 +15,7 @@
 #include "components/hangwright/TextTrim.h"
 #include "platform/core/LastError.h"
 #include "platform/files/ReadWholeFile.h"
+#include "platform/text/CForm.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -189,7 +190,7 @@ bool ReadCriterion(const Element& element, StackCriteria& criteria) {
     for (auto& value : Alternatives(element)) criteria.descriptions.push_back(value);
   } else if (name == L"Laterality") {
     for (auto& value : Alternatives(element)) {
-      const wchar_t side = static_cast<wchar_t>(std::towupper(value[0]));
+      const wchar_t side = platform::AsciiUpper(value[0]);
       if (value.size() != 1 || std::wstring(L"LRBU").find(side) == std::wstring::npos)
         element.Fail("laterality must be L, R, B or U, not \"" + Narrow(value) + "\"");
       criteria.lateralities.push_back(side);

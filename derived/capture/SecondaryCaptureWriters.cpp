@@ -24,6 +24,7 @@
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/core/Clock.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_image {
 
@@ -394,9 +395,7 @@ int32_t BitsStoredForRange(int32_t smallest, int32_t largest, bool isSigned) {
 
 std::string SpacingText(double spacing) {
   if (!std::isfinite(spacing)) return {};
-  char text[64] = {};
-  std::snprintf(text, sizeof text, "%.4f", spacing);
-  std::string s = text;
+  std::string s = platform::FormatC("%.4f", spacing);
   // "##0.0###": trailing zeros go, one decimal stays.
   while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
   if (s == "-0.0") s = "0.0";

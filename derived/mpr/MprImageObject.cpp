@@ -22,6 +22,7 @@
 #include "dicom/modules/DecimalText.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/core/Clock.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_vistrel {
 
@@ -117,9 +118,7 @@ std::string WithoutTrailingZeros(std::string s) {
 // The value with as many significant digits as fit into 16 characters, starting at `digits`.
 std::string GeneralFitting(double value, int digits) {
   for (; digits > 0; --digits) {
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    std::string s = WithoutTrailingZeros(text);
+    std::string s = WithoutTrailingZeros(platform::FormatC("%.*g", digits, value));
     if (s.size() <= kMaxDecimalLength) return s;
   }
   return {};
@@ -376,9 +375,7 @@ std::string EncodeForCharacterSet(const std::string& characterSet, const std::ws
 
 std::string DecimalFixed3(double value) {
   if (!std::isfinite(value)) return {};
-  char text[512] = {};
-  std::snprintf(text, sizeof text, "%.3f", value);
-  const std::string s = WithoutTrailingZeros(text);
+  const std::string s = WithoutTrailingZeros(platform::FormatC("%.3f", value));
   return s.size() <= kMaxDecimalLength ? s : GeneralFitting(value, 15);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "platform/text/CForm.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace vistrel {
@@ -66,22 +66,10 @@ bool ParseMprDecimal(const std::wstring& text, double& value) {
   return TryStrToFloat(narrow, value);
 }
 
-std::wstring FormatMprGeneral(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  std::string text = buffer;
-  // snprintf follows the C locale of the process; keep only the point form here.
-  for (char& c : text)
-    if (c == ',') c = '.';
-  return WithLocaleSeparator(text);
-}
+std::wstring FormatMprGeneral(double value) { return WithLocaleSeparator(platform::FormatC("%.15g", value)); }
 
 std::wstring FormatMprFixed(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.5f", value);
-  std::string text = buffer;
-  for (char& c : text)
-    if (c == ',') c = '.';
+  std::string text = platform::FormatC("%.5f", value);
   const size_t point = text.find('.');
   if (point != std::string::npos) {
     while (text.size() > point + 2 && text.back() == '0') text.pop_back();

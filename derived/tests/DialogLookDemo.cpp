@@ -13,6 +13,7 @@
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   if (argc < 5) return 2;
   platform::Application application(argc, argv, true);
   const std::string module = argv[1], folder = argv[3], tag = argv[4];
-  const double scale = std::stod(argv[2]);
+  const double scale = platform::ReadC(argv[2]);
   const std::string exe = platform::ModuleFileName();
   const std::string prefix = "dialog_look_" + std::to_string(platform::CurrentProcessId());
   const std::string ini = exe.substr(0, exe.rfind('/') + 1) + prefix + ".ini";

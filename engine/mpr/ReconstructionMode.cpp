@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/Renderer.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "protocol/EngineMessages.h"
 
@@ -75,8 +76,10 @@ std::shared_ptr<const Volume> ReconstructionMode::SeriesVolume(const std::vector
     return nullptr;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "Pixtrane: volume of %d x %d x %d built in %.3f s\n", geometry_.Columns, geometry_.Rows,
-               geometry_.Slices, seconds);
+  std::fputs(platform::FormatC("Pixtrane: volume of %d x %d x %d built in %.3f s\n", geometry_.Columns, geometry_.Rows,
+                               geometry_.Slices, seconds)
+                 .c_str(),
+             stderr);
   if (!windowChosen_) SetDefaultWindow(headers);
   return volume_;
 }

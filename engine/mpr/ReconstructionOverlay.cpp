@@ -5,6 +5,7 @@
 
 #include "engine/ScreenCapture.h"
 #include "engine/TextDrawing.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_engine::mpr {
 namespace {
@@ -17,9 +18,7 @@ constexpr const char* kTitlePlace = "TR";
 constexpr const char* kHint = "Click a title to show its plane";
 
 std::string Number(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  std::string out = text;
+  std::string out = platform::FormatC(format, v);
   return out == "-0.00" || out == "-0.0" ? out.substr(1) : out;
 }
 

@@ -11,6 +11,7 @@
 #include "derived/mpr/SecondaryMprData.h"
 #include "engine/Renderer.h"
 #include "platform/files/SafeFileWrite.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_engine::mpr {
 
@@ -232,7 +233,7 @@ void SeriesRun::Step() {
   if (!written) {
     // The reason of the step that failed: the write's, else the temporary's own.
     const std::string sliceReason = slice.Failure().Text();
-    const std::string reason = ec ? ec.message() : !sliceReason.empty() ? sliceReason : "the system gave no reason";
+    const std::string reason = ec ? platform::ErrorTextC(ec.value()) : !sliceReason.empty() ? sliceReason : "the system gave no reason";
     std::fprintf(stderr, "Pixtrane: the slice \"%s\" cannot be written: %s\n", path.c_str(), reason.c_str());
     End("error");
     return;

@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <new>
 
 #include "engine/mpr/WorkerThreads.h"
 #include "platform/process/Thread.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_engine::mpr {
 
@@ -16,11 +16,7 @@ namespace {
 constexpr double kCosineTolerance = 1e-3, kSpacingTolerance = 1e-3, kShiftTolerance = 0.05;
 constexpr int kMostDecoders = 8;  // threads that decode slices into the volume
 
-std::string Mm(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g mm", v);
-  return text;
-}
+std::string Mm(double v) { return platform::FormatC("%.3g mm", v); }
 
 Vec3 PositionOf(const ImageHeader& h) { return {h.Position[0], h.Position[1], h.Position[2]}; }
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/tests/TestStacks.h"
 #include "platform/printing/Printing.h"
 #include "platform/process/Process.h"
+#include "platform/text/CForm.h"
 #include "protocol/PrintRecords.h"
 
 namespace ORN_engine::testing {
@@ -475,7 +476,7 @@ TEST(EngineMprPlanes, TitlesClickedShowEachPlaneWithItsOverlay) {
     EXPECT_EQ(o.Markers(), p.Markers);
     const std::string loc = o.Starting("BL", "Loc: ");
     ASSERT_NE(loc, "?");
-    EXPECT_NEAR(std::stod(loc.substr(5)), p.Position, 0.006) << loc;
+    EXPECT_NEAR(platform::ReadC(loc.c_str() + 5), p.Position, 0.006) << loc;
     EXPECT_EQ(o.Starting("BL", "Slab: "), "Slab: 10.0 mm MIP");
     EXPECT_EQ(o.Starting("BR", "W: "), "W: 800 C: 50");
     EXPECT_NE(o.Starting("BR", "Zoom: "), "?");
@@ -489,7 +490,7 @@ TEST(EngineMprPlanes, TitlesClickedShowEachPlaneWithItsOverlay) {
   o = DrawnOverlay::Read(dump);
   const std::string loc = o.Starting("BL", "Loc: ");
   ASSERT_NE(loc, "?");
-  EXPECT_NEAR(std::abs(std::stod(loc.substr(5)) - 29.375), 10, 0.006) << loc;
+  EXPECT_NEAR(std::abs(platform::ReadC(loc.c_str() + 5) - 29.375), 10, 0.006) << loc;
   ASSERT_TRUE(e.Request(msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(256, 200)) &&
               e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(256, 200)));
   EXPECT_EQ(DrawnOverlay::Read(dump).One("TR"), "[AXIAL]  CORONAL  SAGITTAL  OBLIQUE");
@@ -582,7 +583,7 @@ TEST(EngineMprMeasure, DistanceOnThePlaneAndNoZoomAway) {
   const std::string distance = DrawnOverlay::Read(dump).One("distance");
   ASSERT_NE(distance, "?");
   // 120 screen pixels at `zoom` screen pixels per 0.661468 mm pixel.
-  EXPECT_NEAR(std::stod(distance), 120 * 0.661468 / zoom, 0.01) << distance;
+  EXPECT_NEAR(platform::ReadC(distance.c_str()), 120 * 0.661468 / zoom, 0.01) << distance;
   EXPECT_EQ(DrawnOverlay::Read(dump).One("notice"), "?");
 
   ASSERT_TRUE(e.Request(msg::kMeasurementKind, 0, 3));  // the angle

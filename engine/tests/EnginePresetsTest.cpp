@@ -11,6 +11,7 @@
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
 #include "platform/process/Process.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace ORN_engine::testing {
 namespace {
@@ -140,6 +141,24 @@ TEST_F(EnginePresets, MalformedLinesOfTheFileAreSkipped) {
   list.Load();
   ASSERT_EQ(list.ForModality("CT").size(), 1u) << "malformed lines are skipped";
   EXPECT_EQ(UserPresetListText(list.ForModality("MR")), u"2T1\n");
+}
+
+// The numbers of the file are in the C form: a desktop with a decimal comma reads "40.5" as 40.5,
+// not 40, and a value that is no number still skips its line.
+TEST_F(EnginePresets, NumbersAreReadInTheCFormUnderADecimalCommaDesktop) {
+  std::ofstream(file_) << "CT\t40.5\t80.25\t1\tFine\nCT\t-1e2\t3.5e2\t0\tExponent\nCT\t40,5\t,\t0\tComma\n"
+                          "CT\tinf\t80\t0\tInfinite\n";
+  const vistrel_tests::DesktopLocale comma(vistrel_tests::kDecimalCommaLocale);
+  ASSERT_TRUE(comma.Installed()) << "scripts/install-deps.sh makes " << vistrel_tests::kDecimalCommaLocale;
+  UserPresetList list(file_);
+  list.Load();
+  const std::vector<UserPreset> ct = list.ForModality("CT");
+  ASSERT_EQ(ct.size(), 2u);
+  EXPECT_EQ(ct[0].Centre, 40.5);
+  EXPECT_EQ(ct[0].Width, 80.25);
+  EXPECT_EQ(ct[0].Code, 1);
+  EXPECT_EQ(ct[1].Centre, -100);
+  EXPECT_EQ(ct[1].Width, 350);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/EngineScreenshot.h"
 #include "engine/tests/TestStacks.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/tests/DibPng.h"
 
 namespace ORN_engine::testing {
@@ -99,7 +100,7 @@ std::map<std::string, double> Numbers(const std::string& label) {
     const std::string key = colon == std::string::npos ? std::to_string(line) : text.substr(0, colon);
     const char* p = text.c_str() + (colon == std::string::npos ? 0 : colon + 1);
     while (*p != 0 && !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '-')) ++p;
-    if (*p != 0) out[key] = std::strtod(p, nullptr);
+    if (*p != 0) out[key] = platform::ReadC(p);
     ++line;
     start = end + 2;
   }
@@ -111,21 +112,26 @@ std::map<std::string, double> Numbers(const std::string& label) {
 std::map<std::string, double> Expected(const std::string& file, int kind, double factor, double divisor,
                                        const std::vector<Pt>& screen) {
   std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/measure_check.py " + file + " " +
-                        std::to_string(kind) + " " + std::to_string(factor) + " " + std::to_string(divisor);
+                        std::to_string(kind) + " " + platform::FormatC("%.17g %.17g", factor, divisor);
   const CellMapping mapping = MappingOf(80, 60, ReadImageHeader(file, 0), ViewState{});
   for (const Pt& p : screen) {
     double u = 0, v = 0;
     mapping.ToImage(p.X + 0.5, p.Y + 0.5, u, v);
-    char text[64];
-    std::snprintf(text, sizeof text, " %.9f %.9f", u, v);
-    command += text;
+    command += platform::FormatC(" %.9f %.9f", u, v);
   }
   std::map<std::string, double> out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
-  char name[32];
-  double value = 0;
-  while (std::fscanf(pipe, "%31s %lf", name, &value) == 2) out[name] = value;
+  // Lines "name value", the value in the C form.
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    char* space = std::strchr(line, ' ');
+    if (space == nullptr) continue;
+    *space = 0;
+    char* end = nullptr;
+    const double value = platform::ReadC(space + 1, &end);
+    if (end != space + 1) out[line] = value;
+  }
   pclose(pipe);
   return out;
 }
@@ -268,7 +274,7 @@ std::pair<double, std::string> ValueAndUnit(const std::string& label, const std:
   const size_t start = header.empty() ? 0 : at + header.size() + 2;
   const std::string line = label.substr(start, label.find("\r\n", start) - start);
   char* end = nullptr;
-  const double value = std::strtod(line.c_str(), &end);
+  const double value = platform::ReadC(line.c_str(), &end);
   return {value, std::string(end)};
 }
 

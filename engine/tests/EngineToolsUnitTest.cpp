@@ -18,6 +18,7 @@
 #include "engine/ScreenCapture.h"
 #include "engine/TextDrawing.h"
 #include "platform/windows/Application.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace ORN_engine {
 namespace {
@@ -305,8 +306,11 @@ TEST(DoseDecay, TheDoseIsDecayedOverAPlausibleTimeOnly) {
 
 // A 5,000 Bq/ml patch on a PET image in BQML, 70 kg and 370 MBq of F-18 injected an hour
 // before the series (Decay Correction START): the values read in the unit they are in.
-// SUVbw by hand: 5000 * 70000 / (370e6 * 2 ** (-3600 / 6586.2)) = 1.3817.
+// SUVbw by hand: 5000 * 70000 / (370e6 * 2 ** (-3600 / 6586.2)) = 1.3817. The numbers keep the
+// C form under a decimal-comma desktop, as the overlay's do.
 TEST(Measurements, StatisticsNameTheUnitOfTheirValues) {
+  const vistrel_tests::DesktopLocale comma(vistrel_tests::kDecimalCommaLocale);
+  ASSERT_TRUE(comma.Installed()) << "scripts/install-deps.sh makes the locale";
   ImageHeader pet;
   pet.Columns = pet.Rows = 8;
   pet.Modality = "PT";

@@ -1,11 +1,11 @@
 #include "fileset/proxy/KeyFileProtocol.h"
 
-#include <strings.h>
-
 #include <cstdint>
+#include <string_view>
 
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FolderEntries.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom_impl::key_file {
 
@@ -48,7 +48,7 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     if (entry.kind == platform::EntryKind::Folder)
       subfolders.push_back(path);
     else if (entry.kind == platform::EntryKind::File && entry.name.size() > extension.size() &&
-             ::strcasecmp(entry.name.c_str() + entry.name.size() - extension.size(), extension.c_str()) == 0)
+             platform::SameAsciiText(std::string_view(entry.name).substr(entry.name.size() - extension.size()), extension))
       files.push_back(path);
   }
   for (const std::string& subfolder : subfolders)

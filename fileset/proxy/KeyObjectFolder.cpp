@@ -29,6 +29,7 @@
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessIdentity.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom_impl::key_objects {
 
@@ -49,10 +50,7 @@ bool IsDigits(const std::string& text) {
 // "KO" and six digits: the name of a copy.
 bool IsCopyName(const std::string& name) { return name.size() == 8 && name.compare(0, 2, "KO") == 0 && IsDigits(name.substr(2)); }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string Upper(std::string text) { return platform::AsciiUppercase(std::move(text)); }
 
 // Every record of the file set's DICOMDIR, of every type, root sets first, each with its subtree.
 void ForEachRecord(ORN_dicom::TanDicomFileSet& fileSet, const std::function<void(ORN_dicom::TanDirectoryRecord&)>& visit) {

@@ -12,6 +12,7 @@
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileReadBuffer.h"
 #include "platform/files/WriterJournal.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom::fileset_files {
 
@@ -67,7 +68,7 @@ bool IsDicomDirName(const std::string& path) {
   static const char kUpper[] = "DICOMDIR";
   if (name.size() != sizeof kUpper - 1) return false;
   for (size_t i = 0; i < name.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(name[i])) != kUpper[i]) return false;
+    if (platform::AsciiUpper(name[i]) != kUpper[i]) return false;
   return true;
 }
 

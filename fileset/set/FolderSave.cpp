@@ -1,6 +1,5 @@
 #include "fileset/set/FolderSave.h"
 
-#include <cctype>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -21,6 +20,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/Lock.h"
 #include "platform/files/SafeFileWrite.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom {
 
@@ -30,8 +30,7 @@ namespace {
 
 std::string TrimmedUpper(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+  return platform::AsciiUppercase(std::move(text));
 }
 
 // Every record of the DICOMDIR object, of every type, root sets first, each with its subtree.

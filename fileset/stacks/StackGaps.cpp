@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPrivateIE.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom {
 
@@ -26,7 +26,7 @@ std::optional<std::vector<double>> NumbersOf(const std::string& text, size_t cou
   const char* p = text.c_str();
   while (*p != 0 && values.size() < count) {
     char* end = nullptr;
-    const double v = std::strtod(p, &end);
+    const double v = platform::ReadC(p, &end);
     if (end == p || !std::isfinite(v)) return std::nullopt;
     values.push_back(v);
     p = end;
@@ -85,8 +85,10 @@ std::optional<TStackGap> GapBetween(const TanSeriesIE& series, const TanPrivateI
   const Vector step = stepBefore ? *stepBefore : *stepAfter;
   if (stepBefore && stepAfter && Length(Minus(*stepBefore, *stepAfter)) >= kStepTolerance) return std::nullopt;
   const Vector jump = Minus(b->Position, a->Position);
+  // Positions near the limits of a double overflow into a step that is no number, refused here
+  // before it becomes a count.
   const double steps = std::round(Dot(jump, step) / Dot(step, step));
-  if (steps < 2 || steps > 10000) return std::nullopt;
+  if (!(steps >= 2 && steps <= 10000)) return std::nullopt;
   const Vector expected{step[0] * steps, step[1] * steps, step[2] * steps};
   if (Length(Minus(jump, expected)) >= kStepTolerance) return std::nullopt;
   const std::vector<double>& o = a->Orientation;

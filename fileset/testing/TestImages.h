@@ -15,6 +15,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/tests/PlainImageAttributes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom::testing {
 
@@ -47,10 +48,8 @@ struct TestImage {
 inline std::string Joined(const std::vector<double>& values) {
   std::string text;
   for (size_t i = 0; i < values.size(); ++i) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", values[i]);
     if (i) text += '\\';
-    text += buffer;
+    text += platform::FormatC("%g", values[i]);
   }
   return text;
 }

@@ -1,9 +1,9 @@
 #include "gui/startup/LanguageSettings.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "platform/com/Library.h"
+#include "platform/text/CForm.h"
 
 namespace app {
 
@@ -25,10 +25,11 @@ System::AnsiString FileNameOf(const System::AnsiString& path) {
   return slash == System::AnsiString::npos ? path : path.substr(slash + 1);
 }
 
-// The order of a sorted list box: letters without regard to case.
+// The order of a sorted list box: letters without regard to case, by Unicode's own mapping
+// (under Turkish, the C library's lower case of 'I' is U+0131 and would sort it after 'z').
 bool ListLess(const System::WideString& a, const System::WideString& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
-    return std::towlower(static_cast<wint_t>(x)) < std::towlower(static_cast<wint_t>(y));
+    return platform::UnicodeLower(x) < platform::UnicodeLower(y);
   });
 }
 

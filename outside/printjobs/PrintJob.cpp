@@ -13,6 +13,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/ReadWholeFile.h"
+#include "platform/text/CForm.h"
 
 namespace outside_print {
 
@@ -105,7 +106,7 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason, std
   // system's reason; something already at its name is looked at below.
   if (error && error != std::errc::file_exists) {
     if (refusal)
-      *refusal = "The rejected-jobs folder " + rejected.string() + " could not be made (" + error.message() +
+      *refusal = "The rejected-jobs folder " + rejected.string() + " could not be made (" + platform::ErrorTextC(error.value()) +
                  "); nothing is moved there, and the job stays.";
     return std::string();
   }

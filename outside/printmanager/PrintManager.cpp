@@ -34,6 +34,7 @@
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
 #include "platform/core/LastError.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/Printers.h"
 #include "platform/windows/Application.h"
 #include "print/settings/PrintManagerSettings.h"
@@ -112,7 +113,7 @@ TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile, outs
     std::error_code fileError;
     fs::create_directories(settings.OutputDir, fileError);
     if (fileError)
-      return Keep(settings, jobFile, "the folder " + settings.OutputDir + " cannot be made: " + fileError.message() + ".");
+      return Keep(settings, jobFile, "the folder " + settings.OutputDir + " cannot be made: " + platform::ErrorTextC(fileError.value()) + ".");
     // A free name is looked for before anything is written: a PDF made only to find every name
     // taken is wasted work.
     if (outside_print::FirstFreePdfName(settings.OutputDir, id).empty()) return Keep(settings, jobFile, allTaken);

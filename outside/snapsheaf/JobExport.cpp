@@ -16,6 +16,7 @@
 #include "outside/snapsheaf/OrderedPictureWriter.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Thread.h"
+#include "platform/text/CForm.h"
 
 namespace snapsheaf {
 
@@ -140,9 +141,8 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
             }
             DrawCell(pixels, width, 0, 0, width, height, Cell{&header, image.get()}, view);
             if (job.view_info) {
-              char window[64];
-              std::snprintf(window, sizeof window, "W %.0f C %.0f", view.WindowSet ? view.Width : 0.0,
-                            view.WindowSet ? view.Centre : 0.0);
+              const std::string window = platform::FormatC("W %.0f C %.0f", view.WindowSet ? view.Width : 0.0,
+                                                           view.WindowSet ? view.Centre : 0.0);
               // The engine's overlay corners, with the few texts a picture of a job carries.
               InformationOverlay texts;
               const std::string number = "IM " + std::to_string(i + 1) + "/" + std::to_string(count);

@@ -1,8 +1,9 @@
 #include "platform/files/FileFailure.h"
 
-#include <cstring>
+#include <string>
 
 #include "platform/core/LastError.h"
+#include "platform/text/CForm.h"
 
 namespace platform {
 
@@ -57,7 +58,7 @@ FileFailure FileFailure::System(Kind kind, const std::string& path, int systemEr
 }
 
 std::string FileFailure::Text() const {
-  const std::string system = systemError != 0 ? std::strerror(systemError) : "";
+  const std::string system = systemError != 0 ? ErrorTextC(systemError) : "";
   switch (kind) {
     case Kind::None: return std::string();
     case Kind::Missing: return "The file " + Quoted(path) + " does not exist.";

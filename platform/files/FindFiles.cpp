@@ -7,7 +7,6 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include "platform/core/LastError.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/OpenFileTable.h"
+#include "platform/text/CForm.h"
 
 namespace platform {
 
@@ -42,9 +42,7 @@ bool MatchFrom(const std::string& mask, size_t m, const std::string& name, size_
       return false;
     }
     if (n == name.size()) return false;
-    if (c != '?' && std::tolower(static_cast<unsigned char>(c)) !=
-                        std::tolower(static_cast<unsigned char>(name[n])))
-      return false;
+    if (c != '?' && AsciiLower(c) != AsciiLower(name[n])) return false;
     ++m;
     ++n;
   }

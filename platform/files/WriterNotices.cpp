@@ -1,11 +1,11 @@
 #include "platform/files/WriterNotices.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/files/OwnFolders.h"
 #include "platform/files/WriterJournal.h"
+#include "platform/text/CForm.h"
 
 namespace platform {
 
@@ -94,7 +94,7 @@ std::string WaitingNotice(const SettledBatch& settled) {
   if (settled.waiting.outcome == Outcome::Replaced)
     return save + Quoted(settled.waitingPath) +
            " is not the folder it saved into now (a symbolic link or another folder stands at its place)." + later;
-  const std::string reason = settled.waiting.error != 0 ? std::strerror(settled.waiting.error) : "";
+  const std::string reason = settled.waiting.error != 0 ? ErrorTextC(settled.waiting.error) : "";
   return save + "The system refused to change " + Quoted(settled.waitingPath) +
          (reason.empty() ? std::string(".") : ": " + reason + ".") + later;
 }

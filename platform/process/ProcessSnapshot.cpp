@@ -15,6 +15,7 @@
 
 #include "platform/core/LastError.h"
 #include "platform/process/Process.h"
+#include "platform/text/CForm.h"
 
 namespace platform {
 
@@ -68,9 +69,7 @@ bool ReadStat(uint32_t pid, StatFields& out) {
 
 bool SameName(const std::string& a, const std::string& b, NameCase nameCase) {
   if (nameCase == NameCase::Exact || a.size() != b.size()) return a == b;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
+  return SameAsciiText(a, b);
 }
 
 // Calls visit(pid) for every process listed in /proc; false, with the last error set, when the

@@ -89,10 +89,13 @@ std::optional<std::string> QueryOutput(std::vector<std::string> arguments) {
 constexpr std::string_view kProgramExtensions[] = {"sh", "bash", "py", "pl", "rb", "bin", "run", "appimage", "exe"};
 
 // The extension of a file's name, in lower case: what follows its last dot when that holds a
-// letter ("notes.pdf"), else nothing ("python3.11", ".profile", "tool").
+// letter ("notes.pdf"), else nothing ("python3.11", ".profile", "tool"). Dots and blanks at the
+// end, which Windows drops from a name, do not hide it: "report.pdf." is a document's name, and a
+// link so named to a script was taken for a name without extension and ran it.
 std::string Extension(const std::string& file) {
   const size_t slash = file.rfind('/');
-  const std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
+  std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
+  while (!leaf.empty() && (leaf.back() == '.' || leaf.back() == ' ')) leaf.pop_back();
   const size_t dot = leaf.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::string();
   std::string extension = leaf.substr(dot + 1);

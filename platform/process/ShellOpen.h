@@ -1,7 +1,8 @@
 // The shell's "open": a program is started with its arguments, any other file is handed to
 // the desktop's opener (xdg-open, found on PATH) as one argument. A program is a file this user
 // may execute that is one by its bytes (an ELF image, a "#!" script) and by its name (no
-// extension, or a program's: sh, bash, py, pl, rb, bin, run, AppImage); the execute bits
+// extension, or a program's: sh, bash, py, pl, rb, bin, run, AppImage; dots and blanks ending a
+// name do not hide its extension, as Windows drops them); the execute bits
 // alone never make a document one, as media mounted with default modes set them on every
 // file. Through a link, both names count: the target must be a program by its bytes and name
 // and the link's name must not be a document's for it to start; the link's name must not be a

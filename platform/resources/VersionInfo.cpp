@@ -4,19 +4,15 @@
 #include <map>
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <sstream>
+
+#include "platform/text/CForm.h"
 
 namespace platform {
 
 namespace {
 
-bool SameKey(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
-  return true;
-}
+bool SameKey(const std::wstring& a, const std::wstring& b) { return SameAsciiText(a, b); }
 
 struct BlockView {
   size_t start = 0, end = 0;  // the block's bytes

@@ -1,14 +1,13 @@
 #include "platform/vcl/SysUtils.h"
 
 #include <cctype>
-#include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 
 #include "platform/core/Clock.h"
+#include "platform/text/CForm.h"
 
 TFormatSettings FormatSettings;
 
@@ -112,7 +111,7 @@ System::AnsiString IntToStr(int64_t value) { return std::to_string(value); }
 bool TryStrToFloat(const System::AnsiString& text, double& value) {
   const System::AnsiString trimmed = Trim(text);
   if (trimmed.empty()) return false;
-  // Rewrite into the C locale's form so strtod reads it the same in every process locale.
+  // Rewritten into the C form, which reads the same in every process locale.
   std::string c;
   for (char ch : trimmed) {
     if (ch == FormatSettings.DecimalSeparator) {
@@ -125,17 +124,7 @@ bool TryStrToFloat(const System::AnsiString& text, double& value) {
       return false;
     }
   }
-  const char* point = std::localeconv()->decimal_point;
-  if (point && point[0] != '.') {
-    for (char& ch : c)
-      if (ch == '.') ch = point[0];
-  }
-  char* end = nullptr;
-  errno = 0;
-  const double parsed = std::strtod(c.c_str(), &end);
-  if (end != c.c_str() + c.size() || errno == ERANGE) return false;
-  value = parsed;
-  return true;
+  return platform::ReadWholeC(c, value);
 }
 
 double StrToFloatDef(const System::AnsiString& text, double fallback) {

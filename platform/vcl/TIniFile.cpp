@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files/Lock.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -33,7 +34,7 @@ platform::Lock LockIniFile(const std::string& path, std::string& reason) {
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-      reason = Quoted(path) + " cannot be opened: " + std::strerror(errno) + ".";
+      reason = Quoted(path) + " cannot be opened: " + platform::ErrorTextC(errno) + ".";
       return platform::Lock();
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());

@@ -29,6 +29,7 @@
 
 #include "platform/core/LastError.h"
 #include "platform/process/NamedObjects.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/WindowRegistry.h"
 
 namespace platform::message_queue {
@@ -244,7 +245,7 @@ class Queue {
 
     listenFd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd_ < 0 || !BindOwnAddress(listenFd_) || ::listen(listenFd_, 128) != 0)
-      qFatal("cannot listen for window messages: %s", std::strerror(errno));
+      qFatal("cannot listen for window messages: %s", ErrorTextC(errno).c_str());
     auto* n = new QSocketNotifier(listenFd_, QSocketNotifier::Read, dispatcher_);
     QObject::connect(n, &QSocketNotifier::activated, [this] { AcceptAll(); });
 

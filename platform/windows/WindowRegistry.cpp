@@ -15,6 +15,7 @@
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/NamedObjects.h"
 #include "platform/process/ProcessIdentity.h"
+#include "platform/text/CForm.h"
 
 namespace platform::window_registry {
 
@@ -79,16 +80,7 @@ Look ReadEntry(const std::string& path, Entry& e) {
 // step.
 bool OwnerMayRun(const Entry& e) { return e.owner.MayStillRun(); }
 
-bool SameTitle(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameTitle(const std::string& a, const std::string& b) { return SameAsciiText(a, b); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "platform/core/SystemMessage.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TIniFile.h"
@@ -72,10 +73,7 @@ void ShowError(const std::string& text) {
   platform::QueueToGuiThread([text] { ShowErrorHere(text); });
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
-}
+std::string Lower(std::string text) { return platform::AsciiLowercase(std::move(text)); }
 
 bool Executable(const std::string& path) {
   namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
+#include "platform/text/CForm.h"
 
 namespace dump {
 
@@ -55,10 +56,8 @@ std::string Numbers(const iDDE& e, Get get) {
   uint32_t i = 0;
   for (; i < kMaxNumbers && (e.*get)(v, i); ++i) {
     if (i > 0) s += '\\';
-    char buf[64];
-    if constexpr (std::is_floating_point_v<T>) std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
-    else std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    s += buf;
+    if constexpr (std::is_floating_point_v<T>) s += platform::FormatC("%.6g", static_cast<double>(v));
+    else s += std::to_string(static_cast<long long>(v));
   }
   if (i == kMaxNumbers && (e.*get)(v, i)) s += "\\...";
   return s;

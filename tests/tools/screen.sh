@@ -80,6 +80,14 @@
 #                                  reason on stderr.
 
 screen_tools_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Under a desktop's locale (scripts/test.sh runs the end-to-end tests again with LC_ALL set to
+# de_DE.UTF-8 and tr_TR.UTF-8) the programs under test take it, while the scripts' own tools
+# (awk, sort, grep, ImageMagick, xdotool) keep the C form through the wrappers of c_locale/,
+# first on PATH for this script and everything it starts.
+case "${LC_ALL:-}" in
+  "" | C | POSIX | C.UTF-8 | C.utf8) ;;
+  *) case ":$PATH:" in *":$screen_tools_dir/c_locale:"*) ;; *) export PATH="$screen_tools_dir/c_locale:$PATH" ;; esac ;;
+esac
 # Exported, so that the scripts a test writes and runs have it too.
 export VISTREL_WAIT_LIMIT="${VISTREL_WAIT_LIMIT:-240}"
 # The program's wait for a stack's engine to start takes the same limit (a loaded machine may

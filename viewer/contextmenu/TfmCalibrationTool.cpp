@@ -5,6 +5,7 @@
 
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -52,9 +53,7 @@ TfrmCalibrationEditor::TfrmCalibrationEditor(TComponent* owner) : TFrame(owner) 
 TfrmCalibrationEditor::~TfrmCalibrationEditor() { ClearUnitItems(); }
 
 System::WideString TfrmCalibrationEditor::FormatValue(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  std::string out = text;
+  std::string out = platform::FormatC("%.15g", value);
   std::replace(out.begin(), out.end(), '.', FormatSettings.DecimalSeparator);
   return platform::Utf8ToWide(out);
 }

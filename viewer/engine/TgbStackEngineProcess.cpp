@@ -10,6 +10,7 @@
 #include "platform/files/ReadWholeFile.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Interlocked.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/IniDocument.h"
 #include "platform/windows/Messages.h"
 
@@ -52,12 +53,7 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
+bool SameText(const std::string& a, const std::string& b) { return platform::SameAsciiText(a, b); }
 
 // An integer as the settings reader takes it: decimal with an optional sign, or hex after
 // "$" or "0x"; anything else gives the default.
@@ -73,7 +69,7 @@ int32_t ToIntDef(const std::string& text, int32_t def) {
   if (i == t.size()) return def;
   int64_t value = 0;
   for (; i < t.size(); ++i) {
-    const int c = std::tolower(static_cast<unsigned char>(t[i]));
+    const int c = static_cast<unsigned char>(platform::AsciiLower(t[i]));
     int digit;
     if (c >= '0' && c <= '9') digit = c - '0';
     else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;

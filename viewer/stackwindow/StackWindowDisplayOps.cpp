@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/com/Library.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
@@ -240,9 +241,7 @@ bool TFrameStackWindow::SelectPaletteColorPreset(const std::wstring& name) {
       const std::string configured = FPaletteOptions.PresetName.c_str();
       for (uint32_t i = 0; i < count; ++i) {
         const std::string own = presets.GetAt(i).GetName();
-        if (own.size() == configured.size() &&
-            std::equal(own.begin(), own.end(), configured.begin(),
-                       [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
+        if (platform::SameAsciiText(own, configured)) {
           FPaletteOptions.DefaultPresetIndex = int32_t(i);
           break;
         }

@@ -8,6 +8,7 @@
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "viewer/matrix/TMatrixControl.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
@@ -544,14 +545,9 @@ void TFrameStackWindow::OnMenuPalettePreset(TObject* item) {
   } else {
     if (!FPaletteOptions.PresetName.empty()) {
       for (int32_t k = 0; k < count; ++k) {
-        std::string name = FPalettePresets.GetAt(uint32_t(k)).GetName();
-        std::string wanted = FPaletteOptions.PresetName;
-        auto lower = [](std::string& t) {
-          for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-        };
-        lower(name);
-        lower(wanted);
-        if (name == wanted) {
+        const std::string name = FPalettePresets.GetAt(uint32_t(k)).GetName();
+        const std::string wanted = FPaletteOptions.PresetName;
+        if (platform::SameAsciiText(name, wanted)) {
           FPaletteOptions.DefaultPresetIndex = k;
           break;
         }

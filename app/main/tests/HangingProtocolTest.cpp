@@ -23,6 +23,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/tests/PanelFrame.h"
 #include "platform/windows/tests/Pump.h"
@@ -264,8 +265,7 @@ TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
   EXPECT_FALSE(FrameIn(0)->IsActive());
 
   // A name that differs only in case or by a trailing blank names no stack.
-  std::string upper = a, blank = a + " ";
-  for (char& c : upper) c = char(std::toupper(uint8_t(c)));
+  const std::string upper = platform::AsciiUppercase(a), blank = a + " ";
   for (const std::string& wrong : {blank, std::string("NOT A KEY")}) {
     EXPECT_FALSE(form_->ShowStack(wrong.c_str())) << wrong;
     EXPECT_FALSE(form_->SetZoom(wrong.c_str(), 2)) << wrong;

@@ -19,6 +19,7 @@
 #include "platform/com/ComClient.h"
 #include "platform/com/Library.h"
 #include "platform/files/tests/BoundedFifoRead.h"
+#include "tests/tools/DesktopLocale.h"
 
 using namespace orn_hp;
 using platform::com::hr::False;
@@ -163,6 +164,23 @@ TEST_F(Hangwright, EachSelectionCriterionPicksItsStudies) {
     ASSERT_EQ(Engine()->AddStudy(each.study), Ok);
     EXPECT_EQ(ProtocolNames(each.study), each.names);
   }
+}
+
+// Under Turkish letters the C library maps 'i' to U+0130 but leaves 'I' as it is: the letters of
+// the criteria still compare without regard to case ("BRAIN" is in "MR Brain").
+TEST_F(Hangwright, CriteriaCompareLettersAlikeUnderTurkish) {
+  const vistrel_tests::DesktopLocale turkish(vistrel_tests::kTurkishLocale);
+  ASSERT_TRUE(turkish.Installed()) << "scripts/install-deps.sh makes " << vistrel_tests::kTurkishLocale;
+  const std::string cell = "<Layout rows='1' columns='1'/><DisplaySet row='1' column='1'/>";
+  ASSERT_EQ(Load("<Protocol name='Brain'><Select><Modality>mr</Modality><BodyPart>head</BodyPart>"
+                 "<StudyDescription>BRAIN</StudyDescription></Select>" +
+                 cell + "</Protocol><Protocol name='Left'><Select><Laterality>l</Laterality></Select>" + cell +
+                 "</Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.3"), Ok);
+  EXPECT_EQ(ProtocolNames("0-1.3"), Names{L"Brain"});
+  ASSERT_EQ(Engine()->AddStudy("0-1.4"), Ok);
+  EXPECT_EQ(ProtocolNames("0-1.4"), Names{L"Left"});
 }
 
 TEST_F(Hangwright, CurrentAndPriorSideBySideLinked) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "engine/tests/EngineHarness.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace fs = std::filesystem;
 using namespace ORN_image;
@@ -96,6 +98,7 @@ struct TSourceCase {
   std::vector<std::string> Frames;  // the engine's frame list; one entry per stack image
   int32_t Shown;                    // the frame index the engine shows first
   const char* Orientation;          // of the picture; "" for a source without a plane
+  const char* Locale = nullptr;     // the desktop's, when it is not the environment's
 };
 
 TEST_F(EngineCapture, KeyImagesAndSecondaryCapturesOfEngineCapturesPassTheTools) {
@@ -104,10 +107,17 @@ TEST_F(EngineCapture, KeyImagesAndSecondaryCapturesOfEngineCapturesPassTheTools)
       {"MR_small.dcm", {}, 0, "L\\P"},
       {"SC_rgb_rle_2frame.dcm", {"1", "0"}, 1, ""},
       {"SC_rgb_small_odd.dcm", {}, 0, ""},
+      // A decimal-comma desktop changes no value.
+      {"CT_small.dcm", {}, 0, "L\\P", vistrel_tests::kDecimalCommaLocale},
   };
   int n = 0;
   for (const TSourceCase& c : cases) {
-    SCOPED_TRACE(c.File);
+    SCOPED_TRACE(std::string(c.File) + " " + (c.Locale ? c.Locale : ""));
+    std::optional<vistrel_tests::DesktopLocale> desktop;
+    if (c.Locale) {
+      desktop.emplace(c.Locale);
+      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << c.Locale;
+    }
     const std::string path = (folder_ / "in" / c.File).string();
     TanDicomFileObject source;
     ASSERT_EQ(source.LoadHeaderFromFile(path, true), "");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace fs = std::filesystem;
 using namespace ORN_image;
@@ -156,6 +158,7 @@ struct TStackCase {
   int32_t Reconstruction;
   const char* BitsStored;
   const char* ReferencedFrames;  // "" when the item has none
+  const char* Locale = nullptr;  // the desktop's, when it is not the environment's
 };
 
 TEST_F(SecondaryCaptureWriters, PrintedImagesOfEverySourcePassTheToolsAndKeepTheirPixels) {
@@ -166,10 +169,19 @@ TEST_F(SecondaryCaptureWriters, PrintedImagesOfEverySourcePassTheToolsAndKeepThe
       {"MR_small.dcm", {64, 64, 1, 16, 0, -5, 900, "MONOCHROME2"}, {0}, 1, "16", ""},
       {"SC_rgb_rle_2frame.dcm", {100, 100, 3, 8, 0, 0, 255, "RGB"}, {0, 1}, 0, "8", "1\\2"},
       {"SC_rgb_small_odd.dcm", {3, 3, 3, 8, 0, 0, 255, "RGB"}, {0}, 0, "8", ""},
+      // A decimal-comma desktop changes no value.
+      {"CT_small.dcm", {128, 128, 1, 16, 1, -2048, 2047, "MONOCHROME2"}, {0}, 1, "12", "",
+       vistrel_tests::kDecimalCommaLocale},
   };
   int n = 0;
   for (const TStackCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Source) + " reconstruction " + std::to_string(c.Reconstruction));
+    SCOPED_TRACE(std::string(c.Source) + " reconstruction " + std::to_string(c.Reconstruction) + " " +
+                 (c.Locale ? c.Locale : ""));
+    std::optional<vistrel_tests::DesktopLocale> desktop;
+    if (c.Locale) {
+      desktop.emplace(c.Locale);
+      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << c.Locale;
+    }
     const TPlace at = Locate(c.Source);
     const Bytes pixels = MakePixels(c.Picture);
     std::vector<std::pair<std::string, std::string>> ids(c.Frames.size(), {at.ClassUid, at.InstanceUid});
@@ -619,6 +631,8 @@ TEST_F(SecondaryCaptureWriters, WithoutTheUidComponentNothingIsWritten) {
 }
 
 TEST(SecondaryCaptureValues, BitsStoredSpacingAndFrameTexts) {
+  const vistrel_tests::DesktopLocale comma(vistrel_tests::kDecimalCommaLocale);
+  ASSERT_TRUE(comma.Installed()) << "scripts/install-deps.sh makes " << vistrel_tests::kDecimalCommaLocale;
   struct {
     int32_t smallest, largest;
     bool isSigned;

@@ -28,6 +28,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace fs = std::filesystem;
 using namespace ORN_vistrel;
@@ -299,6 +300,43 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
   EXPECT_EQ(madeFrames.size(), 1u);
 }
 
+// Under a desktop whose decimal separator is a comma (Qt takes the desktop's locale into the
+// program) every decimal string keeps its point and the slice still passes the tools.
+TEST_F(MprImageObject, ADecimalCommaDesktopChangesNoValue) {
+  const vistrel_tests::DesktopLocale comma(vistrel_tests::kDecimalCommaLocale);
+  ASSERT_TRUE(comma.Installed()) << "scripts/install-deps.sh makes " << vistrel_tests::kDecimalCommaLocale;
+  TSlice slice;
+  slice.Thickness = 2.5;
+  slice.Row[0] = 0.6, slice.Row[1] = 0.8;
+  TanDicomFileObject source;
+  const TStackAt at = Locate("1CT1", source);
+  const Bytes samples = SamplesOf(slice);
+  const fs::path data = folder_ / "out" / "slice", out = folder_ / "out" / "comma.dcm";
+  WriteSlice(data, slice, samples);
+  TMprImageInputs in;
+  in.Patient = at.Patient;
+  in.Study = at.Study;
+  in.Series = at.Series;
+  in.Stack = at.Stack;
+  in.MprDataPath = data.c_str();
+  in.TargetPath = out.c_str();
+  in.SopInstanceUid = "2.25.77.1";
+  in.SeriesInstanceUid = "2.25.78";
+  in.OperatorName = "";
+  in.Name = L"Coronal";
+  in.Description = L"";
+  ASSERT_TRUE(BuildMprImage(*set_, source, in));
+  ExpectChecked(out, AsWords(slice, samples));
+  TanDicomFileObject file;
+  ASSERT_EQ(file.LoadFromFile(out.string(), false), "");
+  const std::pair<uint32_t, const char*> values[] = {
+      {tag::ImagePositionPatient, "-120.25\\0\\33.333"}, {tag::ImageOrientationPatient, "0.6\\0.8\\0\\0\\0\\-1"},
+      {tag::SliceThickness, "2.5"},                       {tag::SliceLocation, "-33.5"},
+      {tag::PixelSpacing, "0.5\\0.75"},                   {tag::WindowCenter, "40.5"},
+  };
+  for (const auto& [tag, text] : values) EXPECT_EQ(Text(file, tag), text) << std::hex << tag;
+}
+
 // One Patient ID gathers two studies whose files disagree (M 1970, F 1960): the file set keeps
 // one patient record, and a slice of either study's stack names the patient its own source
 // image names, whatever the record says.
@@ -441,6 +479,8 @@ TEST_F(MprImageObject, BadInputsWriteNothing) {
 }
 
 TEST(MprImageValues, DecimalStringsKeepToSixteenCharactersWithADot) {
+  const vistrel_tests::DesktopLocale comma(vistrel_tests::kDecimalCommaLocale);
+  ASSERT_TRUE(comma.Installed()) << "scripts/install-deps.sh makes " << vistrel_tests::kDecimalCommaLocale;
   const std::pair<double, const char*> fixed[] = {
       {0.5, "0.5"},          {2.0, "2"},           {1.23456, "1.235"},      {-120.25, "-120.25"}, {0.0004, "0"},
       {-0.0004, "0"},        {33.3333, "33.333"},  {1e20, "1e+20"},         {-1234567890123.25, "-1234567890123.2"},

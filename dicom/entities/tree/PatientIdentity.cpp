@@ -7,6 +7,7 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/registry/RecordKeys.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "platform/text/CForm.h"
 
 namespace ORN_dicom {
 namespace {
@@ -19,8 +20,7 @@ std::string FileText(TanDicomFileObject& file, uint32_t tag) {
 std::string ComparableName(std::string name) {
   if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x80 || c == 0x1B; })) return {};
   while (!name.empty() && (name.back() == '^' || name.back() == ' ' || name.back() == '=')) name.pop_back();
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  return name;
+  return platform::AsciiUppercase(name);
 }
 
 }  // namespace

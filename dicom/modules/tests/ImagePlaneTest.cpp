@@ -9,6 +9,7 @@
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/ImagePlaneModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
+#include "platform/text/CForm.h"
 
 namespace ndl_test {
 namespace {
@@ -233,7 +234,7 @@ TEST_F(ImagePlane, AgreesWithPydicomOnItsTestFiles) {
     auto numbers = [](const std::string& text) {
       std::vector<double> v;
       std::stringstream s(text);
-      for (std::string x; std::getline(s, x, '\\');) v.push_back(x == "-" ? 0.0 : std::stod(x));
+      for (std::string x; std::getline(s, x, '\\');) v.push_back(x == "-" ? 0.0 : platform::ReadC(x.c_str()));
       return v;
     };
     const auto* p = set.Front();

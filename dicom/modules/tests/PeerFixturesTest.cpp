@@ -22,6 +22,7 @@
 #include "dicom/modules/PresentationStateRelationshipModule.h"
 #include "dicom/modules/VOILUTModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
+#include "platform/text/CForm.h"
 
 namespace ndl_test {
 namespace {
@@ -35,11 +36,7 @@ struct Fact {
   std::string text;
 };
 
-std::string G(long double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-  return text;
-}
+std::string G(long double v) { return platform::FormatC("%g", static_cast<double>(v)); }
 
 std::string Window(const ndl::iDICOM_VOI_LUT& voi) {
   const long double low = voi.GetFirstMapped(), high = voi.GetLastMapped();

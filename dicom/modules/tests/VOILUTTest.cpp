@@ -6,6 +6,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/VOILUTModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
+#include "platform/text/CForm.h"
 
 namespace ndl_test {
 namespace {
@@ -174,7 +175,7 @@ TEST_F(VOIModule, WindowsAreAppendedWithTheirExplanations) {
     std::vector<double> widths;
     for (std::string rest = c.widths;;) {
       const size_t cut = rest.find('\\');
-      widths.push_back(std::stod(rest.substr(0, cut)));
+      widths.push_back(platform::ReadC(rest.substr(0, cut).c_str()));
       if (cut == std::string::npos) break;
       rest.erase(0, cut + 1);
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "fileset/stacks/StackGaps.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "fileset/testing/TestImages.h"
+#include "tests/tools/DesktopLocale.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -427,6 +429,53 @@ TEST_F(StackBuilder, GapsBetweenTheStacksOfASeriesWithMissingSlices) {
       EXPECT_EQ(gaps[i].Missing, c.Gaps[i][2]) << c.Name;
       EXPECT_NEAR(gaps[i].From, c.Gaps[i][3], 1e-9) << c.Name;
       EXPECT_NEAR(gaps[i].To, c.Gaps[i][4], 1e-9) << c.Name;
+    }
+  }
+}
+
+// The gaps read the images' positions in the C form whatever the desktop's locale (a decimal
+// comma read "0.3" as 0), and positions whose steps overflow a double give no gap, not a count
+// made of a step that is no number.
+TEST_F(StackBuilder, GapsReadPositionsAlikeUnderEveryLocaleAndRefuseStepsThatOverflow) {
+  struct Case {
+    const char* Name;
+    const char* Locale;  // the desktop's while the gaps are read; nullptr: the environment's
+    std::vector<int> Numbers;  // instance numbers; slice n lies at z = First + Step (n - 1)
+    double First, Step;
+    std::vector<std::array<double, 5>> Gaps;  // image before, image after, missing, from, to
+  };
+  const Case cases[] = {
+      {"decimal positions", nullptr, {1, 2, 3, 5, 6}, 0.3, 2.5, {{3, 5, 1, 7.8, 7.8}}},
+      {"decimal positions, decimal-comma desktop", vistrel_tests::kDecimalCommaLocale, {1, 2, 3, 5, 6}, 0.3, 2.5,
+       {{3, 5, 1, 7.8, 7.8}}},
+      // One step only (the stack after it holds one image), whose square overflows: no count.
+      {"steps that overflow", nullptr, {1, 2, 3, 5}, 0, 1e307, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string uid = "1.2.3.4.3." + std::to_string(++n);
+    for (int number : c.Numbers)
+      Write(uid + "_" + std::to_string(number), Ct(uid, number, c.First + c.Step * (number - 1)));
+  }
+  Build();
+  n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TanSeriesIE* series = Series("1.2.3.4.3." + std::to_string(++n));
+    ASSERT_NE(series, nullptr);
+    std::optional<vistrel_tests::DesktopLocale> desktop;
+    if (c.Locale) {
+      desktop.emplace(c.Locale);
+      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << c.Locale;
+    }
+    const std::vector<TStackGap> gaps = StackGapsOf(*series);
+    EXPECT_EQ(gaps.size(), c.Gaps.size());
+    for (size_t i = 0; i < gaps.size() && i < c.Gaps.size(); ++i) {
+      EXPECT_EQ(gaps[i].ImageBefore, c.Gaps[i][0]);
+      EXPECT_EQ(gaps[i].ImageAfter, c.Gaps[i][1]);
+      EXPECT_EQ(gaps[i].Missing, c.Gaps[i][2]);
+      EXPECT_NEAR(gaps[i].From, c.Gaps[i][3], 1e-9);
+      EXPECT_NEAR(gaps[i].To, c.Gaps[i][4], 1e-9);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/stacks/TanTempraryStack.h"
 #include "fileset/testing/TestImages.h"
+#include "platform/text/CForm.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -62,7 +63,7 @@ void AddFunctionalGroups(TestImage& image, std::vector<Frame> frames, const char
       iDDE* content = Sequence(f, 0x0020, 0x9111,
                                {f.MakeDDE(0x0020, 0x9056, 1, fr.stackID), f.MakeDDE(0x0020, 0x9057, 1, fr.inStack)});
       item->GetItem()->Insert(content);
-      const std::string position = "0\\0\\" + std::to_string(fr.z);
+      const std::string position = "0\\0\\" + platform::FormatC("%f", fr.z);
       item->GetItem()->Insert(Sequence(f, 0x0020, 0x9113, {f.MakeDDE(0x0020, 0x0032, 1, position.c_str())}));
       const std::string spacing = std::string(fr.spacing) + "\\" + fr.spacing;
       item->GetItem()->Insert(Sequence(f, 0x0028, 0x9110, {f.MakeDDE(0x0028, 0x0030, 1, spacing.c_str())}));

@@ -7,6 +7,7 @@
 #include "gui/startup/LanguageSettings.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace app {
 namespace {
@@ -75,6 +76,18 @@ TEST_F(LanguageSettingsTest, ListSortedWithTheCurrentModuleSelected) {
 
 // The window made with its controls left until it shows (the start's hidden one) has, once
 // shown, the controls, list, selection and status of one built at once, and answers the same.
+// The list's order takes no language's special cases: under Turkish letters the C library's lower
+// case of 'I' is U+0131, which sorted "Italiano" after "zulu".
+TEST_F(LanguageSettingsTest, ListSortedAlikeUnderTurkishLetters) {
+  Add({"Lingopack_zulu.dll", "Lingopack_Italiano.dll", "Lingopack_deutsch.dll"});
+  const vistrel_tests::DesktopLocale turkish(vistrel_tests::kTurkishLocale);
+  ASSERT_TRUE(turkish.Installed()) << "scripts/install-deps.sh makes " << vistrel_tests::kTurkishLocale;
+  std::string chosen = Path("Lingopack_zulu.dll");
+  bool flag = true;
+  TFormLanguageSettings form(nullptr, &chosen, &flag);
+  EXPECT_EQ(Items(form), (std::vector<std::wstring>{L"deutsch", L"Italiano", L"zulu"}));
+}
+
 TEST_F(LanguageSettingsTest, ControlsBuiltWhenFirstShownAreTheSame) {
   Add({"Lingopack_English.dll", "Lingopack_Deutsch.dll", "Lingopack_pt_BR.dll"});
   std::string chosen = Path("Lingopack_English.dll"), laterChosen = chosen;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hp/display/TsgDisplayCallbackProvider.h"
+#include "platform/text/CForm.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ struct RecordingForm {
     if (throwOnLayout) throw std::runtime_error("no area");
   }
   bool PlaceStack(const char* k, double l, double t, double w, double h) {
-    return Note("PlaceStack " + K(k) + " " + std::to_string(l) + " " + std::to_string(t) + " " +
-                std::to_string(w) + " " + std::to_string(h));
+    return Note("PlaceStack " + K(k) + platform::FormatC(" %f %f %f %f", l, t, w, h));
   }
   bool ShowStack(const char* k) { return Note("ShowStack " + K(k)); }
   bool SetStackMatrix(const char* k, int a, int b) {
@@ -62,9 +62,9 @@ struct RecordingForm {
   }
   bool ResetVoiPreset(const char* k) { return Note("ResetVoiPreset " + K(k)); }
   bool SetWindowLevel(const char* k, double c, double w) {
-    return Note("SetWindowLevel " + K(k) + " " + std::to_string(c) + " " + std::to_string(w));
+    return Note("SetWindowLevel " + K(k) + platform::FormatC(" %f %f", c, w));
   }
-  bool SetZoom(const char* k, double f) { return Note("SetZoom " + K(k) + " " + std::to_string(f)); }
+  bool SetZoom(const char* k, double f) { return Note("SetZoom " + K(k) + platform::FormatC(" %f", f)); }
   bool FlipVertical(const char* k) { return Note("FlipVertical " + K(k)); }
   bool FlipHorizontal(const char* k) { return Note("FlipHorizontal " + K(k)); }
   bool Rotate(const char* k, uint32_t degrees) { return Note("Rotate " + K(k) + " " + std::to_string(degrees)); }

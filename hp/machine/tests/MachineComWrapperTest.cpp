@@ -13,6 +13,7 @@
 #include "hp/machine/TanHPMachineComWrapper.h"
 #include "platform/com/ComClient.h"
 #include "platform/com/Library.h"
+#include "platform/text/CForm.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ class RecordingDisplay : public ORN_hp::iHP_DISPLAY_CALLBACK {
   }
   bool SetLayout(int32_t c, int32_t r) override { return Note("SetLayout", (std::to_string(c) + "x" + std::to_string(r)).c_str()); }
   bool PlaceStack(const char* k, double l, double, double, double) override {
-    return Note("PlaceStack@" + std::to_string(l).substr(0, 4), k);
+    return Note("PlaceStack@" + platform::FormatC("%f", l).substr(0, 4), k);
   }
   bool ShowStack(const char* k) override { return Note("ShowStack", k); }
   bool SetStackMatrix(const char* k, int32_t, int32_t) override { return Note("SetStackMatrix", k); }

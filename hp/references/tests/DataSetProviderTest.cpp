@@ -19,6 +19,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "hp/references/TsgDFSWrapper.h"
 #include "hp/tests/PythonOutput.h"
+#include "platform/text/CForm.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(DataSetProvider, AnswersAsPydicomReadsTheFiles) {
       continue;
     }
     if (question == "NUM" || question == "ITEMNUM" || question == "FGNUM" || question == "COUNT")
-      EXPECT_DOUBLE_EQ(number, std::stod(expected));
+      EXPECT_DOUBLE_EQ(number, platform::ReadC(expected.c_str()));
     else
       EXPECT_EQ(text, Widen(Unhex(expected)));
   }

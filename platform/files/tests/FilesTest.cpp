@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/files/FindFiles.h"
 #include "platform/files/MappingOnFile.h"
 #include "platform/files/OpenFileLimit.h"
+#include "tests/tools/DesktopLocale.h"
 #include "tests/tools/InChild.h"
 #include "tests/tools/UnderFileSizeLimit.h"
 #include "platform/files/RemoveOnInterrupt.h"
@@ -588,10 +590,19 @@ TEST(FindFilesTest, MasksMatchLikeWindows) {
       {"*.*", "noext", true},       {"*.*", "a.b.c", true},       {"*", ".hidden", true},
       {"*.dcm", "A.DCM", true},     {"*.dcm", "a.dcmx", false},   {"?.txt", "a.txt", true},
       {"?.txt", "ab.txt", false},   {"a*b*c", "aXbYc", true},     {"a*b*c", "aXbY", false},
-      {"IM_????", "IM_0001", true}, {"IM_????", "IM_001", false},
+      {"IM_????", "IM_0001", true}, {"IM_????", "IM_001", false}, {"*.INI", "vistrel.ini", true},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(MaskMatches(c.mask, c.name), c.matches) << c.mask << " " << c.name;
+  // Letters match by ASCII case under every locale: under Turkish ones the C library's lower
+  // case of 'I' is 'I' itself.
+  for (const char* locale : {static_cast<const char*>(nullptr), vistrel_tests::kTurkishLocale}) {
+    std::optional<vistrel_tests::DesktopLocale> desktop;
+    if (locale) {
+      desktop.emplace(locale);
+      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << locale;
+    }
+    for (const auto& c : cases)
+      EXPECT_EQ(MaskMatches(c.mask, c.name), c.matches) << c.mask << " " << c.name << " " << (locale ? locale : "");
+  }
 }
 
 TEST(FindFilesTest, ListsSortedEntriesWithAttributesAndSizes) {

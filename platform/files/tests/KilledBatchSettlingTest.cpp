@@ -27,6 +27,8 @@
 #include "platform/files/WriterNotices.h"
 #include "platform/files/tests/TempFolder.h"
 #include "platform/files/tests/WriterJournalFolder.h"
+#include "platform/text/CForm.h"
+#include "tests/tools/DesktopLocale.h"
 #include "tests/tools/InChild.h"
 #include "tests/tools/ReadOnlyMount.h"
 
@@ -312,7 +314,7 @@ TEST_F(KilledBatchSettling, AStepTheSystemRefusesLeavesTheBatchForLater) {
     EXPECT_EQ(Journals(), 1u) << "the record is kept";
     const std::string notice = TheNotice();
     EXPECT_NE(notice.find("The system refused to change"), std::string::npos) << notice;
-    EXPECT_NE(notice.find(std::strerror(EROFS)), std::string::npos) << notice;
+    EXPECT_NE(notice.find(platform::ErrorTextC(EROFS)), std::string::npos) << notice;
     EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
 
     NextStartUnder(kUsualOpenFiles);
@@ -321,6 +323,21 @@ TEST_F(KilledBatchSettling, AStepTheSystemRefusesLeavesTheBatchForLater) {
     EXPECT_EQ(Journals(), 0u);
     EXPECT_NE(TheNotice().find(c.told), std::string::npos);
   }
+}
+
+// The system's texts are English: the reason of a refused step is the C library's English one
+// under a desktop in another language too ("Dateisystem nur lesbar" under de_DE).
+TEST(WriterNotices, ARefusedStepIsToldWithTheSystemsEnglishReason) {
+  const vistrel_tests::DesktopLocale german(vistrel_tests::kDecimalCommaLocale);
+  ASSERT_TRUE(german.Installed()) << "scripts/install-deps.sh makes the locale";
+  platform::writer_journal::SettledBatch settled;
+  settled.label = "study";
+  settled.waiting = {platform::writer_journal::Outcome::Refused, EROFS};
+  settled.waitingPath = "/media/stick/study";
+  const std::string notice = platform::writer_journal::WaitingNotice(settled);
+  EXPECT_NE(notice.find("The system refused to change \"/media/stick/study\": Read-only file system."),
+            std::string::npos)
+      << notice;
 }
 
 // A new file the save made, where there was none, is to go back to its temporary's name (the

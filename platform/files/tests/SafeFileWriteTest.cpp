@@ -32,6 +32,7 @@
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/files/tests/TempFolder.h"
+#include "platform/text/CForm.h"
 #include "tests/tools/InChild.h"
 
 namespace fs = std::filesystem;
@@ -494,7 +495,7 @@ TEST_F(SafeFileWriteTest, AFolderThatCannotBeFlushedFailsTheCommitAndKeepsTheOld
     EXPECT_FALSE(platform::WriteFileSafely(target, "new", &failure));
     const uint32_t lastError = platform::GetLastError();
     SafeFileWrite::FolderFlushFault() = 0;
-    EXPECT_EQ(failure.Text(), std::strerror(EIO));
+    EXPECT_EQ(failure.Text(), platform::ErrorTextC(EIO));
     EXPECT_EQ(failure.code, lastError);
     EXPECT_EQ(failure.path, target);
     EXPECT_EQ(ReadAll(target), "old");

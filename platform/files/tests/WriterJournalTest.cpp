@@ -24,6 +24,7 @@
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/files/tests/TempFolder.h"
+#include "platform/text/CForm.h"
 #include "tests/tools/InChild.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +143,7 @@ TEST_F(WriterJournalTest, AWriteWithoutARecordNamesTheStateFolder) {
     platform::FileFailure failure;
     if (platform::WriteFileSafely(target, "new", &failure)) return 1;
     const std::string expected = "The record of files being written cannot be kept in \"" + notAFolder +
-                                 "/vistrel/writers\": " + std::strerror(ENOTDIR) + ".";
+                                 "/vistrel/writers\": " + platform::ErrorTextC(ENOTDIR) + ".";
     return failure.Text() == expected && failure.code == platform::GetLastError() ? 0 : 2;
   });
   EXPECT_TRUE(Exited(status)) << status;

@@ -27,6 +27,7 @@
 #include "platform/process/ProcessIdentity.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/process/tests/TestNames.h"
+#include "platform/text/CForm.h"
 #include "tests/tools/AllDescriptorsTaken.h"
 #include "tests/tools/Eventually.h"
 
@@ -749,8 +750,7 @@ TEST(ProcessSnapshot, ProcessesAreCountedByTheirExecutablesFileName) {
     vistrel_tests::Eventually([&] { return count(name, NameCase::Exact) >= expected; });
     EXPECT_EQ(count(name, NameCase::Exact), expected);
   }
-  std::string upper = name;
-  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = platform::AsciiUppercase(name);
   const struct {
     std::string path;
     NameCase nameCase;

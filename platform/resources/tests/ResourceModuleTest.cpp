@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/core/LastError.h"
 #include "platform/files/tests/BoundedFifoRead.h"
@@ -16,6 +17,7 @@
 #include "platform/resources/tools/ResourceWriter.h"
 #include "platform/resources/VersionInfo.h"
 #include "platform/resources/tools/VersionRecordWriter.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace platform {
 namespace {
@@ -144,14 +146,24 @@ TEST_F(ResourceModuleTest, VersionRecord) {
       {L"\\StringFileInfo\\040704E4\\FileVersion", L"2.5.0.17"},
       {L"\\StringFileInfo\\040704e4\\companyname", L"Vistrel"},
       {L"\\StringFileInfo\\040704E4\\FileDescription", L"Language module (Testish)"},
+      {L"\\STRINGFILEINFO\\040704E4\\FILEDESCRIPTION", L"Language module (Testish)"},
       {L"\\StringFileInfo\\040704E4\\LegalCopyright", nullptr},
       {L"\\StringFileInfo\\040904E4\\FileVersion", nullptr},
   };
-  for (const auto& c : cases) {
-    std::wstring text;
-    EXPECT_EQ(VerQueryString(block, size, c.path, text), c.expected != nullptr);
-    if (c.expected) {
-      EXPECT_EQ(text, c.expected);
+  // The keys compare by ASCII case under every locale, Turkish letters too (where the C
+  // library's upper case of 'i' is U+0130, not 'I').
+  for (const char* locale : {static_cast<const char*>(nullptr), vistrel_tests::kTurkishLocale}) {
+    std::optional<vistrel_tests::DesktopLocale> desktop;
+    if (locale) {
+      desktop.emplace(locale);
+      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << locale;
+    }
+    for (const auto& c : cases) {
+      std::wstring text;
+      EXPECT_EQ(VerQueryString(block, size, c.path, text), c.expected != nullptr) << (locale ? locale : "");
+      if (c.expected) {
+        EXPECT_EQ(text, c.expected);
+      }
     }
   }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/memory/LittleEndianBytes.h"
+#include "platform/text/CForm.h"
 
 namespace platform {
 
@@ -67,12 +68,7 @@ std::wstring Trimmed(const std::wstring& text) {
   return text.substr(b, e - b);
 }
 
-bool SameKey(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
-  return true;
-}
+bool SameKey(const std::wstring& a, const std::wstring& b) { return SameAsciiText(a, b); }
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/process/Thread.h"
 #include "platform/process/tests/TestNames.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/PeerProtocol.h"
@@ -262,8 +263,7 @@ class Peer : public ::testing::Test {
 
 TEST_F(Peer, FindWindowByTitleAcrossProcesses) {
   EXPECT_EQ(FindWindow(title_), peer_);
-  std::string upper = title_;
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = platform::AsciiUppercase(title_);
   EXPECT_EQ(FindWindow(upper), peer_);
   EXPECT_EQ(FindWindow(title_ + "x"), 0);
   EXPECT_TRUE(IsWindow(peer_));

@@ -8,6 +8,7 @@
 
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "platform/text/CForm.h"
 #include "viewer/contextmenu/PaletteColorPresets.h"
 
 using ORN_gui_impl::TanPaletteColorPresetSet;
@@ -53,8 +54,7 @@ const std::string kZero = Hex([](size_t) { return 0; });
 }  // namespace
 
 TEST(PaletteColorPresets, OnlyPresetsWithThreeWholeChannelsAreKept) {
-  std::string lower = kRamp;
-  for (char& c : lower) c = static_cast<char>(std::tolower(c));
+  const std::string lower = platform::AsciiLowercase(std::string(kRamp));
   std::string stray = kRamp;
   stray[100] = 'G';
   const struct {

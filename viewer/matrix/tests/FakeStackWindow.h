@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/CForm.h"
 #include "platform/vcl/Forms.h"
 
 class FakeStackWindow : public TFrame {
@@ -109,7 +110,7 @@ class FakeStackWindow : public TFrame {
   }
   static std::string From(FakeStackWindow* s) { return s ? s->Name() : "null"; }
   static std::string Num(double v) {
-    std::string t = std::to_string(v);
+    std::string t = platform::FormatC("%f", v);
     while (!t.empty() && t.back() == '0') t.pop_back();
     if (!t.empty() && t.back() == '.') t.pop_back();
     return t;

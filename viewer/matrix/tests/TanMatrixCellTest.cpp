@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/text/CForm.h"
 #include "platform/vcl/Forms.h"
 #include "viewer/matrix/TanMatrixCell.h"
 #include "viewer/matrix/tests/FakeStackWindow.h"
@@ -163,8 +164,8 @@ TEST_F(MatrixCellTest, LinkedRequestsForwardWhenInstalled) {
   cell.AttachWindow(a_.get());
   EXPECT_FALSE(a_->OnLinkedZoom(a_.get(), 2.0));  // no callback installed: skipped
   std::vector<std::string> got;
-  cell.OnLinkedZoom = [&](FakeStackWindow* s, double f) { got.push_back(s->Name() + std::to_string(f)); return true; };
-  cell.OnLinkedPositionStep = [&](FakeStackWindow*, uint8_t k, double d) { got.push_back(std::to_string(k + d)); return false; };
+  cell.OnLinkedZoom = [&](FakeStackWindow* s, double f) { got.push_back(s->Name() + platform::FormatC("%f", f)); return true; };
+  cell.OnLinkedPositionStep = [&](FakeStackWindow*, uint8_t k, double d) { got.push_back(platform::FormatC("%f", k + d)); return false; };
   EXPECT_TRUE(a_->OnLinkedZoom(a_.get(), 1.5));
   EXPECT_FALSE(a_->OnLinkedPositionStep(a_.get(), 2, 0.5));
   EXPECT_EQ(got, (std::vector<std::string>{"a1.500000", "2.500000"}));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/process/tests/TestNames.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   panel->OnEngineReady = [&](TObject*) { ready = true; };
   panel->OnWindowLevelChanged = [&](TObject*, double c, double w) {
     ++windowChanges;
-    std::printf("window centre %.1f width %.1f\n", c, w);
+    std::fputs(platform::FormatC("window centre %.1f width %.1f\n", c, w).c_str(), stdout);
   };
   form.Show();
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/CForm.h"
 #include "platform/vcl/Forms.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
@@ -119,16 +120,16 @@ TEST_F(WorkAreaPanel, FailedStartShowsTheErrorAndReachesNoEngine) {
 TEST_F(WorkAreaPanel, EngineMessagesBecomeEvents) {
   std::string seen;
   auto note = [&](const std::string& s) { seen = s; };
-  panel_->OnZoomChanged = [&](TObject*, double z) { note("zoom " + std::to_string(z)); };
-  panel_->OnWindowLevelChanged = [&](TObject*, double c, double w) { note("wl " + std::to_string(c) + " " + std::to_string(w)); };
-  panel_->OnPanChanged = [&](TObject*, double a, double b) { note("pan " + std::to_string(a) + " " + std::to_string(b)); };
+  panel_->OnZoomChanged = [&](TObject*, double z) { note(platform::FormatC("zoom %f", z)); };
+  panel_->OnWindowLevelChanged = [&](TObject*, double c, double w) { note(platform::FormatC("wl %f %f", c, w)); };
+  panel_->OnPanChanged = [&](TObject*, double a, double b) { note(platform::FormatC("pan %f %f", a, b)); };
   panel_->OnImageChanged = [&](TObject*, int a, int b) { note("image " + std::to_string(a) + " " + std::to_string(b)); };
   panel_->OnImageCount = [&](TObject*, int n) { note("count " + std::to_string(n)); };
   panel_->OnEngineMatrix = [&](TObject*, int c, int r) { note("matrix " + std::to_string(c) + "x" + std::to_string(r)); };
   panel_->OnCineStarted = [&](TObject*, int v) { note("cine started " + std::to_string(v)); };
   panel_->OnCineStopped = [&](TObject*, int v) { note("cine stopped " + std::to_string(v)); };
   panel_->OnFrameRate = [&](TObject*, int v) { note("fps " + std::to_string(v)); };
-  panel_->OnPositionFactor = [&](TObject*, uint8_t f, double s) { note("position " + std::to_string(f) + " " + std::to_string(s)); };
+  panel_->OnPositionFactor = [&](TObject*, uint8_t f, double s) { note(platform::FormatC("position %d %f", int(f), s)); };
   panel_->OnLinkStateChanged = [&](TObject*, int hi, int lo) { note("link " + std::to_string(hi) + " " + std::to_string(lo)); };
   panel_->OnReconstructionStep = [&](TObject*, bool b) { note(std::string("step ") + (b ? "previous" : "next")); };
   panel_->OnTextAnnotation = [&](TObject*, bool sel, bool open) { note(std::string("text ") + (sel ? "1" : "0") + (open ? "1" : "0")); };

@@ -15,6 +15,7 @@
 
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
+#include "platform/text/CForm.h"
 #include "platform/vcl/Forms.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
@@ -368,10 +369,7 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
     const std::string name = frame_->DisplayPalettePresets().GetAt(index).GetName();
     return std::wstring(name.begin(), name.end());
   };
-  auto lowered = [](std::wstring text) {
-    for (wchar_t& c : text) c = wchar_t(std::towlower(c));
-    return text;
-  };
+  auto lowered = [](std::wstring text) { return platform::AsciiLowercase(std::move(text)); };
   struct Case {
     const char* name;
     std::function<std::wstring()> preset;

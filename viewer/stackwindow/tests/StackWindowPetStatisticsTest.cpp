@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/process/tests/TestNames.h"
+#include "platform/text/CForm.h"
 #include "platform/windows/tests/Pump.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
 #include "viewer/stackwindow/tests/RealEngine.h"
@@ -97,7 +98,7 @@ class PetStatisticsTest : public real_engine::StackWindowWithEngine {
     const size_t start = header.empty() ? 0 : at + header.size() + 2;
     const std::string line = label.substr(start, label.find("\r\n", start) - start);
     char* end = nullptr;
-    const double value = std::strtod(line.c_str(), &end);
+    const double value = platform::ReadC(line.c_str(), &end);
     return {value, end};
   }
 
