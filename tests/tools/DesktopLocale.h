@@ -13,12 +13,14 @@ namespace vistrel_tests {
 constexpr const char* kDecimalCommaLocale = "de_DE.UTF-8";
 constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
 
+// No name (nullptr) keeps the locale the test runs under, so that a table of cases can hold
+// "as started" beside the desktops.
 class DesktopLocale {
  public:
   explicit DesktopLocale(const char* name) {
     const char* before = std::setlocale(LC_ALL, nullptr);
     before_ = before ? before : "C";
-    installed_ = std::setlocale(LC_ALL, name) != nullptr;
+    installed_ = name == nullptr || std::setlocale(LC_ALL, name) != nullptr;
   }
   ~DesktopLocale() { std::setlocale(LC_ALL, before_.c_str()); }
   DesktopLocale(const DesktopLocale&) = delete;

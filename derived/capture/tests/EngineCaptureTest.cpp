@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,11 +112,8 @@ TEST_F(EngineCapture, KeyImagesAndSecondaryCapturesOfEngineCapturesPassTheTools)
   int n = 0;
   for (const TSourceCase& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " " + (c.Locale ? c.Locale : ""));
-    std::optional<vistrel_tests::DesktopLocale> desktop;
-    if (c.Locale) {
-      desktop.emplace(c.Locale);
-      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << c.Locale;
-    }
+    const vistrel_tests::DesktopLocale desktop(c.Locale);
+    ASSERT_TRUE(desktop.Installed()) << "scripts/install-deps.sh makes " << c.Locale;
     const std::string path = (folder_ / "in" / c.File).string();
     TanDicomFileObject source;
     ASSERT_EQ(source.LoadHeaderFromFile(path, true), "");

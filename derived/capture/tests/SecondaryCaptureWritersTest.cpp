@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,11 +176,8 @@ TEST_F(SecondaryCaptureWriters, PrintedImagesOfEverySourcePassTheToolsAndKeepThe
   for (const TStackCase& c : cases) {
     SCOPED_TRACE(std::string(c.Source) + " reconstruction " + std::to_string(c.Reconstruction) + " " +
                  (c.Locale ? c.Locale : ""));
-    std::optional<vistrel_tests::DesktopLocale> desktop;
-    if (c.Locale) {
-      desktop.emplace(c.Locale);
-      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << c.Locale;
-    }
+    const vistrel_tests::DesktopLocale desktop(c.Locale);
+    ASSERT_TRUE(desktop.Installed()) << "scripts/install-deps.sh makes " << c.Locale;
     const TPlace at = Locate(c.Source);
     const Bytes pixels = MakePixels(c.Picture);
     std::vector<std::pair<std::string, std::string>> ids(c.Frames.size(), {at.ClassUid, at.InstanceUid});

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -463,11 +462,8 @@ TEST_F(StackBuilder, GapsReadPositionsAlikeUnderEveryLocaleAndRefuseStepsThatOve
     SCOPED_TRACE(c.Name);
     TanSeriesIE* series = Series("1.2.3.4.3." + std::to_string(++n));
     ASSERT_NE(series, nullptr);
-    std::optional<vistrel_tests::DesktopLocale> desktop;
-    if (c.Locale) {
-      desktop.emplace(c.Locale);
-      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << c.Locale;
-    }
+    const vistrel_tests::DesktopLocale desktop(c.Locale);
+    ASSERT_TRUE(desktop.Installed()) << "scripts/install-deps.sh makes " << c.Locale;
     const std::vector<TStackGap> gaps = StackGapsOf(*series);
     EXPECT_EQ(gaps.size(), c.Gaps.size());
     for (size_t i = 0; i < gaps.size() && i < c.Gaps.size(); ++i) {

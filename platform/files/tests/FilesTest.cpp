@@ -13,7 +13,6 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -595,11 +594,8 @@ TEST(FindFilesTest, MasksMatchLikeWindows) {
   // Letters match by ASCII case under every locale: under Turkish ones the C library's lower
   // case of 'I' is 'I' itself.
   for (const char* locale : {static_cast<const char*>(nullptr), vistrel_tests::kTurkishLocale}) {
-    std::optional<vistrel_tests::DesktopLocale> desktop;
-    if (locale) {
-      desktop.emplace(locale);
-      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << locale;
-    }
+    const vistrel_tests::DesktopLocale desktop(locale);
+    ASSERT_TRUE(desktop.Installed()) << "scripts/install-deps.sh makes " << locale;
     for (const auto& c : cases)
       EXPECT_EQ(MaskMatches(c.mask, c.name), c.matches) << c.mask << " " << c.name << " " << (locale ? locale : "");
   }

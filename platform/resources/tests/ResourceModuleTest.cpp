@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 
 #include "platform/core/LastError.h"
 #include "platform/files/tests/BoundedFifoRead.h"
@@ -153,11 +152,8 @@ TEST_F(ResourceModuleTest, VersionRecord) {
   // The keys compare by ASCII case under every locale, Turkish letters too (where the C
   // library's upper case of 'i' is U+0130, not 'I').
   for (const char* locale : {static_cast<const char*>(nullptr), vistrel_tests::kTurkishLocale}) {
-    std::optional<vistrel_tests::DesktopLocale> desktop;
-    if (locale) {
-      desktop.emplace(locale);
-      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << locale;
-    }
+    const vistrel_tests::DesktopLocale desktop(locale);
+    ASSERT_TRUE(desktop.Installed()) << "scripts/install-deps.sh makes " << locale;
     for (const auto& c : cases) {
       std::wstring text;
       EXPECT_EQ(VerQueryString(block, size, c.path, text), c.expected != nullptr) << (locale ? locale : "");

@@ -2,7 +2,6 @@
 // every desktop locale.
 #include <gtest/gtest.h>
 
-#include <optional>
 
 #include "dicom/entities/tree/PatientIdentity.h"
 #include "tests/tools/DesktopLocale.h"
@@ -23,11 +22,8 @@ TEST(PatientIdentity, NamesCompareByAsciiCaseUnderEveryLocale) {
       {{"SMITH^TIM", "M", ""}, {"SMITH^TIM", "F", ""}, true},
   };
   for (const char* locale : {static_cast<const char*>(nullptr), vistrel_tests::kTurkishLocale}) {
-    std::optional<vistrel_tests::DesktopLocale> desktop;
-    if (locale) {
-      desktop.emplace(locale);
-      ASSERT_TRUE(desktop->Installed()) << "scripts/install-deps.sh makes " << locale;
-    }
+    const vistrel_tests::DesktopLocale desktop(locale);
+    ASSERT_TRUE(desktop.Installed()) << "scripts/install-deps.sh makes " << locale;
     for (const auto& c : cases)
       EXPECT_EQ(PatientsDisagree(c.a, c.b), c.disagree) << c.a.Name << " / " << c.b.Name << " " << (locale ? locale : "");
   }
