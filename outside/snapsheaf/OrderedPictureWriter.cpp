@@ -8,7 +8,7 @@ namespace snapsheaf {
 OrderedPictureWriter::OrderedPictureWriter(bool jpeg, int quality, bool grayscale, std::ostream& log, uint32_t workers)
     : FJpeg(jpeg), FQuality(quality), FGrayscale(grayscale), FLog(log) {
   FEncode = [this](const Picture& p, std::vector<uint8_t>& bytes) {
-    return ORN_export::EncodePicture(p.Pixels.data(), p.Width, p.Height, p.Band, FJpeg, FQuality, FGrayscale, bytes);
+    return ORN_export::EncodePicture(p.Pixels.data(), p.Width, p.Height, nullptr, FJpeg, FQuality, FGrayscale, bytes);
   };
   try {
     for (uint32_t i = 0; i < workers; ++i) FWorkers.emplace_back([this] { Work(); });

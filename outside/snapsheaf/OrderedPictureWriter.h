@@ -23,8 +23,7 @@ class OrderedPictureWriter {
   struct Picture {
     std::vector<uint32_t> Pixels;  // top-down 0xAARRGGBB, Width x Height
     int Width = 0, Height = 0;
-    const ORN_export::PictureBand* Band = nullptr;  // the caller keeps it until Finish
-    std::string Target;                              // the file's path
+    std::string Target;            // the file's path
   };
 
   // `workers` threads (none: each picture is written as it is added).

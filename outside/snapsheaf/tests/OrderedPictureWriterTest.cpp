@@ -124,7 +124,7 @@ TEST_P(OrderedPictureWriterTest, APictureThatThrowsFailsAloneAndTheOthersAreWrit
     snapsheaf::OrderedPictureWriter writer(true, 90, false, log, workers);
     writer.SetEncoder([](const snapsheaf::OrderedPictureWriter::Picture& p, std::vector<uint8_t>& bytes) -> bool {
       if (p.Target.find("throws") != std::string::npos) throw std::bad_alloc();
-      return ORN_export::EncodePicture(p.Pixels.data(), p.Width, p.Height, p.Band, true, 90, false, bytes);
+      return ORN_export::EncodePicture(p.Pixels.data(), p.Width, p.Height, nullptr, true, 90, false, bytes);
     });
     for (int i = 0; i < 12; ++i) {
       snapsheaf::OrderedPictureWriter::Picture picture;

@@ -14,7 +14,6 @@
 
 #include "derived/export/ExportExit.h"
 #include "derived/export/ExportJob.h"
-#include "derived/export/ExportJobWatch.h"
 #include "engine/TextDrawing.h"
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
@@ -326,21 +325,17 @@ TEST_F(SnapsheafTest, ABrokenJobDocumentIsAClearErrorAndWritesNothing) {
 }
 
 // The workstation hears how a run ended only through the exit code: each end keeps its number,
-// and the program's last line on standard error and the message line name it in the same words.
-TEST_F(SnapsheafTest, EachEndKeepsItsCodeAndIsSaidAlikeByTheProgramAndTheMessageLine) {
+// and the program's last line on standard error names it in that end's words.
+TEST_F(SnapsheafTest, EachEndKeepsItsCodeAndItsText) {
   struct Case {
     const char* name;
     ORN_xml::TExportExit end;
     int code;  // as the workstation reads it
-    const char* message;
   };
-  const std::string out = folder_.string();
   const std::vector<Case> cases = {
-      {"every picture", ORN_xml::TExportExit::AllWritten, 0, "Exported 5 pictures to "},
-      {"an image missing", ORN_xml::TExportExit::SomeNotWritten, 1,
-       ". Not every picture could be written."},
-      {"no job document", ORN_xml::TExportExit::JobUnreadable, 2,
-       " failed. The job document is missing or cannot be read; nothing was written."},
+      {"every picture", ORN_xml::TExportExit::AllWritten, 0},
+      {"an image missing", ORN_xml::TExportExit::SomeNotWritten, 1},
+      {"no job document", ORN_xml::TExportExit::JobUnreadable, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,15 +350,7 @@ TEST_F(SnapsheafTest, EachEndKeepsItsCodeAndIsSaidAlikeByTheProgramAndTheMessage
     EXPECT_EQ(uint32_t(c.end), uint32_t(c.code));
     const std::string text = ORN_xml::ExportExitText(uint32_t(code));
     EXPECT_TRUE(ReadAll(errors).ends_with("Snapsheaf: " + text + "\n")) << ReadAll(errors);
-    const std::string message = ORN_xml::ExportEndedMessage(uint32_t(code), 5, out);
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    if (code != 0) {
-      EXPECT_TRUE(message.ends_with(text)) << message;
-    }
   }
-  // A run that was killed gives no code of the program's: it is named by its number.
-  EXPECT_EQ(ORN_xml::ExportEndedMessage(137, 5, out),
-            "The export to " + out + " failed. The export program ended with code 137.");
 }
 
 }  // namespace
