@@ -89,14 +89,19 @@ inline constexpr bool kIsRun = !std::is_arithmetic_v<Plain<V>> && !std::is_point
 
 constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-// Whether the list ("US or SS", "OB UN") holds the VR whose letters are a, b.
+// Whether a word of two characters stands at i of a list of words apart ("US or SS", "OB UN");
+// list[i] and list[i + 1] are not NUL.
+constexpr bool PairAt(const char* list, std::size_t i) {
+  const bool starts = i == 0 || list[i - 1] == ' ';
+  const bool ends = list[i + 2] == 0 || list[i + 2] == ' ';
+  return starts && ends;
+}
+
+// Whether the list holds the VR whose letters are a, b.
 constexpr bool Lists(const char* list, char a, char b) {
   if (list == nullptr) return false;
-  for (std::size_t i = 0; list[i] != 0 && list[i + 1] != 0; ++i) {
-    const bool starts = i == 0 || list[i - 1] == ' ';
-    const bool ends = list[i + 2] == 0 || list[i + 2] == ' ';
-    if (starts && ends && list[i] == a && list[i + 1] == b) return true;
-  }
+  for (std::size_t i = 0; list[i] != 0 && list[i + 1] != 0; ++i)
+    if (PairAt(list, i) && list[i] == a && list[i + 1] == b) return true;
   return false;
 }
 
@@ -113,9 +118,7 @@ constexpr Choice Choose(const char* tagVRs, const char* const (&kinds)[N]) {
   if (tagVRs == nullptr) return choice;
   bool first = true;
   for (std::size_t i = 0; tagVRs[i] != 0 && tagVRs[i + 1] != 0; ++i) {
-    const bool starts = i == 0 || tagVRs[i - 1] == ' ';
-    const bool ends = tagVRs[i + 2] == 0 || tagVRs[i + 2] == ' ';
-    if (!starts || !ends || !IsUpper(tagVRs[i]) || !IsUpper(tagVRs[i + 1])) continue;
+    if (!PairAt(tagVRs, i) || !IsUpper(tagVRs[i]) || !IsUpper(tagVRs[i + 1])) continue;
     bool all = true;
     for (const char* kind : kinds) all = all && Lists(kind, tagVRs[i], tagVRs[i + 1]);
     if (all) return Choice{VRCode(tagVRs[i], tagVRs[i + 1]), first};
