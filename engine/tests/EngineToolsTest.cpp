@@ -347,6 +347,44 @@ TEST(EnginePetStatistics, OnlyBqmlBecomesSuvOtherUnitsReadAsStored) {
   }
 }
 
+// ---- NM dynamics (make_stacks.py's "nm" files: six 10-minute frames of 5,000 a pixel from
+// 09:30, 70 kg and 740 MBq injected at 09:00), each file's six frames opened as six images
+
+std::string Nm(const std::string& name) { return Stacks() + "/nm/" + name + ".dcm"; }
+constexpr double kNmDosePerWeight = 740e6 / 70000;
+
+// The mean of a rectangle and the density of a point on each image of the open stack, from
+// the first: value and unit.
+std::vector<std::pair<std::pair<double, std::string>, std::pair<double, std::string>>> MeanAndDensityOfEach(
+    EngineHarness& e, int images) {
+  std::vector<std::pair<std::pair<double, std::string>, std::pair<double, std::string>>> out;
+  for (int i = 0; i < images; ++i) {
+    if (!e.Request(msg::kGoToImage, 0, i) || !DrawMeasurement(e, 2, {{10, 10}, {40, 40}})) return out;
+    const auto mean = ValueAndUnit(LabelOfSelected(e), "MEAN");
+    if (!DrawMeasurement(e, 6, {{60, 30}})) return out;
+    out.emplace_back(mean, ValueAndUnit(LabelOfSelected(e), ""));
+  }
+  return out;
+}
+
+// An NM image without Units holds counts (Units is a PET attribute): its values read as
+// stored, with no unit, however the record's factor asks (it read 0.47 "SUVbw (not decay
+// corrected)", 5000 / (740e6 / 70000)).
+TEST(EngineNmStatistics, CountsWithoutUnitsReadAsStored) {
+  EngineHarness e;
+  const std::vector<std::string> files(6, Nm("counts"));
+  ASSERT_TRUE(e.Open(files, 80, 60, {"0", "1", "2", "3", "4", "5"}));
+  const msg::StatisticsSettings st = AllStatistics(kNmDosePerWeight);
+  ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+  const auto values = MeanAndDensityOfEach(e, 6);
+  ASSERT_EQ(values.size(), 6u);
+  for (size_t f = 0; f < values.size(); ++f)
+    for (const auto& [value, unit] : {values[f].first, values[f].second}) {
+      EXPECT_NEAR(value, 5000, 0.005) << "frame " << f + 1;
+      EXPECT_EQ(unit, "") << "frame " << f + 1;
+    }
+}
+
 TEST(EngineMeasurement, DiscOfKnownGeometry) {
   // The disc has a radius of 12 pixels: 8.4 mm across a row, 6 mm down a column. Its rows
   // (0.5 mm) are drawn 0.5 / 0.7 as tall as its columns are wide (0.7 mm), so at zoom 1 every

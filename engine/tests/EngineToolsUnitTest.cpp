@@ -226,7 +226,10 @@ TEST(Measurements, ValueScaleOnlyForActivityConcentrations) {
       {"CT", "", 4, 1, ""},
       {"MR", "", 4, 1, ""},
       {"PT", "BQML", 4, 4, notDecayed},
-      {"NM", "", 4, 4, notDecayed},
+      {"PT", "", 4, 4, notDecayed},
+      {"NM", "BQML", 4, 4, notDecayed},
+      {"NM", "", 4, 1, ""},  // counts: Units is a PET attribute
+      {"NM", "CNTS", 4, 1, "CNTS"},
       {"PT", "CNTS", 4, 1, "CNTS"},
       {"PT", "GML", 4, 1, "GML"},
       {"PT", "PROPCNTS", 4, 1, "PROPCNTS"},

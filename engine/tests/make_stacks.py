@@ -4,7 +4,7 @@ ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a
 rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
 (overlay planes, one kept in the samples' high bits), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
 dcmcrle), bigendian, real (files pydicom ships), lens (even regions for the magnifier), pet
-(PET images for the statistics). With --bench: 300 CT slices of 512x512.
+and nm (PET images and NM dynamics for the statistics). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
 import shutil
@@ -198,6 +198,63 @@ def write_pet(folder):
     write("cnts", "START", "103000", units="CNTS")
     write("gml", "START", "103000", units="GML")
     write("nohalflife", "START", "103000", half_life="")
+
+
+def write_nm(folder):
+    """NM dynamic files of six 10-minute frames of 5,000 a pixel on 80 x 60 pixels, acquired
+    from 09:30 on 2024-03-05: 70 kg and 740 MBq injected at 09:00. counts: Tc-99m (half-life
+    21624 s) without Units or Decay Correction, as NM files are. In Bq/ml (Units BQML) not decay
+    corrected (NONE): tc_phases (Tc-99m, a Phase Information Sequence of two phases of three
+    frames), f18_frametimes (F-18, half-life 6586.2 s, Frame Time Vector), f18_untimed (F-18,
+    Image Type DYNAMIC and nothing of its frames' times)."""
+    os.makedirs(folder, exist_ok=True)
+    NM = "1.2.840.10008.5.1.4.1.1.20"
+
+    def write(name, half_life, units=None, decay=None):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, NM, 60, 80)
+        ds.Modality = "NM"
+        ds.ImageType = ["ORIGINAL", "PRIMARY", "DYNAMIC", "EMISSION"]
+        if units:
+            ds.Units = units
+        if decay:
+            ds.DecayCorrection = decay
+        ds.PatientWeight = "70"
+        ds.SeriesDate, ds.SeriesTime = "20240305", "093000"
+        ds.AcquisitionDate, ds.AcquisitionTime = "20240305", "093000"
+        item = Dataset()
+        item.RadiopharmaceuticalStartDateTime = "20240305090000"
+        item.RadionuclideTotalDose = "740000000"
+        item.RadionuclideHalfLife = half_life
+        ds.RadiopharmaceuticalInformationSequence = [item]
+        ds.PixelSpacing = [2.0, 2.0]
+        ds.NumberOfFrames = 6
+        grey(ds, np.full((6, 60, 80), 5000), 16, False)
+        ds.BitsStored, ds.HighBit = 16, 15  # 5,000 needs more than the 12 bits grey() gives
+        return p, ds
+
+    p, ds = write("counts", "21624")
+    ds.save_as(p, write_like_original=False)
+
+    p, ds = write("tc_phases", "21624", "BQML", "NONE")
+    phases = []
+    for _ in range(2):
+        phase = Dataset()
+        phase.PhaseDelay = 0
+        phase.ActualFrameDuration = 600000
+        phase.PauseBetweenFrames = 0
+        phase.NumberOfFramesInPhase = 3
+        phases.append(phase)
+    ds.PhaseInformationSequence = phases
+    ds.PhaseVector = [1, 1, 1, 2, 2, 2]
+    ds.save_as(p, write_like_original=False)
+
+    p, ds = write("f18_frametimes", "6586.2", "BQML", "NONE")
+    ds.FrameTimeVector = [0, 600000, 600000, 600000, 600000, 600000]
+    ds.save_as(p, write_like_original=False)
+
+    p, ds = write("f18_untimed", "6586.2", "BQML", "NONE")
+    ds.save_as(p, write_like_original=False)
 
 
 def write_sagittal(folder):
@@ -693,6 +750,7 @@ def main(out):
     write_sagittal(os.path.join(out, "sag"))
     write_even(os.path.join(out, "lens"))
     write_pet(os.path.join(out, "pet"))
+    write_nm(os.path.join(out, "nm"))
     write_overlay_image(os.path.join(out, "ovl"))
     write_overlay_bits(os.path.join(out, "ovl"))
     write_overlay_frames(os.path.join(out, "ovlframes"))
