@@ -325,6 +325,8 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.Modality = UnpaddedTextOf(set, tag::Modality);
   h.Units = UnpaddedTextOf(set, tag::Units);
   h.Dose = ReadDoseTiming(set, FirstItem(set, tag::RadiopharmaceuticalInformationSequence));
+  if (h.Frames > 1 && h.Frames <= kMaxFrames)
+    h.FrameStarts = std::make_shared<const std::vector<std::optional<double>>>(FrameStartsOf(set, h.Frames));
   h.SopInstanceUid = UnpaddedTextOf(set, tag::SOPInstanceUID);
   h.SopClassUid = UnpaddedTextOf(set, tag::SOPClassUID);
   h.FrameOfReferenceUid = UnpaddedTextOf(set, tag::FrameOfReferenceUID);
@@ -411,6 +413,7 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
   if (std::isfinite(aspect) && aspect >= 1 / kMaxAspect && aspect <= kMaxAspect) h.Aspect = aspect;
   if (RealOf(UnpaddedTextOf(measures.With(tag::SliceThickness), tag::SliceThickness), d)) h.SliceThickness = d;
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
+  if (h.FrameStarts) h.Dose = FrameDoseTiming(h.Dose, *h.FrameStarts, h.Frame);
 }
 
 // The header of one frame of a file read for it alone.

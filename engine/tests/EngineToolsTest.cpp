@@ -385,6 +385,49 @@ TEST(EngineNmStatistics, CountsWithoutUnitsReadAsStored) {
     }
 }
 
+// Each frame of a dynamic in Bq/ml not decay corrected decays at its own start: the file's
+// acquisition (09:30) plus the durations of the frames before it, by the Phase Information
+// Sequence (two phases of three frames) or by Frame Time Vector. A file that gives no frame's
+// time decays its first frame at the file's time and says the others are not decay corrected.
+// By hand, 5000 * 70000 / (740e6 * 2^(-t / half-life)), t = 30, 40 ... 80 minutes:
+//   python3 -c "for h in (21624, 6586.2): print([5000*70000/740e6 * 2**(m*60/h) for m in range(30, 90, 10)])"
+//   Tc-99m 0.50107 0.51080 0.52071 0.53083 0.54113 0.55164
+//   F-18   0.57162 0.60888 0.64857 0.69084 0.73587 0.78384; the dose as given 0.47297
+// (each file's first frame's value on all six frames before).
+TEST(EngineNmStatistics, EachFrameNotDecayCorrectedTakesItsOwnStart) {
+  const std::string decayed = " SUVbw", notDecayed = " SUVbw (not decay corrected)";
+  struct Case {
+    const char* File;
+    double Suv[6];
+    std::string Unit[6];
+  };
+  const Case cases[] = {
+      {"tc_phases",
+       {0.50107, 0.51080, 0.52071, 0.53083, 0.54113, 0.55164},
+       {decayed, decayed, decayed, decayed, decayed, decayed}},
+      {"f18_frametimes",
+       {0.57162, 0.60888, 0.64857, 0.69084, 0.73587, 0.78384},
+       {decayed, decayed, decayed, decayed, decayed, decayed}},
+      {"f18_untimed",
+       {0.57162, 0.47297, 0.47297, 0.47297, 0.47297, 0.47297},
+       {decayed, notDecayed, notDecayed, notDecayed, notDecayed, notDecayed}},
+  };
+  for (const Case& c : cases) {
+    EngineHarness e;
+    const std::vector<std::string> files(6, Nm(c.File));
+    ASSERT_TRUE(e.Open(files, 80, 60, {"0", "1", "2", "3", "4", "5"})) << c.File;
+    const msg::StatisticsSettings st = AllStatistics(kNmDosePerWeight);
+    ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+    const auto values = MeanAndDensityOfEach(e, 6);
+    ASSERT_EQ(values.size(), 6u) << c.File;
+    for (size_t f = 0; f < values.size(); ++f)
+      for (const auto& [value, unit] : {values[f].first, values[f].second}) {
+        EXPECT_NEAR(value, c.Suv[f], 0.0051) << c.File << " frame " << f + 1;  // shown to 2 decimals
+        EXPECT_EQ(unit, c.Unit[f]) << c.File << " frame " << f + 1;
+      }
+  }
+}
+
 TEST(EngineMeasurement, DiscOfKnownGeometry) {
   // The disc has a radius of 12 pixels: 8.4 mm across a row, 6 mm down a column. Its rows
   // (0.5 mm) are drawn 0.5 / 0.7 as tall as its columns are wide (0.7 mm), so at zoom 1 every
