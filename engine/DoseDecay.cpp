@@ -92,12 +92,15 @@ std::optional<ClockMoment> MomentOfDateTime(const std::string& text) {
 DoseTiming ReadDoseTiming(TanDDESet<iDDE>& set, TanDDESet<iDDE>* item) {
   DoseTiming t;
   t.Correction = UnpaddedTextOf(set, tag::DecayCorrection);
-  // The series' start for START, the image's own acquisition for NONE, each falling back on
-  // the other; ADMIN needs neither.
+  // The series' start for START, the image's own acquisition for NONE (else the series'
+  // start); ADMIN needs neither. Values decay corrected to the series' start have no other
+  // moment: each image of a series without Series Time decayed to its own acquisition read
+  // 1.38, 1.47 and 1.57 SUVbw for one uptake (a plainly wrong result), so they are not decay
+  // corrected, and said so.
   const auto series = MomentOf(UnpaddedTextOf(set, tag::SeriesDate), UnpaddedTextOf(set, tag::SeriesTime));
   const auto acquisition =
       MomentOf(UnpaddedTextOf(set, tag::AcquisitionDate), UnpaddedTextOf(set, tag::AcquisitionTime));
-  if (t.Correction == "START") t.Reference = series ? series : acquisition;
+  if (t.Correction == "START") t.Reference = series;
   if (t.Correction == "NONE") t.Reference = acquisition ? acquisition : series;
   if (item != nullptr) {
     t.HalfLife = NumberOf(UnpaddedTextOf(*item, tag::RadionuclideHalfLife));

@@ -347,6 +347,25 @@ TEST(EnginePetStatistics, OnlyBqmlBecomesSuvOtherUnitsReadAsStored) {
   }
 }
 
+// Values decay corrected to the series' start (START) of a series that gives no Series Date
+// and Time have no moment to decay the dose to: each image is not decay corrected, and says
+// so, rather than decayed to its own acquisition (1.38168, 1.47174, 1.56767 for one uptake).
+// By hand: 5000 * 70000 / 370e6 = 0.94595 on each.
+TEST(EnginePetStatistics, StartWithoutSeriesTimeIsNotDecayCorrected) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Pet("noseries60"), Pet("noseries70"), Pet("noseries80")}, 80, 60));
+  const msg::StatisticsSettings st = AllStatistics(kDosePerWeight);
+  ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, i));
+    ASSERT_TRUE(DrawMeasurement(e, 2, {{10, 10}, {40, 40}}));
+    const std::string region = LabelOfSelected(e);
+    const auto [value, unit] = ValueAndUnit(region, "MEAN");
+    EXPECT_NEAR(value, 0.94595, 0.94595 * 0.005) << "image " << i << ": " << region;
+    EXPECT_EQ(unit, " SUVbw (not decay corrected)") << region;
+  }
+}
+
 // ---- NM dynamics (make_stacks.py's "nm" files: six 10-minute frames of 5,000 a pixel from
 // 09:30, 70 kg and 740 MBq injected at 09:00), each file's six frames opened as six images
 

@@ -170,16 +170,19 @@ def write_pet(folder):
     70 kg and 370 MBq of F-18 (half-life 6586.2 s) injected at 09:00 on 2024-03-05, Units BQML.
     none60, none70, none80: a series not decay corrected (NONE) starting at 10:00 whose images
     were acquired 60, 70 and 80 minutes after the injection; start, cnts, gml: Decay Correction
-    START, series at 10:00, in BQML, CNTS and GML; nohalflife: BQML without the half-life."""
+    START, series at 10:00, in BQML, CNTS and GML; nohalflife: BQML without the half-life;
+    noseries60, noseries70, noseries80: START without Series Date and Time, acquired 60, 70 and
+    80 minutes after the injection."""
     os.makedirs(folder, exist_ok=True)
     PET = "1.2.840.10008.5.1.4.1.1.128"
 
-    def write(name, decay, acquisition, units="BQML", half_life="6586.2"):
+    def write(name, decay, acquisition, units="BQML", half_life="6586.2", series=True):
         p = os.path.join(folder, name + ".dcm")
         ds = base(p, PET, 60, 80)
         ds.Modality, ds.Units, ds.DecayCorrection = "PT", units, decay
         ds.PatientWeight = "70"
-        ds.SeriesDate, ds.SeriesTime = "20240305", "100000"
+        if series:
+            ds.SeriesDate, ds.SeriesTime = "20240305", "100000"
         ds.AcquisitionDate, ds.AcquisitionTime = "20240305", acquisition
         item = Dataset()
         item.RadiopharmaceuticalStartDateTime = "20240305090000"
@@ -198,6 +201,8 @@ def write_pet(folder):
     write("cnts", "START", "103000", units="CNTS")
     write("gml", "START", "103000", units="GML")
     write("nohalflife", "START", "103000", half_life="")
+    for minutes in (60, 70, 80):
+        write("noseries%d" % minutes, "START", "10%d000" % ((minutes - 60) // 10), series=False)
 
 
 def write_nm(folder):
