@@ -562,6 +562,29 @@ TEST(PresentationStateParts, OverlayPlanesLieAtTheirOrigin) {
   EXPECT_FALSE(plane.Covers(9, 6)) << "below the plane";
 }
 
+// Texts of a data set decoded by its Specific Character Set, every value of it, as the DICOM
+// library decodes them for the main window.
+TEST(TextDrawing, DataSetTextsDecodeByEveryCharacterSet) {
+  using Kind = ORN_string_utils::TanDicomAnsiToUnicode::TTextKind;
+  struct Case {
+    const char* CharacterSet;
+    std::string Bytes;
+    Kind TextKind;
+    std::string Utf8;
+  };
+  const Case cases[] = {
+      {"\\ISO 2022 IR 87", "\x1b$B;3EDIB1!\x1b(B", Kind::Text, "\u5C71\u7530\u75C5\u9662"},  // 山田病院
+      {"\\ISO 2022 IR 87", "\x1b$B$d$^$@\x1b(B^\x1b$B$?$m$&\x1b(B", Kind::PersonName,
+       "\u3084\u307E\u3060^\u305F\u308D\u3046"},  // やまだ^たろう: "^" inside ま is no delimiter
+      {"\\ISO 2022 IR 87", "Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B", Kind::PersonName,
+       "Yamada^Tarou=\u5C71\u7530^\u592A\u90CE"},
+      {"ISO_IR 100", "Gr\xfcn", Kind::Text, "Gr\u00FCn"},
+      {"ISO_IR 192", "\xe9\xa0\xad\xe9\x83\xa8", Kind::Text, "\u982D\u90E8"},
+      {"ISO_IR 144", "\xbf\xe3\xe8\xda\xd8\xdd", Kind::Text, "\u041F\u0443\u0448\u043A\u0438\u043D"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DicomTextAsUtf8(c.CharacterSet, c.Bytes, c.TextKind), c.Utf8) << c.CharacterSet;
+}
+
 TEST(TextDrawing, PlatformFontDrawsEveryCharacterAndKeepsLogicalOrder) {
   // Right-to-left text and text beyond ASCII come through the line splitting unchanged.
   const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD ab";

@@ -4,7 +4,7 @@ ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a
 rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
 (overlay planes, one kept in the samples' high bits), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
 dcmcrle), bigendian, real (files pydicom ships), lens (even regions for the magnifier), pet
-and nm (PET images and NM dynamics for the statistics). With --bench: 300 CT slices of 512x512.
+and nm (PET images and NM dynamics for the statistics), japanese (texts in ISO 2022 IR 87). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
 import shutil
@@ -260,6 +260,25 @@ def write_nm(folder):
 
     p, ds = write("f18_untimed", "6586.2", "BQML", "NONE")
     ds.save_as(p, write_like_original=False)
+
+
+def write_japanese(folder):
+    """One picture with Japanese texts twice: jis.dcm in ISO 2022 IR 87 (Specific Character Set
+    "\\ISO 2022 IR 87", the kanji and kana between escape sequences; the JIS bytes of the kana
+    hold "^" and "$"), utf8.dcm in ISO_IR 192. Patient Name "やまだ^たろう", Institution Name
+    "山田病院", Study Description "頭部"."""
+    os.makedirs(folder, exist_ok=True)
+    texts = {0x00100010: ("PN", "やまだ^たろう"), 0x00080080: ("LO", "山田病院"), 0x00081030: ("LO", "頭部")}
+    for name, charset, codec in (("jis", ["", "ISO 2022 IR 87"], "iso2022_jp"), ("utf8", "ISO_IR 192", "utf-8")):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, SC, 64, 64)
+        ds.Modality = "OT"
+        ds.SpecificCharacterSet = charset
+        for tag, (vr, text) in texts.items():
+            ds.add_new(tag, vr, text.encode(codec))  # the bytes as written, not encoded again
+        y, x = np.mgrid[0:64, 0:64]
+        grey(ds, (x * 3 + y) % 256, 8, False)
+        ds.save_as(p, write_like_original=False)
 
 
 def write_sagittal(folder):
@@ -756,6 +775,7 @@ def main(out):
     write_even(os.path.join(out, "lens"))
     write_pet(os.path.join(out, "pet"))
     write_nm(os.path.join(out, "nm"))
+    write_japanese(os.path.join(out, "japanese"))
     write_overlay_image(os.path.join(out, "ovl"))
     write_overlay_bits(os.path.join(out, "ovl"))
     write_overlay_frames(os.path.join(out, "ovlframes"))
