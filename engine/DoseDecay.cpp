@@ -6,6 +6,8 @@
 
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "platform/core/CivilDays.h"
@@ -90,18 +92,158 @@ std::optional<ClockMoment> MomentOfDateTime(const std::string& text) {
 DoseTiming ReadDoseTiming(TanDDESet<iDDE>& set, TanDDESet<iDDE>* item) {
   DoseTiming t;
   t.Correction = UnpaddedTextOf(set, tag::DecayCorrection);
-  // The series' start for START, the image's own acquisition for NONE, each falling back on
-  // the other; ADMIN needs neither.
+  // The series' start for START, the image's own acquisition for NONE (else the series'
+  // start); ADMIN needs neither. Values decay corrected to the series' start have no other
+  // moment: each image of a series without Series Time decayed to its own acquisition read
+  // 1.38, 1.47 and 1.57 SUVbw for one uptake (a plainly wrong result), so they are not decay
+  // corrected, and said so.
   const auto series = MomentOf(UnpaddedTextOf(set, tag::SeriesDate), UnpaddedTextOf(set, tag::SeriesTime));
   const auto acquisition =
       MomentOf(UnpaddedTextOf(set, tag::AcquisitionDate), UnpaddedTextOf(set, tag::AcquisitionTime));
-  if (t.Correction == "START") t.Reference = series ? series : acquisition;
+  if (t.Correction == "START") t.Reference = series;
   if (t.Correction == "NONE") t.Reference = acquisition ? acquisition : series;
   if (item != nullptr) {
     t.HalfLife = NumberOf(UnpaddedTextOf(*item, tag::RadionuclideHalfLife));
     t.Injection = MomentOfDateTime(UnpaddedTextOf(*item, tag::RadiopharmaceuticalStartDateTime));
     if (!t.Injection) t.Injection = MomentOf("", UnpaddedTextOf(*item, tag::RadiopharmaceuticalStartTime));
   }
+  return t;
+}
+
+namespace {
+
+// The number of an IS or DS text, none when it is not one.
+std::optional<double> WholeOf(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  try {
+    const double v = double(ORN_utility::TanStr2Float(text).ToFloat());
+    if (std::isfinite(v)) return v;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::vector<TanDDESet<iDDE>*> ItemsOf(TanDDESet<iDDE>& set, uint32_t tag) {
+  std::vector<TanDDESet<iDDE>*> out;
+  iDDE* sequence = set.Find(tag);
+  auto* items = sequence != nullptr ? sequence->ValueAs<ORN_dicom::TanDDESequenceValue>() : nullptr;
+  if (items == nullptr) return out;
+  const ORN_dicom::TanItems view(*items);
+  try {
+    for (uint32_t i = 0; i < view.Count(); ++i)
+      if (auto* item = view.Item(i)) out.push_back(item);
+  } catch (const std::exception&) {
+  }
+  return out;
+}
+
+// The third value of Image Type.
+std::string ImageKindOf(TanDDESet<iDDE>& set) {
+  const std::string text = UnpaddedTextOf(set, tag::ImageType);
+  size_t start = 0;
+  for (int i = 0; i < 2; ++i) {
+    start = text.find('\\', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  return ORN_dicom::UnpaddedText(text.substr(start, text.find('\\', start) - start));
+}
+
+// Frame starts in ms by the phases of a Phase Information Sequence (`items`), the frames in
+// phase order or by Phase Vector (1-based phase of each frame) when it gives every frame's.
+void PlaceByPhases(TanDDESet<iDDE>& set, const std::vector<TanDDESet<iDDE>*>& items,
+                   std::vector<std::optional<double>>& starts) {
+  struct Phase {
+    std::optional<double> Start;  // ms after the acquisition's start
+    double Step = 0;              // from one frame's start to the next
+    uint32_t Frames = 0;
+  };
+  std::vector<Phase> phases;
+  std::optional<double> end = 0.0;  // of the phase before
+  for (TanDDESet<iDDE>* item : items) {
+    Phase p;
+    uint16_t count = 0;
+    if (iDDE* e = item->Find(tag::NumberOfFramesInPhase); e != nullptr && e->GetUShortAt(count, 0)) p.Frames = count;
+    const auto delay = WholeOf(UnpaddedTextOf(*item, tag::PhaseDelay));
+    const auto duration = WholeOf(UnpaddedTextOf(*item, tag::ActualFrameDuration));
+    const double pause = WholeOf(UnpaddedTextOf(*item, tag::PauseBetweenFrames)).value_or(0);
+    if (end && duration && *duration >= 0 && pause >= 0 && delay.value_or(0) >= 0) {
+      p.Start = *end + delay.value_or(0);
+      p.Step = *duration + pause;
+      end = *p.Start + p.Frames * *duration + (p.Frames > 0 ? (p.Frames - 1) * pause : 0);
+    } else {
+      end.reset();  // this phase's frames, and those of every later phase, are not placed
+    }
+    phases.push_back(p);
+  }
+  const size_t frames = starts.size();
+  std::vector<uint16_t> vector;
+  if (iDDE* e = set.Find(tag::PhaseVector))
+    for (uint16_t v = 0; vector.size() < frames && e->GetUShortAt(v, uint32_t(vector.size()));) vector.push_back(v);
+  std::vector<uint32_t> taken(phases.size(), 0);  // frames of each phase placed so far
+  size_t phase = 0;                               // in phase order: the phase of the next frame
+  for (size_t f = 0; f < frames; ++f) {
+    size_t at = phase;
+    if (vector.size() == frames) {
+      at = vector[f] >= 1 ? size_t(vector[f] - 1) : phases.size();
+    } else {
+      while (phase < phases.size() && taken[phase] >= phases[phase].Frames) ++phase;
+      at = phase;
+    }
+    if (at >= phases.size() || taken[at] >= phases[at].Frames) continue;
+    if (phases[at].Start) starts[f] = *phases[at].Start + taken[at] * phases[at].Step;
+    ++taken[at];
+  }
+}
+
+}  // namespace
+
+std::vector<std::optional<double>> FrameStartsOf(TanDDESet<iDDE>& set, int32_t frames) {
+  if (frames <= 1) return {};
+  const std::vector<TanDDESet<iDDE>*> phases = ItemsOf(set, tag::PhaseInformationSequence);
+  const std::string frameTime = UnpaddedTextOf(set, tag::FrameTime);
+  iDDE* frameTimeVector = set.Find(tag::FrameTimeVector);
+  if (phases.empty() && ImageKindOf(set) != "DYNAMIC" && frameTime.empty() && frameTimeVector == nullptr) return {};
+  std::vector<std::optional<double>> ms(static_cast<size_t>(frames));
+  PlaceByPhases(set, phases, ms);
+  // Frame Time Vector: each frame's step from the one before, the first 0.
+  std::vector<double> steps;
+  if (frameTimeVector != nullptr) {
+    const std::string text = frameTimeVector->GetString();
+    size_t start = 0;
+    while (steps.size() < size_t(frames)) {
+      const size_t cut = text.find('\\', start);
+      const auto step = WholeOf(ORN_dicom::UnpaddedText(text.substr(start, cut - start)));
+      if (!step || *step < 0) break;
+      steps.push_back(*step);
+      if (cut == std::string::npos) break;
+      start = cut + 1;
+    }
+  }
+  const std::optional<double> each = WholeOf(frameTime);
+  double sum = 0;
+  for (size_t f = 0; f < ms.size(); ++f) {
+    if (f < steps.size()) sum += steps[f];
+    if (ms[f]) continue;
+    if (steps.size() == ms.size()) ms[f] = sum;
+    else if (each && *each > 0) ms[f] = double(f) * *each;
+    else if (f == 0 && phases.empty()) ms[f] = 0.0;
+  }
+  std::vector<std::optional<double>> seconds(ms.size());
+  for (size_t f = 0; f < ms.size(); ++f)
+    if (ms[f]) seconds[f] = *ms[f] / 1000;
+  return seconds;
+}
+
+DoseTiming FrameDoseTiming(const DoseTiming& file, const std::vector<std::optional<double>>& starts, int32_t frame) {
+  if (starts.empty() || file.Correction != "NONE" || !file.Reference) return file;
+  DoseTiming t = file;
+  // Each frame of a dynamic series decays at its own start: with the file's one time, frame 6
+  // of six 10-minute F-18 frames read 27 % low (a plainly wrong result).
+  if (frame >= 0 && size_t(frame) < starts.size() && starts[size_t(frame)])
+    t.Reference->Second += *starts[size_t(frame)];
+  else
+    t.Reference.reset();
   return t;
 }
 

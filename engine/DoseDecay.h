@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dicom/elements/dataset/TanDDESet.h"
 
@@ -35,6 +36,22 @@ struct DoseTiming {
 // Reads the timing from an image's data set and the first item of its Radiopharmaceutical
 // Information Sequence (null when there is none).
 DoseTiming ReadDoseTiming(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, ORN_dicom::TanDDESet<ORN_dicom::iDDE>* item);
+
+// When each of the `frames` frames of a file began, in seconds after its acquisition time, for
+// a file whose frames were acquired one after another (a dynamic acquisition: a Phase
+// Information Sequence, Image Type DYNAMIC, or the frame times of the Cine module). A phase
+// begins its Phase Delay after the end of the one before (the first after the acquisition's
+// start), and its frames follow one another by Actual Frame Duration and Pause Between Frames;
+// frames the phases do not place take Frame Time Vector (each frame's step from the one
+// before), else Frame Time. None for a frame the file does not place; the first frame of a file
+// that places none begins at the file's time. Empty when the frames share the file's time.
+std::vector<std::optional<double>> FrameStartsOf(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, int32_t frames);
+
+// The timing of one frame of a file: the file's own when `starts` is empty (FrameStartsOf) or
+// the values are decay corrected to another moment; for values not decay corrected (NONE) the
+// file's acquisition moved to the frame's start, and no reference (not decay corrected) where
+// that start is not known.
+DoseTiming FrameDoseTiming(const DoseTiming& file, const std::vector<std::optional<double>>& starts, int32_t frame);
 
 // Whether the dose is decayed to the values' moment, and why not when it is not.
 enum class DecayNote {

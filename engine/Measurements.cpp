@@ -149,9 +149,10 @@ ValueScale ValueScaleOf(const ImageHeader& h, const StatisticsOptions& options) 
   const double factor = options.Factor;
   // Counts (CNTS), values already standardized (GML) and the other units were divided by dose
   // per weight and called SUVbw (5,000 counts read "1.38 SUVbw": a plainly wrong result). Only
-  // an activity concentration becomes an uptake value; an image without Units (NM) keeps the
-  // division its factor asks for.
-  const bool concentration = h.Units.empty() || h.Units == "BQML";
+  // an activity concentration becomes an uptake value. Units is a PET attribute: a PT image
+  // without it holds Bq/ml, an NM image without it holds counts (5,000 counts a pixel read
+  // "0.47 SUVbw (not decay corrected)").
+  const bool concentration = h.Units == "BQML" || (h.Units.empty() && h.Modality == "PT");
   if (!uptake || !concentration || !(factor > 0) || !std::isfinite(factor) || factor == 1.0) return {1.0, h.Units};
   // The factor is the dose as injected per weight, made once for the stack. SUVbw takes the
   // dose left at the moment the values refer to: as injected, a series an hour after an F-18

@@ -99,7 +99,8 @@ struct ValueScale {
   double Divisor = 1;
   std::string Unit;
 };
-// Standardized uptake values (SUVbw) for PET and NM images in Bq/ml (Units BQML, or none given)
+// Standardized uptake values (SUVbw) for PET and NM images in Bq/ml (Units BQML; a PT image
+// without Units too, while an NM image without Units holds counts)
 // with a record factor (dose per body weight; 1 means the images gave none): the values over
 // the factor times the part of the dose left at the image's own moment (`DecayOf` of its
 // header), the unit saying when the dose is taken as given. Any other image: the values as

@@ -11,7 +11,6 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "engine/TextDrawing.h"
-#include "platform/text/CodePageConversion.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -86,22 +85,16 @@ std::vector<int32_t> LongsOf(TanDDESet<iDDE>& set, uint32_t tag) {
   return out;
 }
 
-// The code page of the state's texts by its Specific Character Set.
-uint32_t CodePageOf(TanDDESet<iDDE>& set) {
-  return CodePageOfCharacterSet(UnpaddedTextOf(set, tag::SpecificCharacterSet));
-}
-
-std::string Decoded(const std::string& bytes, uint32_t codePage) { return TextAsUtf8(bytes, codePage); }
 
 void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
-  const uint32_t codePage = CodePageOf(set);
+  const std::string characterSet = UnpaddedTextOf(set, tag::SpecificCharacterSet);
   for (auto* item : ItemsOf(set, tag::GraphicAnnotationSequence)) {
     PsAnnotation a;
     a.Images = ReferencedImages(*item);
     a.Layer = UnpaddedTextOf(*item, tag::GraphicLayer);
     for (auto* t : ItemsOf(*item, tag::TextObjectSequence)) {
       PsText text;
-      text.Text = Decoded(UnpaddedTextOf(*t, tag::UnformattedTextValue), codePage);
+      text.Text = DicomTextOf(*t, tag::UnformattedTextValue, characterSet);
       const std::vector<float> tl = FloatsOf(*t, tag::BoundingBoxTopLeftHandCorner),
                                br = FloatsOf(*t, tag::BoundingBoxBottomRightHandCorner),
                                anchor = FloatsOf(*t, tag::AnchorPoint);

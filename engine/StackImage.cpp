@@ -306,16 +306,17 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.Signed = UShortOf(set, tag::PixelRepresentation, 0) != 0;
   h.Planar = h.Samples > 1 ? UShortOf(set, tag::PlanarConfiguration, 0) : 0;
   h.Frames = IntOf(UnpaddedTextOf(set, tag::NumberOfFrames), 1);
-  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, tag::SpecificCharacterSet));
-  h.PatientName = TextAsUtf8(UnpaddedTextOf(set, tag::PatientName), codePage);
-  h.PatientId = TextAsUtf8(UnpaddedTextOf(set, tag::PatientID), codePage);
+  const std::string characterSet = UnpaddedTextOf(set, tag::SpecificCharacterSet);
+  const auto text = [&](uint32_t element) { return DicomTextOf(set, element, characterSet); };
+  h.PatientName = text(tag::PatientName);
+  h.PatientId = text(tag::PatientID);
   h.BirthDate = UnpaddedTextOf(set, tag::PatientBirthDate);
   h.Sex = UnpaddedTextOf(set, tag::PatientSex);
-  h.Institution = TextAsUtf8(UnpaddedTextOf(set, tag::InstitutionName), codePage);
+  h.Institution = text(tag::InstitutionName);
   h.StudyDate = UnpaddedTextOf(set, tag::StudyDate);
   h.StudyTime = UnpaddedTextOf(set, tag::StudyTime);
-  h.StudyDescription = TextAsUtf8(UnpaddedTextOf(set, tag::StudyDescription), codePage);
-  h.SeriesDescription = TextAsUtf8(UnpaddedTextOf(set, tag::SeriesDescription), codePage);
+  h.StudyDescription = text(tag::StudyDescription);
+  h.SeriesDescription = text(tag::SeriesDescription);
   h.SeriesNumber = UnpaddedTextOf(set, tag::SeriesNumber);
   h.SliceLocation = UnpaddedTextOf(set, tag::SliceLocation);
   h.Lossy = UnpaddedTextOf(set, tag::LossyImageCompression) == "01" || file.FKind == TransferSyntaxKind::LossyJpeg;
@@ -325,6 +326,8 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.Modality = UnpaddedTextOf(set, tag::Modality);
   h.Units = UnpaddedTextOf(set, tag::Units);
   h.Dose = ReadDoseTiming(set, FirstItem(set, tag::RadiopharmaceuticalInformationSequence));
+  if (h.Frames > 1 && h.Frames <= kMaxFrames)
+    h.FrameStarts = std::make_shared<const std::vector<std::optional<double>>>(FrameStartsOf(set, h.Frames));
   h.SopInstanceUid = UnpaddedTextOf(set, tag::SOPInstanceUID);
   h.SopClassUid = UnpaddedTextOf(set, tag::SOPClassUID);
   h.FrameOfReferenceUid = UnpaddedTextOf(set, tag::FrameOfReferenceUID);
@@ -366,7 +369,7 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
 // What the frame h.Frame takes from its functional groups (its own, else the shared ones),
 // else from the top level: rescale, window, VOI LUT, spacing and plane; and its overlay planes.
 void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroups& groups) {
-  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, tag::SpecificCharacterSet));
+  const std::string characterSet = UnpaddedTextOf(set, tag::SpecificCharacterSet);
   const FrameLevels transformation(groups, set, h.Frame, tag::PixelValueTransformationSequence);
   const FrameLevels voi(groups, set, h.Frame, tag::FrameVOILUTSequence);
   const FrameLevels measures(groups, set, h.Frame, tag::PixelMeasuresSequence);
@@ -381,8 +384,14 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
   const size_t n = std::min(h.WindowCentres.size(), h.WindowWidths.size());
   h.WindowCentres.resize(n);
   h.WindowWidths.resize(n);
-  for (const std::string& text : ValuesOf(windows, tag::WindowCenterWidthExplanation))
-    h.WindowExplanations.push_back(TextAsUtf8(text, codePage));
+  // Split once decoded: a byte of a kanji may be a backslash.
+  const std::string explanations = DicomTextOf(windows, tag::WindowCenterWidthExplanation, characterSet);
+  for (size_t start = 0; !explanations.empty();) {
+    const size_t cut = explanations.find('\\', start);
+    h.WindowExplanations.push_back(UnpaddedText(explanations.substr(start, cut - start)));
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
   h.WindowExplanations.resize(n);
   h.FrameWindows = n > 0 && &windows != &set;
   h.WindowFunction = ORN_image::VoiFunctionOf(UnpaddedTextOf(windows, tag::VOILUTFunction));
@@ -411,6 +420,7 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
   if (std::isfinite(aspect) && aspect >= 1 / kMaxAspect && aspect <= kMaxAspect) h.Aspect = aspect;
   if (RealOf(UnpaddedTextOf(measures.With(tag::SliceThickness), tag::SliceThickness), d)) h.SliceThickness = d;
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
+  if (h.FrameStarts) h.Dose = FrameDoseTiming(h.Dose, *h.FrameStarts, h.Frame);
 }
 
 // The header of one frame of a file read for it alone.

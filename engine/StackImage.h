@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,7 +72,10 @@ struct ImageHeader {
 
   std::string PatientName, Modality, SopInstanceUid, SopClassUid, FrameOfReferenceUid;
   std::string Units;  // Units of the values (PET: BQML, CNTS ...), empty when the file gives none
-  DoseTiming Dose;    // what the image says of the decay of its injected dose (PET, NM)
+  DoseTiming Dose;    // what the image says of the decay of its injected dose (PET, NM), for its frame
+  // When each frame of the file began after its acquisition (FrameStartsOf), shared by the
+  // frames of one file; null for a single frame.
+  std::shared_ptr<const std::vector<std::optional<double>>> FrameStarts;
   int32_t InstanceNumber = 0;
   // Texts of the information overlay, as UTF-8 by the file's Specific Character Set; dates
   // and times as the file gives them.

@@ -4,7 +4,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/text/CodePageConversion.h"
+#include "dicom/elements/dataset/UnpaddedText.h"
+#include "dicom/elements/header/VRCodes.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/windows/Application.h"
 
@@ -134,22 +135,30 @@ void DrawTextLine(uint32_t* pixels, int stride, int left, int top, int width, in
   }
 }
 
-uint32_t CodePageOfCharacterSet(const std::string& specificCharacterSet) {
-  const std::string first = specificCharacterSet.substr(0, specificCharacterSet.find('\\'));
-  static const std::pair<const char*, uint32_t> known[] = {
-      {"ISO_IR 192", 65001}, {"ISO_IR 100", 28591}, {"ISO_IR 101", 28592}, {"ISO_IR 109", 28593},
-      {"ISO_IR 110", 28594}, {"ISO_IR 144", 28595}, {"ISO_IR 127", 28596}, {"ISO_IR 126", 28597},
-      {"ISO_IR 138", 28598}, {"ISO_IR 148", 28599}, {"ISO_IR 166", 874}, {"GB18030", 936}, {"GBK", 936}};
-  for (const auto& [name, page] : known)
-    if (first == name) return page;
-  return 0;
+std::string DicomTextAsUtf8(const std::string& specificCharacterSet, const std::string& bytes,
+                            ORN_string_utils::TanDicomAnsiToUnicode::TTextKind kind) {
+  if (bytes.empty()) return {};
+  const ORN_string_utils::TanDicomAnsiToUnicode decoder;
+  const std::wstring wide = decoder.Decode(specificCharacterSet, bytes.data(), int64_t(bytes.size()), kind);
+  return decoder.EncodeUtf8(wide.data(), int64_t(wide.size()));
 }
 
-std::string TextAsUtf8(const std::string& bytes, uint32_t codePage) {
-  std::wstring wide;
-  std::string utf8;
-  if (!platform::MultiByteToWide(codePage, bytes, wide) || !platform::WideToMultiByte(65001, wide, utf8)) return bytes;
-  return utf8;
+std::string DicomTextOf(const ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, uint32_t tag,
+                        const std::string& specificCharacterSet) {
+  const ORN_dicom::iDDE* e = set.Find(tag);
+  const unsigned char* data = e != nullptr ? e->GetData() : nullptr;
+  if (data == nullptr) return {};
+  // The element's own bytes, not its trimmed text: the trimming takes the escape sequence that
+  // opens a value in ISO 2022 (ESC is below the space) and left the kanji read as ASCII.
+  uint32_t length = e->GetLength();
+  while (length > 0 && (data[length - 1] == ' ' || data[length - 1] == '\0')) --length;
+  const std::string bytes(reinterpret_cast<const char*>(data), length);
+  using Kind = ORN_string_utils::TanDicomAnsiToUnicode::TTextKind;
+  const uint16_t vr = e->VR();
+  const Kind kind = vr == ORN_dicom::vr::PN                                                     ? Kind::PersonName
+                    : vr == ORN_dicom::vr::LT || vr == ORN_dicom::vr::ST || vr == ORN_dicom::vr::UT ? Kind::LongText
+                                                                                                  : Kind::Text;
+  return ORN_dicom::UnpaddedText(DicomTextAsUtf8(specificCharacterSet, bytes, kind));
 }
 
 std::string Utf8Of(const std::u16string& text) {

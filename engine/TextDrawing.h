@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
+#include "dicom/elements/dataset/TanDDESet.h"
+#include "dicom/elements/element/iDDE.h"
+
 namespace ORN_engine {
 
 // Width in pixels of one line of UTF-8 text, and the height of a line.
@@ -19,12 +23,16 @@ int TextLineHeight();
 void DrawTextLine(uint32_t* pixels, int stride, int left, int top, int width, int height, int x, int y,
                   const std::string& utf8, uint32_t colour);
 
-// The code page of a Specific Character Set (its first value); 0, the ANSI code page, for
-// none or one not known.
-uint32_t CodePageOfCharacterSet(const std::string& specificCharacterSet);
-// 8-bit text of a data set in that code page as UTF-8 (the bytes as they are when they do not
-// convert).
-std::string TextAsUtf8(const std::string& bytes, uint32_t codePage);
+// The bytes of a text value of a data set as UTF-8, decoded by the data set's Specific
+// Character Set (every value of it, with the ISO 2022 escape sequences) by the DICOM library's
+// decoder, so that the picture shows a text as the main window does.
+std::string DicomTextAsUtf8(const std::string& specificCharacterSet, const std::string& bytes,
+                            ORN_string_utils::TanDicomAnsiToUnicode::TTextKind kind =
+                                ORN_string_utils::TanDicomAnsiToUnicode::TTextKind::Text);
+// The text of element `tag` of a data set as UTF-8 (DicomTextAsUtf8 of all its bytes, read as
+// its VR says: a person name, a long text or a text of values); empty when the set has none.
+std::string DicomTextOf(const ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, uint32_t tag,
+                        const std::string& specificCharacterSet);
 
 // UTF-8 of UTF-16 text (unpaired surrogates become U+FFFD) and back.
 std::string Utf8Of(const std::u16string& text);

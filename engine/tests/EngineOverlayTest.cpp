@@ -243,6 +243,22 @@ TEST(EngineOverlay, LongCornerTextsInANarrowWindowAreShortenedNotDrawnOverEachOt
   EXPECT_EQ(Check(e.Dump(), file, 0, 1), 0);
 }
 
+// Texts in ISO 2022 IR 87 (the kanji and kana between escape sequences) are decoded as the
+// main window decodes them: the overlay reads and draws them as it does the same texts in
+// UTF-8 (it drew the bytes: "$B$d$^$@(B, $B$?$m$&(B" and "$BF,It(B").
+TEST(EngineOverlay, JapaneseTextsInIso2022DrawAsInUtf8) {
+  DumpingEngine jis("japanese_jis"), utf8("japanese_utf8");
+  ASSERT_TRUE(jis.Open({Stacks() + "/japanese/jis.dcm"}, 300, 200));
+  ASSERT_TRUE(utf8.Open({Stacks() + "/japanese/utf8.dcm"}, 300, 200));
+  auto dump = jis.Read();
+  ASSERT_FALSE(dump["TL"].empty());
+  EXPECT_EQ(dump["TL"][0], "\u3084\u307E\u3060, \u305F\u308D\u3046");  // やまだ, たろう
+  EXPECT_EQ(dump["TR"], (std::vector<std::string>{"\u5C71\u7530\u75C5\u9662", "\u982D\u90E8"}))
+      << "山田病院, 頭部";
+  EXPECT_EQ(dump, utf8.Read());
+  EXPECT_EQ(jis.engine.Pixels(), utf8.engine.Pixels()) << "the picture of the ISO 2022 texts is that of UTF-8";
+}
+
 TEST(EngineOverlay, TextsOutlinedInTheCornersOnlyAndGoneWhenOff) {
   EngineHarness e;
   ASSERT_TRUE(e.Open({Stacks() + "/real/CT_small.dcm"}, 400, 400));

@@ -347,6 +347,106 @@ TEST(EnginePetStatistics, OnlyBqmlBecomesSuvOtherUnitsReadAsStored) {
   }
 }
 
+// Values decay corrected to the series' start (START) of a series that gives no Series Date
+// and Time have no moment to decay the dose to: each image is not decay corrected, and says
+// so, rather than decayed to its own acquisition (1.38168, 1.47174, 1.56767 for one uptake).
+// By hand: 5000 * 70000 / 370e6 = 0.94595 on each.
+TEST(EnginePetStatistics, StartWithoutSeriesTimeIsNotDecayCorrected) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Pet("noseries60"), Pet("noseries70"), Pet("noseries80")}, 80, 60));
+  const msg::StatisticsSettings st = AllStatistics(kDosePerWeight);
+  ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, i));
+    ASSERT_TRUE(DrawMeasurement(e, 2, {{10, 10}, {40, 40}}));
+    const std::string region = LabelOfSelected(e);
+    const auto [value, unit] = ValueAndUnit(region, "MEAN");
+    EXPECT_NEAR(value, 0.94595, 0.94595 * 0.005) << "image " << i << ": " << region;
+    EXPECT_EQ(unit, " SUVbw (not decay corrected)") << region;
+  }
+}
+
+// ---- NM dynamics (make_stacks.py's "nm" files: six 10-minute frames of 5,000 a pixel from
+// 09:30, 70 kg and 740 MBq injected at 09:00), each file's six frames opened as six images
+
+std::string Nm(const std::string& name) { return Stacks() + "/nm/" + name + ".dcm"; }
+constexpr double kNmDosePerWeight = 740e6 / 70000;
+
+// The mean of a rectangle and the density of a point on each image of the open stack, from
+// the first: value and unit.
+std::vector<std::pair<std::pair<double, std::string>, std::pair<double, std::string>>> MeanAndDensityOfEach(
+    EngineHarness& e, int images) {
+  std::vector<std::pair<std::pair<double, std::string>, std::pair<double, std::string>>> out;
+  for (int i = 0; i < images; ++i) {
+    if (!e.Request(msg::kGoToImage, 0, i) || !DrawMeasurement(e, 2, {{10, 10}, {40, 40}})) return out;
+    const auto mean = ValueAndUnit(LabelOfSelected(e), "MEAN");
+    if (!DrawMeasurement(e, 6, {{60, 30}})) return out;
+    out.emplace_back(mean, ValueAndUnit(LabelOfSelected(e), ""));
+  }
+  return out;
+}
+
+// An NM image without Units holds counts (Units is a PET attribute): its values read as
+// stored, with no unit, however the record's factor asks (it read 0.47 "SUVbw (not decay
+// corrected)", 5000 / (740e6 / 70000)).
+TEST(EngineNmStatistics, CountsWithoutUnitsReadAsStored) {
+  EngineHarness e;
+  const std::vector<std::string> files(6, Nm("counts"));
+  ASSERT_TRUE(e.Open(files, 80, 60, {"0", "1", "2", "3", "4", "5"}));
+  const msg::StatisticsSettings st = AllStatistics(kNmDosePerWeight);
+  ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+  const auto values = MeanAndDensityOfEach(e, 6);
+  ASSERT_EQ(values.size(), 6u);
+  for (size_t f = 0; f < values.size(); ++f)
+    for (const auto& [value, unit] : {values[f].first, values[f].second}) {
+      EXPECT_NEAR(value, 5000, 0.005) << "frame " << f + 1;
+      EXPECT_EQ(unit, "") << "frame " << f + 1;
+    }
+}
+
+// Each frame of a dynamic in Bq/ml not decay corrected decays at its own start: the file's
+// acquisition (09:30) plus the durations of the frames before it, by the Phase Information
+// Sequence (two phases of three frames) or by Frame Time Vector. A file that gives no frame's
+// time decays its first frame at the file's time and says the others are not decay corrected.
+// By hand, 5000 * 70000 / (740e6 * 2^(-t / half-life)), t = 30, 40 ... 80 minutes:
+//   python3 -c "for h in (21624, 6586.2): print([5000*70000/740e6 * 2**(m*60/h) for m in range(30, 90, 10)])"
+//   Tc-99m 0.50107 0.51080 0.52071 0.53083 0.54113 0.55164
+//   F-18   0.57162 0.60888 0.64857 0.69084 0.73587 0.78384; the dose as given 0.47297
+// (each file's first frame's value on all six frames before).
+TEST(EngineNmStatistics, EachFrameNotDecayCorrectedTakesItsOwnStart) {
+  const std::string decayed = " SUVbw", notDecayed = " SUVbw (not decay corrected)";
+  struct Case {
+    const char* File;
+    double Suv[6];
+    std::string Unit[6];
+  };
+  const Case cases[] = {
+      {"tc_phases",
+       {0.50107, 0.51080, 0.52071, 0.53083, 0.54113, 0.55164},
+       {decayed, decayed, decayed, decayed, decayed, decayed}},
+      {"f18_frametimes",
+       {0.57162, 0.60888, 0.64857, 0.69084, 0.73587, 0.78384},
+       {decayed, decayed, decayed, decayed, decayed, decayed}},
+      {"f18_untimed",
+       {0.57162, 0.47297, 0.47297, 0.47297, 0.47297, 0.47297},
+       {decayed, notDecayed, notDecayed, notDecayed, notDecayed, notDecayed}},
+  };
+  for (const Case& c : cases) {
+    EngineHarness e;
+    const std::vector<std::string> files(6, Nm(c.File));
+    ASSERT_TRUE(e.Open(files, 80, 60, {"0", "1", "2", "3", "4", "5"})) << c.File;
+    const msg::StatisticsSettings st = AllStatistics(kNmDosePerWeight);
+    ASSERT_TRUE(e.SendRecord(msg::kStatisticsSettings, &st, sizeof st));
+    const auto values = MeanAndDensityOfEach(e, 6);
+    ASSERT_EQ(values.size(), 6u) << c.File;
+    for (size_t f = 0; f < values.size(); ++f)
+      for (const auto& [value, unit] : {values[f].first, values[f].second}) {
+        EXPECT_NEAR(value, c.Suv[f], 0.0051) << c.File << " frame " << f + 1;  // shown to 2 decimals
+        EXPECT_EQ(unit, c.Unit[f]) << c.File << " frame " << f + 1;
+      }
+  }
+}
+
 TEST(EngineMeasurement, DiscOfKnownGeometry) {
   // The disc has a radius of 12 pixels: 8.4 mm across a row, 6 mm down a column. Its rows
   // (0.5 mm) are drawn 0.5 / 0.7 as tall as its columns are wide (0.7 mm), so at zoom 1 every

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <random>
 
 #include "engine/Canvas.h"
 #include "engine/DoseDecay.h"
@@ -226,7 +229,10 @@ TEST(Measurements, ValueScaleOnlyForActivityConcentrations) {
       {"CT", "", 4, 1, ""},
       {"MR", "", 4, 1, ""},
       {"PT", "BQML", 4, 4, notDecayed},
-      {"NM", "", 4, 4, notDecayed},
+      {"PT", "", 4, 4, notDecayed},
+      {"NM", "BQML", 4, 4, notDecayed},
+      {"NM", "", 4, 1, ""},  // counts: Units is a PET attribute
+      {"NM", "CNTS", 4, 1, "CNTS"},
       {"PT", "CNTS", 4, 1, "CNTS"},
       {"PT", "GML", 4, 1, "GML"},
       {"PT", "PROPCNTS", 4, 1, "PROPCNTS"},
@@ -302,6 +308,48 @@ TEST(DoseDecay, TheDoseIsDecayedOverAPlausibleTimeOnly) {
     EXPECT_NEAR(d.Fraction, c.Fraction, c.Fraction * 1e-9) << c.Name;
     EXPECT_EQ(d.Note, c.Note) << c.Name;
   }
+}
+
+// When each frame of an NM file not decay corrected began, as the frame's header takes it
+// for its decay: the file's acquisition (09:30) plus the minutes given here, none where the
+// file does not tell (make_frame_timing.py writes the files). Two phases, the first 1 min after
+// the start with frames of 5 min 0.5 min apart, the second 2 min after the first ends
+// (at 11.5) with frames of 10 min: 1, 6.5, 13.5, 23.5.
+TEST(DoseDecay, EachFrameOfADynamicBeginsWhenItsFileSays) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("vistrel_frame_timing_" + std::to_string(std::random_device{}()));
+  const std::string make = "/usr/bin/python3 " ENGINE_TEST_DIR "/make_frame_timing.py '" + folder.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  constexpr double kNone = -1;
+  struct Case {
+    const char* File;
+    double Minutes[4];
+  };
+  const Case cases[] = {
+      {"phases", {1, 6.5, 13.5, 23.5}},
+      {"phase_vector", {13.5, 1, 23.5, 6.5}},  // Phase Vector 2\1\2\1
+      {"no_duration", {0, 5, kNone, kNone}},   // the second phase gives no frame duration
+      {"frame_time", {0, 5, 10, 15}},
+      {"static", {0, 0, 0, 0}},                // frames at one time share the file's
+      {"untimed", {0, kNone, kNone, kNone}},   // a dynamic that gives no frame's time
+  };
+  for (const Case& c : cases)
+    for (int frame = 0; frame < 4; ++frame) {
+      const ImageHeader h = ReadImageHeader((folder / (std::string(c.File) + ".dcm")).string(), frame);
+      ASSERT_TRUE(h.Error.empty()) << c.File << ": " << h.Error;
+      const double minutes = c.Minutes[frame];
+      if (minutes == kNone) {
+        EXPECT_FALSE(h.Dose.Reference) << c.File << " frame " << frame;
+        EXPECT_EQ(DecayOf(h.Dose).Note, DecayNote::NotCorrected) << c.File << " frame " << frame;
+        continue;
+      }
+      ASSERT_TRUE(h.Dose.Reference) << c.File << " frame " << frame;
+      EXPECT_NEAR(h.Dose.Reference->Second, 9.5 * 3600 + minutes * 60, 1e-6) << c.File << " frame " << frame;
+      EXPECT_NEAR(DecayOf(h.Dose).Fraction, std::exp2(-(30 + minutes) * 60 / 6586.2), 1e-12)
+          << c.File << " frame " << frame;
+    }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
 }
 
 // A 5,000 Bq/ml patch on a PET image in BQML, 70 kg and 370 MBq of F-18 injected an hour
@@ -512,6 +560,29 @@ TEST(PresentationStateParts, OverlayPlanesLieAtTheirOrigin) {
   EXPECT_FALSE(plane.Covers(8, 4)) << "left of the plane";
   EXPECT_FALSE(plane.Covers(12, 5)) << "right of the plane";
   EXPECT_FALSE(plane.Covers(9, 6)) << "below the plane";
+}
+
+// Texts of a data set decoded by its Specific Character Set, every value of it, as the DICOM
+// library decodes them for the main window.
+TEST(TextDrawing, DataSetTextsDecodeByEveryCharacterSet) {
+  using Kind = ORN_string_utils::TanDicomAnsiToUnicode::TTextKind;
+  struct Case {
+    const char* CharacterSet;
+    std::string Bytes;
+    Kind TextKind;
+    std::string Utf8;
+  };
+  const Case cases[] = {
+      {"\\ISO 2022 IR 87", "\x1b$B;3EDIB1!\x1b(B", Kind::Text, "\u5C71\u7530\u75C5\u9662"},  // 山田病院
+      {"\\ISO 2022 IR 87", "\x1b$B$d$^$@\x1b(B^\x1b$B$?$m$&\x1b(B", Kind::PersonName,
+       "\u3084\u307E\u3060^\u305F\u308D\u3046"},  // やまだ^たろう: "^" inside ま is no delimiter
+      {"\\ISO 2022 IR 87", "Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B", Kind::PersonName,
+       "Yamada^Tarou=\u5C71\u7530^\u592A\u90CE"},
+      {"ISO_IR 100", "Gr\xfcn", Kind::Text, "Gr\u00FCn"},
+      {"ISO_IR 192", "\xe9\xa0\xad\xe9\x83\xa8", Kind::Text, "\u982D\u90E8"},
+      {"ISO_IR 144", "\xbf\xe3\xe8\xda\xd8\xdd", Kind::Text, "\u041F\u0443\u0448\u043A\u0438\u043D"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DicomTextAsUtf8(c.CharacterSet, c.Bytes, c.TextKind), c.Utf8) << c.CharacterSet;
 }
 
 TEST(TextDrawing, PlatformFontDrawsEveryCharacterAndKeepsLogicalOrder) {

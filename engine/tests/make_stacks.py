@@ -4,7 +4,7 @@ ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a
 rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
 (overlay planes, one kept in the samples' high bits), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
 dcmcrle), bigendian, real (files pydicom ships), lens (even regions for the magnifier), pet
-(PET images for the statistics). With --bench: 300 CT slices of 512x512.
+and nm (PET images and NM dynamics for the statistics), japanese (texts in ISO 2022 IR 87). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
 import shutil
@@ -170,16 +170,19 @@ def write_pet(folder):
     70 kg and 370 MBq of F-18 (half-life 6586.2 s) injected at 09:00 on 2024-03-05, Units BQML.
     none60, none70, none80: a series not decay corrected (NONE) starting at 10:00 whose images
     were acquired 60, 70 and 80 minutes after the injection; start, cnts, gml: Decay Correction
-    START, series at 10:00, in BQML, CNTS and GML; nohalflife: BQML without the half-life."""
+    START, series at 10:00, in BQML, CNTS and GML; nohalflife: BQML without the half-life;
+    noseries60, noseries70, noseries80: START without Series Date and Time, acquired 60, 70 and
+    80 minutes after the injection."""
     os.makedirs(folder, exist_ok=True)
     PET = "1.2.840.10008.5.1.4.1.1.128"
 
-    def write(name, decay, acquisition, units="BQML", half_life="6586.2"):
+    def write(name, decay, acquisition, units="BQML", half_life="6586.2", series=True):
         p = os.path.join(folder, name + ".dcm")
         ds = base(p, PET, 60, 80)
         ds.Modality, ds.Units, ds.DecayCorrection = "PT", units, decay
         ds.PatientWeight = "70"
-        ds.SeriesDate, ds.SeriesTime = "20240305", "100000"
+        if series:
+            ds.SeriesDate, ds.SeriesTime = "20240305", "100000"
         ds.AcquisitionDate, ds.AcquisitionTime = "20240305", acquisition
         item = Dataset()
         item.RadiopharmaceuticalStartDateTime = "20240305090000"
@@ -198,6 +201,84 @@ def write_pet(folder):
     write("cnts", "START", "103000", units="CNTS")
     write("gml", "START", "103000", units="GML")
     write("nohalflife", "START", "103000", half_life="")
+    for minutes in (60, 70, 80):
+        write("noseries%d" % minutes, "START", "10%d000" % ((minutes - 60) // 10), series=False)
+
+
+def write_nm(folder):
+    """NM dynamic files of six 10-minute frames of 5,000 a pixel on 80 x 60 pixels, acquired
+    from 09:30 on 2024-03-05: 70 kg and 740 MBq injected at 09:00. counts: Tc-99m (half-life
+    21624 s) without Units or Decay Correction, as NM files are. In Bq/ml (Units BQML) not decay
+    corrected (NONE): tc_phases (Tc-99m, a Phase Information Sequence of two phases of three
+    frames), f18_frametimes (F-18, half-life 6586.2 s, Frame Time Vector), f18_untimed (F-18,
+    Image Type DYNAMIC and nothing of its frames' times)."""
+    os.makedirs(folder, exist_ok=True)
+    NM = "1.2.840.10008.5.1.4.1.1.20"
+
+    def write(name, half_life, units=None, decay=None):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, NM, 60, 80)
+        ds.Modality = "NM"
+        ds.ImageType = ["ORIGINAL", "PRIMARY", "DYNAMIC", "EMISSION"]
+        if units:
+            ds.Units = units
+        if decay:
+            ds.DecayCorrection = decay
+        ds.PatientWeight = "70"
+        ds.SeriesDate, ds.SeriesTime = "20240305", "093000"
+        ds.AcquisitionDate, ds.AcquisitionTime = "20240305", "093000"
+        item = Dataset()
+        item.RadiopharmaceuticalStartDateTime = "20240305090000"
+        item.RadionuclideTotalDose = "740000000"
+        item.RadionuclideHalfLife = half_life
+        ds.RadiopharmaceuticalInformationSequence = [item]
+        ds.PixelSpacing = [2.0, 2.0]
+        ds.NumberOfFrames = 6
+        grey(ds, np.full((6, 60, 80), 5000), 16, False)
+        ds.BitsStored, ds.HighBit = 16, 15  # 5,000 needs more than the 12 bits grey() gives
+        return p, ds
+
+    p, ds = write("counts", "21624")
+    ds.save_as(p, write_like_original=False)
+
+    p, ds = write("tc_phases", "21624", "BQML", "NONE")
+    phases = []
+    for _ in range(2):
+        phase = Dataset()
+        phase.PhaseDelay = 0
+        phase.ActualFrameDuration = 600000
+        phase.PauseBetweenFrames = 0
+        phase.NumberOfFramesInPhase = 3
+        phases.append(phase)
+    ds.PhaseInformationSequence = phases
+    ds.PhaseVector = [1, 1, 1, 2, 2, 2]
+    ds.save_as(p, write_like_original=False)
+
+    p, ds = write("f18_frametimes", "6586.2", "BQML", "NONE")
+    ds.FrameTimeVector = [0, 600000, 600000, 600000, 600000, 600000]
+    ds.save_as(p, write_like_original=False)
+
+    p, ds = write("f18_untimed", "6586.2", "BQML", "NONE")
+    ds.save_as(p, write_like_original=False)
+
+
+def write_japanese(folder):
+    """One picture with Japanese texts twice: jis.dcm in ISO 2022 IR 87 (Specific Character Set
+    "\\ISO 2022 IR 87", the kanji and kana between escape sequences; the JIS bytes of the kana
+    hold "^" and "$"), utf8.dcm in ISO_IR 192. Patient Name "やまだ^たろう", Institution Name
+    "山田病院", Study Description "頭部"."""
+    os.makedirs(folder, exist_ok=True)
+    texts = {0x00100010: ("PN", "やまだ^たろう"), 0x00080080: ("LO", "山田病院"), 0x00081030: ("LO", "頭部")}
+    for name, charset, codec in (("jis", ["", "ISO 2022 IR 87"], "iso2022_jp"), ("utf8", "ISO_IR 192", "utf-8")):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, SC, 64, 64)
+        ds.Modality = "OT"
+        ds.SpecificCharacterSet = charset
+        for tag, (vr, text) in texts.items():
+            ds.add_new(tag, vr, text.encode(codec))  # the bytes as written, not encoded again
+        y, x = np.mgrid[0:64, 0:64]
+        grey(ds, (x * 3 + y) % 256, 8, False)
+        ds.save_as(p, write_like_original=False)
 
 
 def write_sagittal(folder):
@@ -693,6 +774,8 @@ def main(out):
     write_sagittal(os.path.join(out, "sag"))
     write_even(os.path.join(out, "lens"))
     write_pet(os.path.join(out, "pet"))
+    write_nm(os.path.join(out, "nm"))
+    write_japanese(os.path.join(out, "japanese"))
     write_overlay_image(os.path.join(out, "ovl"))
     write_overlay_bits(os.path.join(out, "ovl"))
     write_overlay_frames(os.path.join(out, "ovlframes"))

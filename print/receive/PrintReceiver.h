@@ -23,7 +23,7 @@ using TLogLine = std::function<void(const std::string&)>;
 struct TReceiveOptions {
   bool Composer = false;  // pictures carry the image state and overlay texts; composer log
   uint32_t WaitLimitMs = 120000;  // the longest wait for one picture or marker
-  uint32_t PollMs = 5;            // the pause between two looks
+  uint32_t PollMs = 0;            // the pause between two looks: none, the messages run between them
 };
 
 // The render requests (first, last 1-based for the range). The count is written only when the

@@ -24,7 +24,7 @@ TWaitEnd WaitUntil(const std::function<bool()>& done, const TEngineWatch& engine
     if (!engine.Alive()) return done() ? TWaitEnd::Done : TWaitEnd::EngineGone;
     if (platform::TickCount() - start > limitMs) return TWaitEnd::TimedOut;
     platform::ProcessMessages();
-    platform::Sleep(pollMs);
+    if (pollMs > 0) platform::Sleep(pollMs);
   }
 }
 

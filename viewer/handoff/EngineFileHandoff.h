@@ -3,7 +3,8 @@
 // its name only once it is complete, and ends with one marker file, "success", "cancel" or
 // "error". The program takes the files in order, asks the engine to stop (a posted message)
 // when it ends early, and waits for the final marker. Every wait serves the window messages,
-// pauses between looks, ends when the engine's process has ended and after a bounded time.
+// pauses between looks when the run asks for it (a print looks again at once), ends when the
+// engine's process has ended and after a bounded time.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct THandoffRun {
   int32_t FirstWaitingNumber = 0;    // the number "Waiting for <n> of <count>" gives the first file
   uint32_t FileWaitMs = 120000;      // the longest wait for one file
   uint32_t MarkerWaitMs = 120000;    // the longest wait for a marker (after a stop, at the end)
-  // For speed: a pause between two looks leaves the processor to the engine that renders.
+  // The pause between two looks; 0 looks again at once, the messages served between them.
   uint32_t PollMs = 5;
 };
 

@@ -229,8 +229,9 @@ void TFrameStackWindow::ChooseCellForWindow(int x, int y, bool header) {
   int result = mrCancel;
   if (!RunModalDialog([&] { result = chooser->ShowModal(); }, [&] { chooser->SetModalResult(mrCancel); })) return;
   if (result == mrOk && MoveCell) {
-    const int cell = chooser->GetChosenRow() * columns + chooser->GetChosenColumn();
-    if (chooser->GetChosenRow() >= 0 && chooser->GetChosenColumn() >= 0) MoveCell(FCellIndex, cell);
+    // The chooser's row and column count from 1.
+    const int row = chooser->GetChosenRow(), column = chooser->GetChosenColumn();
+    if (row >= 1 && row <= rows && column >= 1 && column <= columns) MoveCell(FCellIndex, (row - 1) * columns + column - 1);
   }
 }
 

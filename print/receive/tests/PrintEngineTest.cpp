@@ -16,6 +16,7 @@
 #include "derived/capture/TgbSCDataReader.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "engine/tests/EngineHarness.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
 #include "print/jobs/CancelFlags.h"
@@ -536,6 +537,51 @@ TEST_F(PrintEngine, SecondaryCapturesOfAPrintJobPassTheTools) {
 // for the first ends after the limit with its own log line, the engine is asked to stop, and
 // the job fails without a picture. One engine stays silent on the stop too, the other answers
 // it with the cancel marker.
+// The waits for a picture and for the engine's markers look again at once, the window
+// messages run between two looks, with no pause (the clock's Sleep is never asked for). The
+// picture and the success marker come from messages the engine posts itself, so each wait
+// looks more than once.
+TEST(PrintReceiver, TheWaitsLookAgainWithoutPause) {
+  const fs::path root = fs::temp_directory_path() / ("print-no-pause-" + std::to_string(platform::CurrentProcessId()));
+  fs::remove_all(root);
+  fs::create_directories(root / "job");
+  constexpr uint32_t kWritePicture = platform::kWmApp + 1, kWriteSuccess = platform::kWmApp + 2;
+  std::string folder;
+  platform::Window poster([&](uint32_t m, platform::WParam, platform::LParam) -> platform::LResult {
+    if (m == kWritePicture) {
+      std::ofstream(folder + "/00000000", std::ios::binary) << std::string(64, '\7');
+      platform::PostMessage(poster.Handle(), kWriteSuccess, 0, 0);
+    } else if (m == kWriteSuccess) {
+      std::ofstream(folder + "/success");
+    }
+    return 0;
+  });
+  platform::Window engine([&](uint32_t m, platform::WParam, platform::LParam l) -> platform::LResult {
+    if (m == platform::kWmCopyData) {
+      const auto* cds = reinterpret_cast<const platform::CopyDataStruct*>(l);
+      msg::PrintRenderRequest request;
+      std::memcpy(&request, cds->lpData, sizeof request);
+      folder = msg::FieldText(request.Folder);
+      platform::PostMessage(poster.Handle(), kWritePicture, 0, 0);
+      return 1;
+    }
+    return 0;
+  });
+  FakeEngineWindow window;
+  window.handle = engine.Handle();
+  TJobFile job((root / "job").string());
+  ASSERT_TRUE(job.Create());
+  platform::testing::FakeClock clock;
+  int32_t count = 0;
+  std::vector<std::string> log;
+  EXPECT_TRUE(RenderPrintSet(window, nullptr, (root / "job").string() + "/", job, 0, count, {false},
+                             [&](const std::string& line) { log.push_back(line); }));
+  EXPECT_EQ(window.captures, 1);
+  EXPECT_EQ(clock.SleepCalls(), 0u) << "a pause between two looks";
+  job.Discard();
+  fs::remove_all(root);
+}
+
 TEST(PrintReceiver, NoPictureInTimeEndsTheWait) {
   const fs::path root = fs::temp_directory_path() / ("print-silent-" + std::to_string(platform::CurrentProcessId()));
   for (const bool answersStop : {false, true}) {

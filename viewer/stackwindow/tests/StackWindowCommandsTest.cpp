@@ -16,6 +16,7 @@
 #include "fileset/proxy/FileAccessProxies.h"
 #include "gui/startup/ProgramEntry.h"
 #include "gui/startup/tests/PagesRecord.h"
+#include "gui/widgets/FreeMatrixControl.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
@@ -1284,6 +1285,41 @@ TEST_F(CommandsTest, DraggingAndTheCellChooserNeedSeveralCells) {
   frame_->pnlTopMouseUp(mbLeft, 5, 5);
   frame_->ChooseCellForWindow(10, 10, true);
   EXPECT_EQ(moves, 0);
+}
+
+// The "Select Cell:" chooser of the top bar moves the window to the cell clicked in it: in a
+// 2 x 2 and a 1 x 2 layout, from cell 0 to each cell in turn (cells counted row by row from 0).
+TEST_F(CommandsTest, TheCellChooserMovesTheWindowToTheCellClicked) {
+  std::vector<std::pair<int, int>> moves;
+  frame_->MoveCell = [&](int from, int to) { moves.emplace_back(from, to); };
+  for (const auto& [rows, columns] : {std::pair{2, 2}, std::pair{1, 2}}) {
+    frame_->GetCellLayout = [rows, columns](int& r, int& c, std::vector<bool>& filled) {
+      r = rows, c = columns;
+      filled.assign(size_t(rows * columns), false);
+      filled[0] = true;
+      return true;
+    };
+    for (int target = 0; target < rows * columns; ++target) {
+      frame_->SetCellIndex(0);
+      frame_->OnCellChooserShown = [target](TForm& form) {
+        auto& chooser = static_cast<app::TFreeMatrixControl&>(form);
+        const TNotifyEvent shown = chooser.OnShow;
+        chooser.OnShow = [&chooser, shown, target](TObject* s) {
+          if (shown) shown(s);
+          const TRect cell = chooser.Cell(target).GetRect();
+          chooser.pbCellsMouseMove(nullptr, 0, cell.Left + 1, cell.Top + 1);
+          chooser.pbCellsClick(nullptr);
+        };
+      };
+      moves.clear();
+      bool handled = false;
+      frame_->pnlTopContextPopup(TPoint{10, 10}, handled);
+      EXPECT_TRUE(handled);
+      ASSERT_EQ(moves.size(), 1u) << rows << " x " << columns << ", cell " << target;
+      EXPECT_EQ(moves[0], std::make_pair(0, target)) << rows << " x " << columns;
+    }
+  }
+  frame_->OnCellChooserShown = nullptr;
 }
 
 // A placeholder info panel: the frame's layouts and the image chosen in it.
