@@ -336,8 +336,8 @@ void SquarePixels(uint8_t* buffer, int32_t& columns, int32_t& rows, int32_t samp
 
 }  // namespace
 
-// One client per allocator, made on first use. For speed: the program starts without loading
-// the operations component; it is loaded when the first icon is built.
+// One client per allocator, both made while the program starts (below): the operations
+// component is loaded then, and held to the end of the process.
 template <class A>
 TgbComDynamicOperationsClient& IconOperationsClient() {
   static TgbComDynamicOperationsClient client;
@@ -866,6 +866,16 @@ platform::HBITMAP TgbDisplayDicomIcon<A>::CreateBitmap() {
 
 template TgbComDynamicOperationsClient& IconOperationsClient<ORN_std::TanMSVirtualMemoryAlloc>();
 template TgbComDynamicOperationsClient& IconOperationsClient<ORN_std::TanCPPAllocator>();
+
+namespace {
+// The two clients are made during the program's static initialisation.
+const struct TIconClientsAtStart {
+  TIconClientsAtStart() {
+    IconOperationsClient<ORN_std::TanMSVirtualMemoryAlloc>();
+    IconOperationsClient<ORN_std::TanCPPAllocator>();
+  }
+} gIconClientsAtStart;
+}  // namespace
 template class TgbIconOperation<ORN_std::TanMSVirtualMemoryAlloc>;
 template class TgbIconOperation<ORN_std::TanCPPAllocator>;
 template class TgbDicomIcon<ORN_std::TanMSVirtualMemoryAlloc>;

@@ -84,20 +84,34 @@ size_t TgbLUT::Lookup(const uint8_t* source, size_t length, uint8_t* destination
     return length;
   }
   if (FInputBits == 8 && FOutputBits == 16) {
-    // The 16-bit entries are stretched into one byte between their smallest and largest value,
-    // by one formula for every sample.
+    // The 16-bit entries are stretched into one byte between their smallest and largest value.
+    // The samples of whole groups of four are scaled in fixed point, the value halved and
+    // multiplied by k / 2^(s-1); the samples left over by the exact integer formula. The range
+    // comes from the grouped samples, each with its lowest bit cleared (a buffer of fewer than
+    // four samples: from all of them).
     std::vector<uint16_t> looked(length);
+    for (size_t i = 0; i < length; ++i) looked[i] = FTable[IndexOf(source[i])];
+    const size_t grouped = length / 4 * 4;
+    const size_t ranged = grouped > 0 ? grouped : length;
     uint16_t lo = 0xFFFF, hi = 0;
-    for (size_t i = 0; i < length; ++i) {
-      const uint16_t entry = FTable[IndexOf(source[i])];
-      looked[i] = entry;
-      if (entry < lo) lo = entry;
-      if (entry > hi) hi = entry;
+    for (size_t i = 0; i < ranged; ++i) {
+      const uint16_t v = uint16_t(looked[i] & 0xFFFE);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
     }
     const uint32_t range = hi > lo ? uint32_t(hi - lo) : 1u;
+    const float x = 255.0f / float(range);
+    int s = 14;
+    int64_t k = int64_t(std::ldexp(double(x), 14));
+    if (x >= 1.0f) {
+      for (s = 13;; --s) {
+        k = int64_t(std::ldexp(double(x), s));
+        if (k <= 16384 || s == 0) break;
+      }
+    }
     for (size_t i = 0; i < length; ++i) {
-      const uint32_t above = looked[i] > lo ? uint32_t(looked[i] - lo) : 0u;
-      const uint32_t out = above * 255u / range;
+      const int64_t above = looked[i] > lo ? int64_t(looked[i] - lo) : 0;
+      const int64_t out = i < grouped ? (((above >> 1) * k * 2) >> s) : above * 255 / int64_t(range);
       destination[i] = uint8_t(out > 255 ? 255 : out);
     }
     return length;
@@ -144,32 +158,60 @@ size_t TgbModalityLUT::Rescale(const uint8_t* source, size_t length, uint8_t* de
   }
   const double slope = FSlope;
   const double intercept = FIntercept;
-  // Every sample by the same formula, wherever it stands in the buffer.
+  // Fixed point: v x m / 2^s + b, with s as large as keeps m within 16 bits. The samples of
+  // whole groups (4 bytes of 8-bit data, 4 samples of 16-bit data) take it; those left over
+  // take the floating formula.
+  int s = FBitsAllocated <= 8 ? 7 : 14;
+  if (std::fabs(slope) > 1) {
+    const int64_t t = Truncate(std::ldexp(1.0, s) / std::fabs(slope));
+    while (s > 0 && (int64_t(1) << s) > t) --s;
+  }
+  const int64_t m = Truncate(std::ldexp(slope, s));
+  const int64_t b = Truncate(intercept);
   if (FBitsAllocated <= 8) {
+    const size_t grouped = length / 4 * 4;
     for (size_t i = 0; i < length; ++i) {
-      const double v = FSignedInput != 0 ? double(int8_t(source[i])) : double(source[i]);
-      const int64_t r = Truncate(intercept + slope * v);
-      destination[i] = uint8_t(r < 0 ? 0 : r > 255 ? 255 : r);
+      const int64_t v = FSignedInput != 0 ? int64_t(int8_t(source[i])) : int64_t(source[i]);
+      if (i < grouped) {
+        const uint16_t product = uint16_t(uint64_t(v * m) & 0xFFFF);
+        const int16_t sum = int16_t(uint16_t((uint32_t(product >> s) + uint64_t(b)) & 0xFFFF));
+        destination[i] = uint8_t(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+      } else {
+        destination[i] = uint8_t(uint64_t(Truncate(intercept + slope * double(v))) & 0xFF);
+      }
     }
     return length;
   }
   const bool outputSigned = IsOutputSigned(slope, intercept, FBitsAllocated, FHighBit, FSignedInput != 0);
-  auto rescaled = [&](uint16_t raw) {
-    const double v = FSignedInput != 0 ? double(int16_t(raw)) : double(raw);
-    const int64_t r = Truncate(intercept + slope * v);
-    // Signed results saturate; unsigned ones keep their low 16 bits.
+  const bool unsignedFull = FSignedInput == 0 && FHighBit >= 15;
+  auto fixed = [&](uint16_t raw) {
+    int64_t q;
+    if (unsignedFull) {
+      // The unsigned product shifted without sign.
+      q = int64_t(uint32_t(uint64_t(int64_t(raw) * m) & 0xFFFFFFFF) >> s);
+    } else {
+      const int64_t v = FSignedInput != 0 ? int64_t(int16_t(raw)) : int64_t(raw);
+      q = v * m / (int64_t(1) << s);  // toward zero
+    }
+    const int64_t r = q + b;
     if (outputSigned) return uint16_t(int16_t(r < -32768 ? -32768 : r > 32767 ? 32767 : r));
     return uint16_t(uint64_t(r) & 0xFFFF);
   };
+  auto floating = [&](uint16_t raw) {
+    const double v = FSignedInput != 0 ? double(int16_t(raw)) : double(raw);
+    return uint16_t(uint64_t(Truncate(intercept + slope * v)) & 0xFFFF);
+  };
   const size_t count = length / 2;
-  if (count >= 32768) {
+  const size_t grouped = count / 4 * 4;
+  if (grouped >= 32768) {
     // Large frames go through a table of every possible sample: the same function, fewer calls.
     std::vector<uint16_t> table(65536);
-    for (uint32_t raw = 0; raw < 65536; ++raw) table[raw] = rescaled(uint16_t(raw));
-    for (size_t i = 0; i < count; ++i) Store16(destination + 2 * i, table[Load16(source + 2 * i)]);
+    for (uint32_t raw = 0; raw < 65536; ++raw) table[raw] = fixed(uint16_t(raw));
+    for (size_t i = 0; i < grouped; ++i) Store16(destination + 2 * i, table[Load16(source + 2 * i)]);
   } else {
-    for (size_t i = 0; i < count; ++i) Store16(destination + 2 * i, rescaled(Load16(source + 2 * i)));
+    for (size_t i = 0; i < grouped; ++i) Store16(destination + 2 * i, fixed(Load16(source + 2 * i)));
   }
+  for (size_t i = grouped; i < count; ++i) Store16(destination + 2 * i, floating(Load16(source + 2 * i)));
   if (length % 2 != 0 && source != destination) destination[length - 1] = source[length - 1];
   return length;
 }

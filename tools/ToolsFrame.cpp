@@ -152,13 +152,6 @@ bool TfrmTools::RunShortcut(bool shift, bool alt, bool ctrl, const System::AnsiS
   return true;
 }
 
-bool TfrmTools::HasShortcut(bool shift, bool alt, bool ctrl, const System::AnsiString& key) const {
-  if (key.empty()) return false;
-  for (const auto& [name, tool] : Tools)
-    if (tool.Shortcut.Match(shift, alt, ctrl, key)) return true;
-  return false;
-}
-
 void TfrmTools::RunTool(const System::AnsiString& name) {
   const auto found = Tools.find(name);
   if (found == Tools.end()) return;

@@ -32,8 +32,6 @@ class TfrmTools : public TFrame {
   // Runs every tool whose shortcut matches, in map order. True whenever the frame has tools
   // and the key text is not empty, whether a tool matched or not.
   virtual bool RunShortcut(bool shift, bool alt, bool ctrl, const System::AnsiString& key);
-  // Whether some tool's shortcut is this key (nothing runs).
-  bool HasShortcut(bool shift, bool alt, bool ctrl, const System::AnsiString& key) const;
 
   void ToolButtonClick(TObject* sender);
   void pnlToolsResize(TObject* sender);

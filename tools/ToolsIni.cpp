@@ -1,7 +1,5 @@
 #include "tools/ToolsIni.h"
 
-#include <filesystem>
-
 #include "platform/com/Library.h"
 #include "platform/vcl/TIniFile.h"
 
@@ -49,17 +47,8 @@ bool IsToolName(const System::AnsiString& name) {
 }
 
 std::optional<TsgToolsMap> ReadToolsIni(const System::AnsiString& path, iERROR_GUARD* errors) {
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error && size > kMaxToolsIniBytes) {
-    if (errors)
-      errors->SetError(L"The general-tools file \"" + platform::Utf8ToWide(path) + L"\" is not read: it holds " +
-                           std::to_wstring(size) + L" bytes, more than a tools list can (" +
-                           std::to_wstring(kMaxToolsIniBytes) + L").",
-                       1);
-    return std::nullopt;
-  }
-  // One reading of the file for all its values.
+  // One reading of the file for all its values, each then found through the document's index:
+  // the cost grows with the file's size.
   TIniFile ini(path, TIniFile::ReadOnce{});
   TStringList sections;
   ini.ReadSections(sections);

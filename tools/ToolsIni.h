@@ -14,11 +14,7 @@ namespace app {
 // and "_".
 bool IsToolName(const System::AnsiString& name);
 
-// A larger file is no tools list: it is refused.
-inline constexpr uintmax_t kMaxToolsIniBytes = 1u << 20;
-
-// The tools of the file, or nothing when it has no section (a missing file has none) or is
-// larger than kMaxToolsIniBytes (reported). A section whose tool name is no identifier is
+// The tools of the file, or nothing when it has no section (a missing file has none). A section whose tool name is no identifier is
 // skipped and reported to `errors` (may be null), and so are key-list names beyond a tool's
 // kMaxParameters.
 std::optional<TsgToolsMap> ReadToolsIni(const System::AnsiString& path, iERROR_GUARD* errors);

@@ -69,7 +69,6 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   frame.IsStudyLossy = [&window](int study) { return window.AreAllStacksOfStudyLossy(study); };
   frame.AreAllStacksLossy = [&window] { return window.AreAllStacksLossy(); };
   frame.HasLossyStack = [&window] { return window.HasLossyStack(); };
-  frame.IsToolShortcut = [&window](uint16_t key, TShiftState shift) { return window.GeneralToolTakesKey(key, shift); };
   InstallSecondaryMprClosures(frame, window);
 }
 

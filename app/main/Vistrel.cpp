@@ -21,6 +21,7 @@
 #include "platform/files/WriterJournal.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "platform/vcl/LocaleSeparator.h"
 #include "platform/windows/Application.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
   const std::string commandLine = app::CommandLineOfArguments(argc, argv);
   {
     platform::Application application(argc, argv, true);
+    // The application has taken the desktop's locale: the program's own settings (calibration
+    // factors, the reconstruction dialog's numbers) use its decimal separator.
+    TakeDecimalSeparatorFromLocale();
     // The language dialog comes before the main window is made.
     if (reports::Enabled()) app::SetLanguageDialogHook(reports::LanguageDialog);
     app::TStartupWindows windows;

@@ -44,25 +44,6 @@ std::string FirstBitmapIn(const std::string& folder) {
   return found;
 }
 
-// The box's word on the files a build that gave no file set left out: the first few by name
-// (below the folder) with their reasons, and how many more the log names. The file set's
-// last error alone named one reason of the last file and no file at all.
-std::wstring LeftOutFilesText(const std::vector<ORN_dicom::TanDicomFileSet::TanLeftOutFile>& files,
-                              const std::string& folder, const std::string& log) {
-  constexpr size_t kNamed = 5;
-  std::string text = files.size() == 1 ? "1 file was left out:" : std::to_string(files.size()) + " files were left out:";
-  for (size_t i = 0; i < files.size() && i < kNamed; ++i) {
-    std::string name = files[i].path;
-    if (name.compare(0, folder.size(), folder) == 0) name.erase(0, folder.size());
-    name = ORN_dicom::fileset_files::PrintableName(name);
-    const std::string& reason = files[i].reason;
-    // A reason that names its file already stands alone.
-    text += "\n" + (reason.find(name) == std::string::npos ? name + ": " + reason : reason);
-  }
-  if (files.size() > kNamed) text += "\nand " + std::to_string(files.size() - kNamed) + " more";
-  return platform::Utf8ToWide(text + "\nEach is named with its reason in " + log);
-}
-
 }  // namespace
 
 void TFormApplication::ClearShownFileSet() {
@@ -255,9 +236,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   FFileSet.SetLeftOutLog("");
   if (!FFileSet.FValid) {
     bar->Hide();
-    const auto& files = FFileSet.GetLeftOutFiles();
-    ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()) +
-                       (files.empty() ? L"" : L"\n" + LeftOutFilesText(files, FFileSet.GetFolderWithSeparator(), leftOutLog)),
+    ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
                    Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
     FFileSet.Close();
     tbHP->SetEnabled(false);

@@ -86,12 +86,6 @@ std::string TFormApplication::GetFileSetFolder() {
 
 std::string TFormApplication::GetSessionNumberText() { return std::to_string(SessionNumber()); }
 
-bool TFormApplication::GeneralToolTakesKey(uint16_t key, TShiftState shift) const {
-  const std::string text = ToolKeyText(key);
-  return FGeneralTools && !text.empty() &&
-         FGeneralTools->HasShortcut((shift & ssShift) != 0, (shift & ssAlt) != 0, (shift & ssCtrl) != 0, text);
-}
-
 bool TFormApplication::RunGeneralToolShortcut(uint16_t key, TShiftState shift) {
   const std::string text = ToolKeyText(key);
   if (!FGeneralTools || text.empty()) return false;

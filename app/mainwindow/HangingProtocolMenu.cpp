@@ -69,26 +69,6 @@ bool TFormApplication::FindCurrentStudy(int& study, int& series, int& stack, boo
   return study >= 0;
 }
 
-void TFormApplication::KeepSteppedStudy(int study, int series, int stack) {
-  FSteppedStudy.Reference = StudyReference(study);
-  FSteppedStudy.Study = study;
-  FSteppedStudy.Series = stack >= 0 ? series : -1;
-  FSteppedStudy.Stack = stack >= 0 ? stack : -1;
-}
-
-bool TFormApplication::FindSteppedStudy(int& study, int& series, int& stack) const {
-  ORN_dicom::TanPatientIE* patient = ListedPatient();
-  const TSteppedStudy& kept = FSteppedStudy;
-  // Another patient or another file set since: the reference text no longer matches.
-  if (kept.Reference.empty() || !patient || kept.Study < 0 || kept.Study >= patient->FStudies.Count() ||
-      StudyReference(kept.Study) != kept.Reference)
-    return false;
-  study = kept.Study;
-  series = kept.Series;
-  stack = kept.Stack;
-  return true;
-}
-
 void TFormApplication::tbHPClick(TObject*) {
   int study = -1, series = -1, stack = -1;
   bool inWindow = false;
@@ -96,7 +76,6 @@ void TFormApplication::tbHPClick(TObject*) {
   int protocol = 0;
   if (!inWindow) {
     FStudyBoxFrameSet->GetRememberedProtocol(study, protocol);
-    KeepSteppedStudy(study, -1, -1);
     ApplyProtocolToStudy(study, protocol);
     return;
   }
@@ -105,17 +84,13 @@ void TFormApplication::tbHPClick(TObject*) {
   const int box = FStudyBoxFrameSet->StudyOfWindow(handle);
   if (box < 0) return;
   FStudyBoxFrameSet->GetRememberedProtocol(box, protocol);
-  KeepSteppedStudy(study, series, stack);
   ApplyProtocolToStack(study, series, stack, protocol);
 }
 
 void TFormApplication::m_HPPopupMenuPopup(TObject*) {
   int study = -1, series = -1, stack = -1;
   bool inWindow = false;
-  if (FSteppingProtocols && FindSteppedStudy(study, series, stack))
-    BuildHPMenu(study);
-  else if (FindCurrentStudy(study, series, stack, inWindow))
-    BuildHPMenu(study);
+  if (FindCurrentStudy(study, series, stack, inWindow)) BuildHPMenu(study);
 }
 
 void TFormApplication::HPItemClick(TObject* sender) {
@@ -124,20 +99,7 @@ void TFormApplication::HPItemClick(TObject* sender) {
   const int protocol = static_cast<int>(item->Tag);
   int study = -1, series = -1, stack = -1;
   bool inWindow = false;
-  // A step (F11/F12) goes to the kept study (and stack), and its box remembers the protocol:
-  // the active window after a layout may show another study (the prior), whose protocols the
-  // step would otherwise walk, losing the reading position in the study being read.
-  if (FSteppingProtocols && FindSteppedStudy(study, series, stack)) {
-    if (stack >= 0)
-      ApplyProtocolToStack(study, series, stack, protocol);
-    else
-      ApplyProtocolToStudy(study, protocol);
-    // Applying let messages run: the panel may have gone.
-    if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
-    return;
-  }
   if (!FindCurrentStudy(study, series, stack, inWindow)) return;
-  KeepSteppedStudy(study, inWindow ? series : -1, inWindow ? stack : -1);
   if (!inWindow) {
     ApplyProtocolToStudy(study, protocol);
     if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
@@ -208,9 +170,8 @@ void TFormApplication::InitializeHangingProtocols(bool addStudies) {
     FFileSet.RebuildReferences();
   else
     FFileSet.ClearReferences();
-  // A run asked for the file set before this one is not carried over, nor the stepped study.
+  // A run asked for the file set before this one is not carried over.
   FRunHangingProtocolPending = false;
-  FSteppedStudy = TSteppedStudy();
   if (!FHPProxy) return;
   bool enabled = FHPProxy->Initialize(&FFileSet, &FDisplayCallbacks);
   if (enabled && addStudies && PatientCount() > 0) enabled = FHPProxy->AddStudiesOfPatient(0);
@@ -276,7 +237,6 @@ bool TFormApplication::ApplyProtocolForStack(int study, int series, int stack) {
     protocol = FHPProxy->FirstProtocolForStack(*key, StudyReference(study), true);
   }
   if (protocol < 0 || alive.expired()) return false;
-  KeepSteppedStudy(study, series, stack);
   if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
   return true;
 }

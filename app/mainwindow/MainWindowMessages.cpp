@@ -151,19 +151,6 @@ void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shif
         return;
       }
       handled = true;
-      // The menu is built and its item applied for the study the protocols were chosen for: a
-      // protocol's layout leaves some window active (after current and prior, the prior's), and
-      // stepping that window's study lost the reader's place in the study being read. Applying
-      // lets messages run, so the window may be gone at the end.
-      const struct TStepping {
-        TFormApplication& Form;
-        std::weak_ptr<bool> Alive;
-        bool Before;
-        ~TStepping() {
-          if (!Alive.expired()) Form.FSteppingProtocols = Before;
-        }
-      } stepping{*this, FAlive, FSteppingProtocols};
-      FSteppingProtocols = true;
       if (TPopupMenu* menu = RebuildHangingProtocolMenu ? RebuildHangingProtocolMenu() : nullptr) {
         const int count = menu->Items()->Count();
         int checked = 0;

@@ -290,19 +290,6 @@ class TFormApplication : public TForm {
   // The study, series and stack of the active stack window (inWindow), else the study of the
   // first expanded box (or the first box); false when there is none.
   bool FindCurrentStudy(int& study, int& series, int& stack, bool& inWindow);
-  // The study (and its stack, -1 for the whole study) the last protocol was chosen for by the
-  // button, the menu or a stack's own request. F11 and F12 step that study's protocols: a
-  // layout may leave another study's window active (the prior beside the current study).
-  struct TSteppedStudy {
-    std::string Reference;  // its study reference text; empty: none yet
-    int Study = -1, Series = -1, Stack = -1;
-  };
-  TSteppedStudy FSteppedStudy;
-  void KeepSteppedStudy(int study, int series, int stack);
-  // The kept study when it still is one of the shown patient's; false otherwise.
-  bool FindSteppedStudy(int& study, int& series, int& stack) const;
-  // True while F11 or F12 rebuild the protocol menu and click its item.
-  bool FSteppingProtocols = false;
   // After the record tree was replaced or closed: the references are rebuilt (or emptied)
   // before anything can ask the engine, which is then made anew over the file set; tbHP follows
   // its answer (with the first patient's studies made known when `addStudies`).
@@ -565,8 +552,6 @@ class TFormApplication : public TForm {
   std::string GetSessionNumberText();
   // Hands a key press to the general tools; true when a tool took it.
   bool RunGeneralToolShortcut(uint16_t key, TShiftState shift);
-  // Whether a general tool's shortcut is this key: the stack windows then leave it alone.
-  bool GeneralToolTakesKey(uint16_t key, TShiftState shift) const;
 
   // --- Advanced tools (AdvancedTools.cpp) ---
   // The list from [ADVANCED TOOLS] IniFileName of the program ini, the tool tbAdvancedTools

@@ -97,10 +97,13 @@ iFILETIME* TanFileImpl::GetFileTime(uint8_t kind) { return std::as_const(*this).
 int64_t TanFileImpl::GetSize(uint8_t unitExponent) const {
   bool openedHere = false;
   if (FHandle == platform::kInvalidFileHandle) {
-    // A file that cannot be opened has no known size: -1 with the reason, not 0.
+    // A file that cannot be opened gives 0 with the reason in the error text; -1 is kept for
+    // a size the system cannot tell. The handle opened here is closed again below (a listing
+    // asks every file's size; an open handle per file would run out of descriptors), and the
+    // attached objects a caller holds stay valid.
     FHandle = platform::CreateFile(FPath, 0, platform::share::None,
                                    platform::Disposition::OpenExisting, 0);
-    if (!Succeeded(FHandle != platform::kInvalidFileHandle)) return -1;
+    if (!Succeeded(FHandle != platform::kInvalidFileHandle)) return 0;
     openedHere = true;
   }
   int64_t size = 0;

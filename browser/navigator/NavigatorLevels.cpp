@@ -124,9 +124,8 @@ void TNavigatorLevelFrame<Row>::LayoutColumns() {
   Constraints.MinWidth = 0;
   SetWidth(minWidth + 2);
   Constraints.MinWidth = Width();
-  m_LaidOutHeight = h + ExtraHeight();
   Application->ProcessMessages();
-  SetHeight(m_LaidOutHeight);
+  SetHeight(h + ExtraHeight());
   Application->ProcessMessages();
 }
 
@@ -335,6 +334,8 @@ TFrameStackLevel::TFrameStackLevel(TComponent* owner, const TNavigatorStyle& sty
   place(lblNoIcon, 16, 75, 124, 13);
   lblNoIcon->SetCaption(L"No Icon");
   lblNoIcon->SetAlignment(taCenter);
+  lblNoIcon->Font.Name = style.DefaultFont.Name;
+  lblNoIcon->Font.Size = m_Style.Scaled(style.DefaultFont.Size);
   lblNoIcon->Font.Style = fsBold;
   lblNoIcon->Font.Color = clGray;
   lblNoIcon->FontChanged();

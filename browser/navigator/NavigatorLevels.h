@@ -54,9 +54,6 @@ class TNavigatorLevelFrame : public TFrame {
 
   void LayoutColumns();
   void FrameResize(TObject* sender);
-  // The height the last layout asked for (0 before the first): the form fits the level's
-  // panel to it whenever the rows change, since the panel, not the frame, sets the height.
-  int LaidOutHeight() const { return m_LaidOutHeight; }
   const std::wstring& Title(int col) const { return m_Columns.at(size_t(col)).Title; }
   // The text of a row's cell as the grid shows it, and the bytes its width is measured on.
   virtual std::wstring CellText(const Row& row, int col) const = 0;
@@ -75,7 +72,6 @@ class TNavigatorLevelFrame : public TFrame {
 
   TNavigatorStyle m_Style;
   std::vector<TLevelColumn> m_Columns;
-  int m_LaidOutHeight = 0;
 };
 
 class TFramePatientLevel : public TNavigatorLevelFrame<ORN_dicomdir::TanPatientInfoObj<char>> {

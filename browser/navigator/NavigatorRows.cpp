@@ -118,9 +118,7 @@ void TanPatientInfoObj<C>::Fill(int32_t index, const ORN_dicom::TanPatientIE& pa
   m_Index = index;
   m_StudyCount = patient.FStudies.Count();
   SetPatientName(patient.GetPatientName());
-  // A Patient ID the program made for files without one carries its mark: shown bare it was
-  // taken for the patient's own.
-  SetPatientID(patient.GetShownPatientID());
+  SetPatientID(patient.GetPatientID());
   SetBirthDate(patient.GetPatientBirthDate());
   SetSex(patient.GetPatientSex());
   SetCharacterSet(patient.GetSpecificCharacterSet());

@@ -245,18 +245,6 @@ void TFormDICOMDIRNavigator::SelectQuietly(TDrawGrid* grid, int row) {
   m_Quiet = false;
 }
 
-void TFormDICOMDIRNavigator::FitLevelPanels() {
-  // A reloaded level keeps its panel's height unless told: sized for one study, the panel
-  // showed one row of five. The studies panel takes its new height, and the dialog grows
-  // when the stacks level, which takes what is left, would get less than its rows need.
-  if (m_StudyLevel->LaidOutHeight() > 0)
-    pnlStudyLevel->SetHeight(m_StudyLevel->LaidOutHeight() + pnlStudyLevelHeadLine->Height());
-  if (m_StackLevel->LaidOutHeight() > 0) {
-    const int shortBy = m_StackLevel->LaidOutHeight() + pnlStackLevelHeadLine->Height() - pnlStackLevel->Height();
-    if (shortBy > 0) SetHeight(Height() + shortBy);
-  }
-}
-
 std::function<void(TFormDICOMDIRNavigator&)>& TFormDICOMDIRNavigator::OnLaidOut() {
   static std::function<void(TFormDICOMDIRNavigator&)> hook;
   return hook;
@@ -282,7 +270,6 @@ void TFormDICOMDIRNavigator::OnPatientChosen(int value, bool doubleClick) {
   SelectQuietly(m_StudyLevel->Grid, 1);
   SelectQuietly(m_StackLevel->Grid, 1);
   SelectQuietly(m_PatientLevel->Grid, value + 1);
-  FitLevelPanels();
   for (TControl* frame : {static_cast<TControl*>(m_PatientLevel), static_cast<TControl*>(m_StudyLevel),
                           static_cast<TControl*>(m_StackLevel)})
     frame->SetWidth(frame->Width() + 1);
@@ -302,7 +289,6 @@ void TFormDICOMDIRNavigator::OnStudyChosen(int value, bool doubleClick) {
   RefreshHeadline(pnlStackLevelHeadLine, m_StacksText, m_StackLevel->m_Rows.size());
   SelectQuietly(m_StackLevel->Grid, 1);
   SelectQuietly(m_StudyLevel->Grid, value + 1);
-  FitLevelPanels();
   m_StudyLevel->SetWidth(m_StudyLevel->Width() + 1);
   m_StackLevel->SetWidth(m_StackLevel->Width() + 1);
   ReportLaidOut();

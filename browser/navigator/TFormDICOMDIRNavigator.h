@@ -66,7 +66,6 @@ class TFormDICOMDIRNavigator : public TForm {
   void RefreshHeadline(TPanel* headline, const std::wstring& word, size_t count);
   // Sets a grid's current row without the choice handlers (the initial selection).
   void SelectQuietly(TDrawGrid* grid, int row);
-  void FitLevelPanels();
   void ReportLaidOut();
 
   ORN_dicom::TanDicomFileSet& m_DFS;

@@ -248,10 +248,8 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   // A printed image starts a series of its own (its own Series Instance UID), so it takes a
   // number of its own as well: one above the study's largest.
   b.Text(tag::SeriesNumber, keyImage ? key->Number : std::to_string(place.Study->GetMaxSeriesNumber() + 1));
-  // A printed image keeps its source image's number: the printed page labels each picture
-  // with it, and with "1" every picture of a printed range was called image 1.
-  const int32_t sourceNumber = place.Image != nullptr ? place.Image->GetInstanceNumber() : 0;
-  b.Text(tag::InstanceNumber, keyImage ? key->InstanceNumber : std::to_string(sourceNumber > 0 ? sourceNumber : 1));
+  // A printed image is the one image of its own series: number 1.
+  b.Text(tag::InstanceNumber, keyImage ? key->InstanceNumber : "1");
   b.Text(tag::PatientOrientation, reader.GetPatientOrientation());
   b.Empty(tag::Laterality);
   b.UShort(tag::SamplesPerPixel, uint32_t(header.SamplesPerPixel));

@@ -389,12 +389,9 @@ void TFormExportBMP::SetControlsEnabled(bool enabled) {
 
 void TFormExportBMP::lblButtonOk_Click() {
   if (!FSingleImageMode) {
-    // A path that is not a full path (also for a single image below) is taken inside the
-    // initial folder, and without one it is refused. Taken as it stands it would land in the
-    // program's current folder, the root for a program started from the desktop, where the
-    // exported files were not found.
-    const std::wstring chosen = FullExportPath(TrimBlanks(edFilePath->Text()), FInitialFolder);
-    const std::wstring job = chosen.empty() ? L"" : MakeJobFolder(chosen, FJobSuffix);
+    // The typed folder as it stands (a relative one below the current folder), made level by
+    // level; the job folder inside it.
+    const std::wstring job = MakeJobFolder(edFilePath->Text(), FJobSuffix);
     if (job.empty()) {
       Application->MessageBox(edFilePath->Text(), ErrorCreateDirText, MB_OK | MB_ICONERROR);
       edFilePath->SetFocus();
@@ -475,7 +472,8 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
 
 void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
   FFileName = baseName + L".jpg";
-  FFolder = ProposedExportFolder(folder);
+  // The configured folder as it stands, a relative one too; none: the default folder.
+  FFolder = folder.empty() ? DefaultExportFolder() : folder;
   if (!FFolder.empty() && FFolder.back() != L'/') FFolder += L'/';
   edFilePath->SetText(FFolder + FFileName);
 }
@@ -486,12 +484,15 @@ bool THintExportBMP::PrepareTarget() {
     Application->MessageBox(FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return false;
   }
-  // An older file is never overwritten: the name gets the time, the next second when needed.
-  // The search is bounded (a loop on a clock that never moves on would not end).
+  // An older file is never overwritten: the name gets the time, and a name taken in this
+  // second is tried again, yielding between looks, until the next second frees one. The search
+  // ends within a generous bound all the same: names taken for every second ahead (or a clock
+  // that does not move on) would hang the program here.
   std::wstring path = FFolder + FFileName;
-  for (int tries = 0; FileExists(path) && tries < 40; ++tries) {
+  const uint32_t start = platform::TickCount();
+  while (FileExists(path) && uint32_t(platform::TickCount() - start) < kFreeNameSearchMs) {
     path = StampedPath(FFolder, FFileName);
-    if (FileExists(path)) platform::Sleep(50);
+    if (FileExists(path)) platform::Sleep(0);
   }
   FTargetFile = path;
   if (!FileExists(path)) return true;

@@ -121,8 +121,11 @@ class TFormExportBMP : public TPictureWaiter {
 
 class THintExportBMP : public TPictureWaiter {
  public:
+  // The longest search for a free time-stamped name.
+  static constexpr uint32_t kFreeNameSearchMs = 10000;
+
   explicit THintExportBMP(TComponent* owner);
-  // Fixes the folder (the given one or the proposed one) and the name + ".jpg", and asks for
+  // Fixes the folder (the given one as it stands, else the default one) and the name + ".jpg", and asks for
   // the picture as soon as the form shows; the folder is made and a free name chosen (a time
   // stamp when the name exists) when the picture arrives.
   virtual void Setup(const std::wstring& folder, const std::wstring& baseName);

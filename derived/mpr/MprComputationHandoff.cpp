@@ -104,15 +104,17 @@ void WriteMprLog(const std::string& logFile, const std::string& text) { handoff:
 
 namespace {
 std::string gProcessFolder;
+bool gProcessFolderAsked = false;
 }  // namespace
 
 const std::string& MadeMprProcessFolder() { return gProcessFolder; }
 
 const std::string& MprProcessFolder(const std::string& tempDir) {
-  // Made once for the run; a try that failed (the MPR folder out of reach then) is made again
-  // at the next run of a series instead of failing every later one.
+  // Asked once for the run and held, also when it came out empty: then every later series of
+  // this run fails at once with the empty process folder line.
   std::string& folder = gProcessFolder;
-  if (!folder.empty()) return folder;
+  if (gProcessFolderAsked) return folder;
+  gProcessFolderAsked = true;
   if (tempDir.empty()) return folder;
   // Named by this process's creation time and id, as the key-image folders are, so that the
   // session start's cleaning of another run takes it for live while this process runs.

@@ -50,9 +50,9 @@ void WriteMprLog(const std::string& logFile, const std::string& text);
 // and end.
 bool RunMprTask(const MprTaskSettings& settings, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui);
 
-// The process folder of this program run (made at the first run that can make it, kept after):
-// the MPR folder, then 24 hexadecimal digits of the process's start and id. Empty when it
-// cannot be made; the next call tries again.
+// The process folder of this program run, made at its first call and held for the run: the
+// MPR folder, then 24 hexadecimal digits of the process's start and id. Empty when it could
+// not be made then, and for the rest of the run.
 const std::string& MprProcessFolder(const std::string& tempDir);
 // That folder once a run has made it; empty before.
 const std::string& MadeMprProcessFolder();

@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kKeyImageDescription = "Key Image Series";
 constexpr const char* kOwnUIDRoot = "2.25.40263187551.0";
-constexpr const char* kTemporaryExtension = ".ornkitmp";
 
 }  // namespace
 
@@ -58,30 +57,6 @@ std::string CreateGuidString() {
   return copy;
 }
 
-namespace {
-
-// A temporary file of this program, named in its record by its full path with backslashes for
-// slashes; empty for a path that climbs out of its folder.
-std::string PathOfTemporaryFileID(const std::string& fileID) {
-  std::string path = fileID;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (path.find("/../") != std::string::npos) return std::string();
-  return path;
-}
-
-// The tile's icon from the temporary file that the file ID names; a file that cannot be read
-// leaves the stack without one.
-void SetIconOfTemporary(TanPrivateIE& stack, const std::string& fileID) {
-  const std::string path = PathOfTemporaryFileID(fileID);
-  if (path.empty()) return;
-  if (TanStackIconMaker* maker = TanStackIconMaker::Current()) return maker->Put(stack, path, 128, 128, 0);
-  iDDE* icon = nullptr;
-  if (MakeStackIconOfFile(path, 128, 128, 0, icon) && icon) stack.SetIconImageSequence(icon);
-}
-
-}  // namespace
-
 std::string TanStacks<TanSeriesIE>::CreateGuidString() { return ORN_dicom::CreateGuidString(); }
 
 namespace {
@@ -95,11 +70,11 @@ bool IsKeyImageSeries(const TanSeriesIE& series) {
 
 bool TanStacks<TanSeriesIE>::RebuildStacks() {
   if (IsKeyImageSeries(FSeries)) return BuildKeyImageStacks();
-  return IsOwnTemporarySeries() ? BuildOwnTemporaryStack() : BuildRegularStacks();
+  return BuildRegularStacks();
 }
 
 bool TanStacks<TanSeriesIE>::GroupsImages() const {
-  return !IsKeyImageSeries(FSeries) && !IsOwnTemporarySeries() && FSeries.FImages.Count() > 0;
+  return !IsKeyImageSeries(FSeries) && FSeries.FImages.Count() > 0;
 }
 
 std::vector<std::string> TanStacks<TanSeriesIE>::GroupingPaths() const {
@@ -111,45 +86,6 @@ std::vector<std::string> TanStacks<TanSeriesIE>::GroupingPaths() const {
   for (int32_t i = 0; i < count; ++i)
     paths.push_back(PathOfFileID(FSeries.FImages.At(i)->GetReferencedFileID(), contained));
   return paths;
-}
-
-bool TanStacks<TanSeriesIE>::IsOwnTemporarySeries() const {
-  if (FSeries.GetSeriesInstanceUID().find(kOwnUIDRoot) == std::string::npos || FSeries.FImages.Count() == 0)
-    return false;
-  const TanImageSetView images(FSeries.FImages);
-  const std::string extension = kTemporaryExtension;
-  for (int32_t i = 0; i < images.Count(); ++i) {
-    // Named by its full path, which the regular stack building never reads.
-    const std::string id = images.At(i).fileID;
-    if (id.empty() || id[0] != '\\' || id.size() <= extension.size() ||
-        id.compare(id.size() - extension.size(), std::string::npos, extension) != 0)
-      return false;
-  }
-  return true;
-}
-
-bool TanStacks<TanSeriesIE>::BuildOwnTemporaryStack() {
-  FSeries.FPrivateRecords.Clear();
-  const TanImageSetView images(FSeries.FImages);
-  std::vector<std::pair<int32_t, int32_t>> order;  // Instance Number, image index
-  for (int32_t i = 0; i < images.Count(); ++i) order.emplace_back(images.At(i).instanceNumber, i);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  try {
-    TanDicomFileObject none;
-    TanPrivateIE* stack = FSeries.FPrivateRecords.AppendNew(none);
-    stack->SetStackKey(CreateGuidString());
-    stack->SetPrivateRecordUID(TanPrivateIE::kPrivateRecordUID);
-    for (size_t n = 0; n < order.size(); ++n) {
-      stack->SetStackImageIndex(int32_t(n), static_cast<uint16_t>(order[n].second));
-      stack->SetStackFrameNumber(int32_t(n), 0);
-    }
-    // The middle image, as a regular stack shows it.
-    if (!order.empty()) SetIconOfTemporary(*stack, images.At(order[(order.size() - 1) / 2].second).fileID);
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 bool TanStacks<TanSeriesIE>::BuildKeyImageStacks() {

@@ -10,6 +10,7 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/ReferencedFileID.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "platform/files/OwnFolders.h"
 #include "fileset/stacks/StackIcon.h"
 #include "fileset/stacks/StackIconMaker.h"
 
@@ -126,15 +127,34 @@ bool NumberAt(iDDE& e, const std::string& vr, uint32_t i, double& out) {
 
 }  // namespace
 
+std::string PathOfOwnTemporaryFileID(const std::string& fileID) {
+  // A full path ("\" first) ending in the program's temporary extension, with no parent step and
+  // no control character, that names a plain file (not a link).
+  const std::string extension = kOwnTemporaryExtension;
+  if (fileID.size() <= extension.size() + 1 || fileID[0] != '\\' ||
+      fileID.compare(fileID.size() - extension.size(), std::string::npos, extension) != 0)
+    return std::string();
+  std::string path = fileID;
+  for (char& c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::string();
+    if (c == '\\') c = '/';
+  }
+  if ((path + "/").find("/../") != std::string::npos) return std::string();
+  return platform::IsPlainFileNoLink(path) ? path : std::string();
+}
+
 std::string PathOfFileID(const std::string& fileID) {
   // The stacks are built with the file-set folder as the current folder: an ID that could
-  // leave it, or a link out of it, names no file, and the image is one that cannot be read.
+  // leave it, or a link out of it, names no file, and the image is one that cannot be read;
+  // the program's own temporary files, named by their full paths, are read where they are.
+  if (std::string own = PathOfOwnTemporaryFileID(fileID); !own.empty()) return own;
   const std::string path = SafePathOfFileID(fileID);
   if (path.empty() || !ORN_std::IsRegularFileInside(ORN_std::ResolvedFolder(std::string()), path)) return std::string();
   return path;
 }
 
 std::string PathOfFileID(const std::string& fileID, ORN_std::TanContainedFiles& contained) {
+  if (std::string own = PathOfOwnTemporaryFileID(fileID); !own.empty()) return own;
   const std::string path = SafePathOfFileID(fileID);
   if (path.empty() || !contained.IsRegularFileInside(path)) return std::string();
   return path;

@@ -29,8 +29,14 @@ class iSTACK_IMAGES {
   virtual std::unique_ptr<iSTACK_IMAGES> Clone() const = 0;
 };
 
+// The extension of the program's own temporary files (key images, reconstructed slices not yet
+// saved), which the file set names by their full paths.
+inline constexpr const char* kOwnTemporaryExtension = ".ornkitmp";
+// The path of such a file ID ("\\" first, the extension last) when it names a plain file; "".
+std::string PathOfOwnTemporaryFileID(const std::string& fileID);
 // A Referenced File ID as a path of this platform, relative to the current folder (the
-// file-set folder); "" unless it names a regular file inside that folder.
+// file-set folder); "" unless it names a regular file inside that folder, or is one of the
+// program's own temporary files.
 std::string PathOfFileID(const std::string& fileID);
 // The same for the many images of one pass, whose folders `contained` resolves once.
 std::string PathOfFileID(const std::string& fileID, ORN_std::TanContainedFiles& contained);

@@ -246,6 +246,8 @@ void TsgListManager<TWindow, TMessage>::ShowMessages() {
   if (!active_ || window_) return;
   auto window = std::make_unique<TWindow>(nullptr);
   window_ = window.get();
+  // The lock is held while the window is up: another thread that adds, removes or reads a
+  // message waits until it closes; the GUI thread may take the lock again meanwhile.
   {
     platform::CriticalSectionLock hold(lock_);
     rowsHeight_ = 0;
@@ -257,12 +259,8 @@ void TsgListManager<TWindow, TMessage>::ShowMessages() {
       row->SetAlign(alTop);
       rowsHeight_ += row->Height();
     }
-  }
-  if (OnWindowShown) window_->OnShow = [this](TObject*) { OnWindowShown(window_); };
-  // The lock is not held while the window is up, so other threads are not blocked by it.
-  window_->ShowModal();
-  {
-    platform::CriticalSectionLock hold(lock_);
+    if (OnWindowShown) window_->OnShow = [this](TObject*) { OnWindowShown(window_); };
+    window_->ShowModal();
     for (auto& [id, message] : messages_) {
       if (message->HasNoFrame()) continue;
       auto* row = message->GetFrame();

@@ -144,6 +144,16 @@ void ExpectPicture(const platform::DibSection& bitmap, const Fixture& f) {
 
 }  // namespace
 
+// The icon builders' image-operation component is loaded while the program starts, before
+// any icon is asked for.
+TEST(IconOperations, TheComponentIsLoadedWhileTheProgramStarts) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  bool loaded = false;
+  while (std::getline(maps, line)) loaded = loaded || line.find("/Motivar.dll") != std::string::npos;
+  EXPECT_TRUE(loaded);
+}
+
 TEST_F(Icons, EveryFixtureBuildsDrawsStoresAndReadsBack) {
   ASSERT_GE(Fixtures().size(), 20u);
   const bool dciodvfy = fs::exists("/usr/bin/dciodvfy");

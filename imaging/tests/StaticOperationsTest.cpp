@@ -70,8 +70,9 @@ TEST(TgbLUT, EightBitSamplesIndexTheTableAsUnsignedWhateverTheSignedFlag) {
     if (outputBits == 8) {
       EXPECT_EQ(data, (std::vector<uint8_t>{0, 2, 254, 0, 254})) << "low bytes of 2v";
     } else {
-      // Stretched between the smallest (entry 0) and the largest (entry 255 = 510) value.
-      EXPECT_EQ(data, (std::vector<uint8_t>{0, 1, 127, 128, 255}));
+      // Stretched between the smallest and largest value of the first four (0 and 256): in
+      // fixed point for those, the fifth (510) by the exact formula, at most 255.
+      EXPECT_EQ(data, (std::vector<uint8_t>{0, 1, 253, 255, 255}));
     }
   }
   TgbModalityLUT shifted(-128, 256, 8, Ramp(256).data(), 8, true);
@@ -101,51 +102,66 @@ TEST(TgbLUT, WithoutATableTheLookupFails) {
   EXPECT_STREQ(lut.GetErrorText(), "Memory allocation error");
 }
 
-TEST(TgbLUT, EightInSixteenOutStretchesEverySampleAlike) {
-  // Entries 1000 .. 1255: the stretch maps them onto 0 .. 255, the same value wherever the
-  // sample stands (also the samples after the last group of four).
-  std::vector<uint16_t> table(256);
-  for (size_t i = 0; i < 256; ++i) table[i] = uint16_t(1000 + i);
-  TgbModalityLUT lut(0, 256, 16, table.data(), 8, false);
-  std::vector<uint8_t> data = {0, 255, 128, 128, 128, 128, 128};
-  ASSERT_EQ(lut.Apply(data.data(), data.size()), data.size());
-  EXPECT_EQ(data[0], 0);
-  EXPECT_EQ(data[1], 255);
-  for (size_t i = 2; i < data.size(); ++i) EXPECT_EQ(data[i], 128) << i;
+// 8-bit samples through 16-bit entries are stretched into one byte between the smallest and
+// largest entry of the samples in whole groups of four (each with its lowest bit cleared): in
+// fixed point for those samples, by the exact integer formula for the samples left over.
+TEST(TgbLUT, EightInSixteenOutStretchesGroupsInFixedPointAndTheRestExactly) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> table;
+    std::vector<uint8_t> in, out;
+  };
+  std::vector<uint16_t> ramp(256);
+  for (size_t i = 0; i < 256; ++i) ramp[i] = uint16_t(1000 + i);
+  const Case cases[] = {
+      // range 1000, 255/1000 < 1: s = 14, k = 4177; 1000 gives 254 in a group, 255 after it.
+      {"narrow", {0, 1000}, {0, 1, 1, 1, 1, 0}, {0, 254, 254, 254, 255, 0}},
+      // range 1254 - 1000 = 254, 255/254 >= 1: s = 13, k = 8224.
+      {"wide", ramp, {0, 255, 128, 128, 128, 255, 128}, {0, 254, 128, 128, 128, 255, 128}},
+  };
+  for (const Case& c : cases) {
+    TgbModalityLUT lut(0, uint32_t(c.table.size()), 16, c.table.data(), 8, false);
+    std::vector<uint8_t> data = c.in;
+    ASSERT_EQ(lut.Apply(data.data(), data.size()), data.size()) << c.name;
+    EXPECT_EQ(data, c.out) << c.name;
+  }
 }
 
-TEST(TgbModalityLUT, RescaleFormsAndTheSameResultAtEveryPosition) {
+// The rescale in fixed point for the samples of whole groups (v x m / 2^s + b, m = 2^s x slope),
+// in floating point for those left over; signed results of the groups saturate, the left-over
+// samples keep the low bits of the floating result.
+TEST(TgbModalityLUT, RescaleFormsGroupsInFixedPointAndTheRestInFloatingPoint) {
   struct Case {
     float slope, intercept;
     int32_t bits, highBit;
     bool isSigned;
-    std::vector<int32_t> in, out;
+    int32_t in, grouped, left;  // a value, its result inside the groups and after them
   };
-  const std::vector<Case> cases = {
-      {0, 0, 16, 11, false, {5, 4095, 100}, {5, 4095, 100}},                        // inactive
-      {1, 0, 16, 11, false, {5, 4095, 100}, {5, 4095, 100}},                        // identity
-      {1, -1024, 16, 11, false, {0, 1024, 4095}, {-1024, 0, 3071}},                 // CT
-      {2.5f, -1000, 16, 15, true, {-200, 0, 20000}, {-1500, -1000, 32767}},         // saturates
-      {1, 0, 16, 15, false, {65535, 40000, 1}, {65535, 40000, 1}},                  // High Bit 15
-      {0.5f, 10, 16, 15, false, {65535, 40000, 1}, {32777, 20010, 10}},
-      {1e30f, 0, 16, 15, true, {1, -1, 0}, {32767, -32768, 0}},                     // wild slope
+  const Case cases[] = {
+      {0, 0, 16, 11, false, 4095, 4095, 4095},                   // inactive
+      {1, 0, 16, 11, false, 4095, 4095, 4095},                   // identity
+      {1, -1024, 16, 11, false, 0, -1024, -1024},                // CT
+      {0.1f, 0, 16, 11, false, 1000, 99, 100},                   // m = 1638 at s = 14
+      {0.1f, 0, 16, 15, false, 65535, 6551, 6553},               // High Bit 15: unsigned product
+      {1, 0, 16, 15, false, 65535, 65535, 65535},
+      {0.5f, 10, 16, 15, false, 40000, 20010, 20010},
+      {2.5f, -1000, 16, 15, true, 20000, 32767, -16536},         // s = 12, m = 10240
+      {2.5f, -1000, 16, 15, true, -200, -1500, -1500},
   };
   for (const Case& c : cases) {
     TgbModalityLUT rescale(c.slope, c.intercept, c.bits, c.highBit, c.isSigned);
-    // Each value is placed at every position of a 9-sample buffer.
-    for (size_t k = 0; k < c.in.size(); ++k) {
-      std::vector<int32_t> values(9, c.in[k]);
-      std::vector<uint8_t> data = Words(values);
-      ASSERT_EQ(rescale.Apply(data.data(), data.size()), data.size());
-      const bool outSigned = TgbModalityLUT::IsOutputSigned(c.slope, c.intercept, c.bits, c.highBit, c.isSigned);
-      for (size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(WordAt(data, i, outSigned), c.out[k]) << "slope " << c.slope << " value " << c.in[k] << " at " << i;
-    }
+    // Two groups of four samples, then one left over.
+    std::vector<uint8_t> data = Words(std::vector<int32_t>(9, c.in));
+    ASSERT_EQ(rescale.Apply(data.data(), data.size()), data.size());
+    const bool outSigned = TgbModalityLUT::IsOutputSigned(c.slope, c.intercept, c.bits, c.highBit, c.isSigned);
+    for (size_t i = 0; i < 9; ++i)
+      EXPECT_EQ(WordAt(data, i, outSigned), i < 8 ? c.grouped : c.left)
+          << "slope " << c.slope << " value " << c.in << " at " << i;
   }
 }
 
-TEST(TgbModalityLUT, LargeFramesRescaleLikeSmallOnes) {
-  // Every 16-bit value, once in a frame of all of them and once on its own.
+TEST(TgbModalityLUT, LargeFramesRescaleLikeSmallGroups) {
+  // Every 16-bit value, once in a frame of all of them and once in a group of four.
   for (bool isSigned : {false, true}) {
     TgbModalityLUT rescale(1.5f, -1024.0f, 16, 11, isSigned);
     std::vector<int32_t> all(65536);
@@ -153,19 +169,20 @@ TEST(TgbModalityLUT, LargeFramesRescaleLikeSmallOnes) {
     std::vector<uint8_t> frame = Words(all);
     ASSERT_EQ(rescale.Apply(frame.data(), frame.size()), frame.size());
     for (int32_t v = 0; v < 65536; v += 97) {
-      std::vector<uint8_t> one = Words({v});
-      ASSERT_EQ(rescale.Apply(one.data(), one.size()), 2u);
-      ASSERT_EQ(WordAt(one, 0, false), WordAt(frame, size_t(v), false)) << v << (isSigned ? " signed" : "");
+      std::vector<uint8_t> group = Words({v, v, v, v});
+      ASSERT_EQ(rescale.Apply(group.data(), group.size()), 8u);
+      ASSERT_EQ(WordAt(group, 0, false), WordAt(frame, size_t(v), false)) << v << (isSigned ? " signed" : "");
     }
   }
 }
 
-TEST(TgbModalityLUT, EightBitRescaleIsTheSameAtEveryPosition) {
+TEST(TgbModalityLUT, EightBitRescaleSaturatesGroupsAndWrapsTheRest) {
+  // Slope 2: s = 6, m = 128, b = -10. Groups of four bytes saturate to 0..255; the three bytes
+  // after the last group keep the low 8 bits of the floating result.
   TgbModalityLUT rescale(2.0f, -10.0f, 8, 7, false);
-  std::vector<uint8_t> data(11, 100);
-  data[3] = 3;
+  std::vector<uint8_t> data = {100, 3, 200, 100, 100, 100, 100, 100, 100, 3, 200};
   ASSERT_EQ(rescale.Apply(data.data(), data.size()), data.size());
-  for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], i == 3 ? 0 : 190) << i;
+  EXPECT_EQ(data, (std::vector<uint8_t>{190, 0, 255, 190, 190, 190, 190, 190, 190, 252, 134}));
 }
 
 TEST(TgbModalityLUT, TableFormLooksUp) {

@@ -1,6 +1,8 @@
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/LocaleSeparator.h"
 
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +12,13 @@
 #include "platform/text/CForm.h"
 
 TFormatSettings FormatSettings;
+
+void TakeDecimalSeparatorFromLocale() {
+  const std::lconv* numbers = std::localeconv();
+  const char* point = numbers != nullptr ? numbers->decimal_point : nullptr;
+  const bool single = point != nullptr && point[0] != 0 && point[1] == 0 && static_cast<unsigned char>(point[0]) < 0x80;
+  FormatSettings.DecimalSeparator = single ? point[0] : '.';
+}
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "print/dialog/DicomPrintDialogWrappers.h"
 
-#include <exception>
-
 namespace vistrel {
 
 void TanDICOMPrintDialogWrapperForStack::Execute(bool autoContinue) {
@@ -17,7 +15,7 @@ void TanDICOMPrintDialogWrapperForApp::Execute(bool autoContinue) {
 std::unique_ptr<TanDICOMPrintDialogWrapperForStack> NewDicomPrintDialogForStack(iPRINT_STACK_OWNER& owner) {
   try {
     return std::make_unique<TanDICOMPrintDialogWrapperForStack>(&owner);
-  } catch (const std::exception&) {
+  } catch (...) {
     return nullptr;
   }
 }
@@ -25,7 +23,7 @@ std::unique_ptr<TanDICOMPrintDialogWrapperForStack> NewDicomPrintDialogForStack(
 std::unique_ptr<TanDICOMPrintDialogWrapperForApp> NewDicomPrintDialogForApp(iPRINT_APP_OWNER& owner) {
   try {
     return std::make_unique<TanDICOMPrintDialogWrapperForApp>(&owner);
-  } catch (const std::exception&) {
+  } catch (...) {
     return nullptr;
   }
 }

@@ -68,12 +68,7 @@ class TanDICOMPrintDialogWrapperForStack : public TanDICOMPrintDialogWrapperBasi
   int32_t GetMarkedImageCount() override { return owner_->MarkedImageCount(); }
   int32_t GetImageCount() override { return owner_->ImageCount(); }
   bool EngineShowsFewerImages() override { return owner_->EngineImageCount() < owner_->ImageCount(); }
-  // The job goes to the print manager; the message line names the PDF file it makes. This print
-  // manager writes a PDF file, not paper: without the word the user had no way to find the print.
-  void RunPrintJob(TsgPrintGUIController&) override {
-    print::TPrintManagerPdfNotice notice;
-    if (print::RunPrintManagerJob(owner_->PrintWindow(), *this)) notice.Handed(owner_->PrintMessageLine());
-  }
+  void RunPrintJob(TsgPrintGUIController&) override { print::RunPrintManagerJob(owner_->PrintWindow(), *this); }
   void RunPreviewJob(TsgPrintGUIController&) override {
     print::RunComposerPreviewImageJob(owner_->PrintWindow(), *this);
   }

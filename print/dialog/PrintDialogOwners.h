@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "print/dialog/PrintManagerPdfNotice.h"
 #include "print/jobs/JobWriters.h"
 #include "print/receive/PrintWindow.h"
 
@@ -25,9 +24,6 @@ class iPRINT_STACK_OWNER {
   virtual print::iPRINT_WINDOW& PrintWindow() = 0;
   virtual app::TResourceInitialization* PrintResources() = 0;
   virtual double GuiScaleFactor() const = 0;
-  // The message line a print hands its word to (where its PDF file is); it stays callable
-  // after the window has gone. Empty when there is none.
-  virtual print::TMessageLine PrintMessageLine() { return {}; }
   virtual ~iPRINT_STACK_OWNER() = default;
 };
 

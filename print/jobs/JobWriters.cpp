@@ -261,12 +261,9 @@ bool RunPrintManagerJob(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER& dial
       }
       if (success) {
         const std::string command = PrintManagerCommand(settings.GetPrintManager(), job.JobPath(), app::SessionNumber());
-        // Started for every job, also while a process of its name runs: that one may serve
-        // another print folder or be past its last look for jobs, and would never print this
-        // one. The print manager's own single-instance event of the print folder sorts the
-        // starts out: a start that meets a running one ends at once, and the running one looks
-        // for jobs again after it.
-        success = LaunchProcess(command, true);
+        // Not started a second time while a process of its file name runs: that one finds the
+        // new job file by itself.
+        success = LaunchProcess(command, false);
         log(command + (success ? " was started." : " can't be started."));
         if (success) log("The task was finished successfully.");
       } else {

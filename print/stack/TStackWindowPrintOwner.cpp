@@ -23,9 +23,6 @@ app::TResourceInitialization* TStackWindowPrintOwner::PrintResources() {
 
 double TStackWindowPrintOwner::GuiScaleFactor() const { return services_.GuiScale ? services_.GuiScale() : 1.0; }
 
-// The stack window's print message goes to the main window's message line, which outlives it.
-print::TMessageLine TStackWindowPrintOwner::PrintMessageLine() { return frame_.OnPrintMessage; }
-
 platform::WindowHandle TStackWindowPrintOwner::EngineWindow() const { return frame_.EngineWindow(); }
 
 bool TStackWindowPrintOwner::InfoShown() const {

@@ -36,7 +36,6 @@ class TStackWindowPrintOwner : public iPRINT_STACK_OWNER, public print::iPRINT_W
   print::iPRINT_WINDOW& PrintWindow() override { return *this; }
   app::TResourceInitialization* PrintResources() override;
   double GuiScaleFactor() const override;
-  print::TMessageLine PrintMessageLine() override;
 
   // print::iPRINT_WINDOW
   platform::WindowHandle EngineWindow() const override;

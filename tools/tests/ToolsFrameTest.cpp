@@ -218,13 +218,8 @@ TEST_F(ToolsFrameTest, RunShortcutTakesEveryKeyOnceTheFrameHasTools) {
     EXPECT_EQ(programs, c.programs) << c.key;
   }
 
-  EXPECT_TRUE(frame.HasShortcut(false, false, true, "F5"));
-  EXPECT_FALSE(frame.HasShortcut(false, false, false, "F5"));
-  EXPECT_FALSE(frame.HasShortcut(false, false, false, ""));
-
   TfrmTools empty(nullptr);
   EXPECT_FALSE(empty.RunShortcut(false, false, false, "F2"));
-  EXPECT_FALSE(empty.HasShortcut(false, false, false, "F2"));
 }
 
 TEST_F(ToolsFrameTest, WithoutAnOpenerAToolDoesNothing) {

@@ -152,12 +152,26 @@ TEST(ToolsIni, HostileFilesAreReadInBoundedTimeAndSpace) {
   EXPECT_TRUE(tools->at("T").Enabled);
   ASSERT_TRUE(errors.PopErrorFlag());
   EXPECT_NE(errors.GetHistoryMessage(0).find(L"[two] beyond them are left out"), std::wstring::npos);
+}
 
-  TErrorGuard sizeErrors;
-  const std::string large = "[Big]\nDescription=" + std::string(kMaxToolsIniBytes, 'x') + "\n";
-  EXPECT_FALSE(ReadToolsIni(folder.Write("large.ini", large), &sizeErrors));
-  EXPECT_TRUE(sizeErrors.PopErrorFlag());
-  EXPECT_NE(sizeErrors.PopMessage().find(L"is not read"), std::wstring::npos);
+// A tools file of any size is read whole: 2 MiB in 1,200 sections, each with a
+// long description, gives every tool that the section list reaches.
+TEST(ToolsIni, ALargeFileIsReadWhole) {
+  test::ScratchFolder folder;
+  std::string text;
+  for (int i = 0; i < 1200; ++i) {
+    const std::string name = "T" + std::to_string(i);
+    text += "[" + name + "]\nExePath=/bin/" + name + "\nDescription=" + std::string(1800, 'd') +
+            "\n";
+  }
+  ASSERT_GT(text.size(), 2u << 20);
+  TErrorGuard errors;
+  const auto tools = ReadToolsIni(folder.Write("large.ini", text), &errors);
+  ASSERT_TRUE(tools);
+  EXPECT_FALSE(errors.PopErrorFlag());
+  EXPECT_EQ(tools->size(), 1200u);
+  EXPECT_EQ(tools->at("T1199").ExePath, "/bin/T1199");
+  EXPECT_EQ(tools->at("T7").Description.size(), 1800u);
 }
 
 TEST(ToolsIni, ToolNames) {

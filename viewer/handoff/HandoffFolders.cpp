@@ -41,10 +41,9 @@ std::string CreateUniqueFolder(const std::string& base, const std::string& prefi
     path = root + prefix + Hex8(uint32_t(counter)) + suffix;
     std::error_code error;
     if (fs::create_directory(path, error)) return path;
-    // A taken name tries the next number, also when a file or link takes it, so that a stray
-    // entry does not fail every later job at that number. Any other failure (a missing parent)
-    // ends the search.
-    if (!fs::exists(fs::symlink_status(path, error))) break;
+    // Only a folder at the name tries the next number; any other failure (a missing parent, a
+    // plain file or a link to nothing at the name) ends the search, and the folder is forced.
+    if (!FolderExists(path)) break;
   }
   if (!FolderExists(path) && ForceFolder(path)) return path;
   return {};

@@ -172,7 +172,7 @@ bool TFrameStackWindow::ApplyChosenPresentationState(const std::function<int()>&
   // The list may still be on its way; a refused list hides the button and ends the wait.
   const TStackWindowLife::Watch alive = FLife.Watcher();
   WaitUntil([this] { return !FPresentationStatesPending || !tbPS->Visible(); });
-  if (!alive.Alive() || !tbPS->Visible() || !tbPS->Enabled()) return false;
+  if (!alive.Alive() || !tbPS->Visible()) return false;
   const int index = choose();
   if (index < 0) return false;
   tbPS->SetDown(index > 0);

@@ -41,9 +41,6 @@ int32_t& TFrameStackWindow::PresetKeyCounter() {
 void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shift, bool& handled) {
   // The keys belong to a stack window's open dialog (this window's or another's).
   if (!FActive || TStackWindowDialog::AnyOpen()) return;
-  // A key set to a general tool runs that tool only: taken here as well, F5 also set the full
-  // range under the tool's own work.
-  if (IsToolShortcut && IsToolShortcut(key, shift)) return;
   const bool mpr = tbMPR->Down();
   switch (key) {
     case 27:  // Esc

@@ -504,9 +504,6 @@ class TFrameStackWindow : public TFrame {
   static DicomInfoPanelFactory& InfoPanelFactory();
   // Whether a modifier key is held (VK_SHIFT 0x10, VK_CONTROL 0x11); tests replace it.
   static std::function<bool(int virtualKey)>& KeyHeld();
-  // Whether the main window's general tools take this key; the frame then leaves it to them
-  // (F5 set to a tool runs the tool, not the Full Range window too).
-  std::function<bool(uint16_t key, TShiftState shift)> IsToolShortcut;
   // The F6 key's preset counter of this frame (starts at 1, wraps to 1).
   // The F6 preset counter, one for all frames of the process (starts at 1).
   static int32_t& PresetKeyCounter();

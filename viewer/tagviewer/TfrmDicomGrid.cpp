@@ -21,36 +21,6 @@ constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr uint16_t kVirtualKeyC = 0x43;
 constexpr uint16_t kVirtualKeyInsert = 0x2D;
 
-// A byte value (OB, UN) that is no text, such as the meta information version 00 01, shows as
-// its bytes in two-digit hexadecimal joined by "\" (the first 70, then "..."): as text its
-// control bytes gave a blank cell. Bytes that read as text keep their text.
-constexpr uint32_t kShownBytes = 70;
-
-std::string ValueText(ORN_dicom::iDDE& element) {
-  const std::string vr = element.VRText();
-  if (vr != "OB" && vr != "UN") return element.GetString();
-  const uint32_t length = element.GetLength();
-  const unsigned char* data = length != 0 && length != kUndefinedLength ? element.GetData() : nullptr;
-  if (!data) return element.GetString();
-  const uint32_t shown = std::min(length, kShownBytes);
-  // Trailing NUL or blank padding does not make a text a byte list.
-  uint32_t end = shown;
-  while (end > 0 && (data[end - 1] == 0 || data[end - 1] == ' ')) --end;
-  bool text = end > 0;
-  for (uint32_t i = 0; i < end && text; ++i)
-    text = data[i] >= 0x20 || data[i] == '\t' || data[i] == '\r' || data[i] == '\n';
-  if (text) return element.GetString();
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string bytes;
-  for (uint32_t i = 0; i < shown; ++i) {
-    if (i > 0) bytes += '\\';
-    bytes += kDigits[data[i] >> 4];
-    bytes += kDigits[data[i] & 0x0F];
-  }
-  if (length > shown) bytes += "...";
-  return bytes;
-}
-
 std::string TrimBlanks(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -179,11 +149,9 @@ void TfrmDicomGrid::AddElementRow(ORN_dicom::iDDE& element, const std::string& v
 void TfrmDicomGrid::WalkSet(const ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, int depth) {
   for (uint32_t i = 0; i < set.Count(); ++i) {
     ORN_dicom::iDDE& element = *set.At(i);
-    // An SQ, and any element of undefined length read as a sequence of items (UN above
-    // all), shows its items: their elements would be lost otherwise.
-    const auto* sequence = element.ValueAs<ORN_dicom::TanDDESequenceValue>();
-    if (element.VR() == kVRSequence || sequence) {
+    if (element.VR() == kVRSequence) {
       AddElementRow(element, element.GetString());
+      const auto* sequence = element.ValueAs<ORN_dicom::TanDDESequenceValue>();
       if (sequence && depth < kMaxWalkDepth) WalkSet(*sequence, depth + 1);
     } else if (element.Tag() == tag::Item) {
       AddElementRow(element, element.GetString());
@@ -192,7 +160,7 @@ void TfrmDicomGrid::WalkSet(const ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, in
     } else if (element.Tag() == tag::PixelData) {
       WalkPixelData(element);
     } else {
-      AddElementRow(element, ValueText(element));
+      AddElementRow(element, element.GetString());
     }
   }
 }

@@ -859,7 +859,7 @@ struct PriorBesideProxy : FittingProxy {
   }
 };
 
-TEST_F(HangingProtocols, F11AndF12StepTheProtocolsOfTheStudyTheyWereChosenForNotOfTheActiveWindow) {
+TEST_F(HangingProtocols, F11AndF12StepTheProtocolsOfTheActiveWindowsStudy) {
   ASSERT_NO_FATAL_FAILURE(Open());
   PriorBesideProxy proxy;
   proxy.Form = form_.get();
@@ -870,24 +870,25 @@ TEST_F(HangingProtocols, F11AndF12StepTheProtocolsOfTheStudyTheyWereChosenForNot
   ASSERT_TRUE(form_->FindStackReference(shown_[0], patient, study, series, stack));
   ASSERT_TRUE(form_->FindStackReference(shown_[1], patient, prior, series, stack));
   ASSERT_NE(study, prior);
-  const std::string current = form_->StudyReference(study);
+  const std::string priorReference = form_->StudyReference(prior);
   const auto activeStudy = [&] {
     int st = -1, se = -1, sk = -1;
     iSTACK_WINDOW* window = form_->FClientArea->CellWindow(form_->FClientArea->GetActiveCellIndex());
     return window && window->GetIdentity(st, se, sk) ? st : -1;
   };
   // The button, the current study's window active: its protocol 0; the layout leaves the
-  // prior's window active.
+  // prior's window active, and the prior's box remembers its protocol 0.
   form_->SetLayout(1, 1);
   ASSERT_TRUE(form_->ShowStack(shown_[0].c_str()));
   form_->FStudyBoxFrameSet->SetRememberedProtocol(study, 0);
   form_->tbHPClick(nullptr);
   ASSERT_EQ(activeStudy(), prior);
+  form_->FStudyBoxFrameSet->SetRememberedProtocol(prior, 0);
 
   const uint16_t kF11 = 0x7A, kF12 = 0x7B;
   struct Step {
     uint16_t key;
-    int protocol;  // of the current study, for its stack
+    int protocol;  // of the active window's study, for its stack
   };
   // Three protocols: from 0, F11 gives 1 and 2, then 0 again; F12 from 0 gives the last.
   const Step steps[] = {{kF11, 1}, {kF11, 2}, {kF11, 0}, {kF12, 2}, {kF12, 1}};
@@ -895,27 +896,14 @@ TEST_F(HangingProtocols, F11AndF12StepTheProtocolsOfTheStudyTheyWereChosenForNot
     SCOPED_TRACE((step.key == kF11 ? "F11 to " : "F12 to ") + std::to_string(step.protocol));
     proxy.Calls.clear();
     EXPECT_TRUE(form_->ApplicationEvents1->ShortCut(step.key, 0));
-    const std::string tail = current + " " + std::to_string(step.protocol);
-    EXPECT_EQ(proxy.Calls, (std::vector<std::string>{"names " + current, "prepare " + shown_[0] + " " + tail,
-                                                     "stack " + shown_[0] + " " + tail}));
+    const std::string tail = priorReference + " " + std::to_string(step.protocol);
+    EXPECT_EQ(proxy.Calls, (std::vector<std::string>{"names " + priorReference, "prepare " + shown_[1] + " " + tail,
+                                                     "stack " + shown_[1] + " " + tail}));
     int remembered = -1;
-    EXPECT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(study, remembered));
+    EXPECT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(prior, remembered));
     EXPECT_EQ(remembered, step.protocol);
     EXPECT_EQ(activeStudy(), prior);
-    EXPECT_FALSE(form_->FSteppingProtocols);
   }
-  // The mouse's menu still lists the protocols of the active window's study.
-  proxy.Calls.clear();
-  form_->m_HPPopupMenuPopup(nullptr);
-  EXPECT_EQ(proxy.Calls, (std::vector<std::string>{"names " + form_->StudyReference(prior)}));
-
-  // Kept for another patient (its reference no longer matches): the keys follow the active
-  // window as before any protocol was chosen.
-  form_->FSteppedStudy.Reference = "9-" + current;
-  proxy.Calls.clear();
-  EXPECT_TRUE(form_->ApplicationEvents1->ShortCut(kF11, 0));
-  ASSERT_FALSE(proxy.Calls.empty());
-  EXPECT_EQ(proxy.Calls[0], "names " + form_->StudyReference(prior));
   form_->SetHPStub(nullptr);
 }
 

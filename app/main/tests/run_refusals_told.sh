@@ -2,8 +2,8 @@
 # End to end under Xvfb, with real input (xdotool): what the program does not take is told on
 # the screen. The program's own file set at start-up is the example CT; then three folders made
 # by make_refusal_cases.py, each opened with File > "open folder" and answered No:
-# 1. refused: seven files of transfer syntaxes the program does not read. The error box names
-#    the first five files with their reasons, "and 2 more" and the log.
+# 1. refused: seven files of transfer syntaxes the program does not read. The error box gives
+#    the file set's last error; the log beside the program names all seven.
 # 2. long_ds: six slices whose decimal strings have 18 and 19 characters. One stack of six
 #    (not one per image), drawn with the markers of an axial plane turned a degree (RA AL LP PR).
 # 3. tilted: eight slices of a gantry tilted 15 degrees. One stack; its context menu's Tools
@@ -78,11 +78,12 @@ wait_for_line "^message box: Error: " "\$log" || fail "the box was not reported"
 shot box >/dev/null
 said=\$(grep "^message box: Error: " "\$log" | tail -n 1)
 echo "\$said"
-for text in "7 files were left out:" "and 2 more" "Each is named with its reason in $work/DicomkDirErrors.log"; do
-  grep -qF "\$text" <<<"\$said" || fail "the box does not say \"\$text\""
-done
-named=\$(grep -o "j[2l][ks]_[1-7].dcm: Unsupported representation type (1.2.840.10008.1.2.4.[89]0)" <<<"\$said" | wc -l)
-[ "\$named" = 5 ] || fail "the box names \$named files with their reasons, not 5"
+# The box gives the file set's last error; the log beside the program names all seven.
+grep -qF "DICOMDIR Initialization Error." <<<"\$said" || fail "the box does not say \"DICOMDIR Initialization Error.\""
+grep -q "Unsupported representation type (1.2.840.10008.1.2.4.[89]0)" <<<"\$said" || fail "the box gives no reason"
+! grep -qF "left out" <<<"\$said" || fail "the box lists the files left out"
+named=\$(grep -o "j[2l][ks]_[1-7].dcm" "$work/DicomkDirErrors.log" | sort -u | wc -l)
+[ "\$named" = 7 ] || fail "the log names \$named files, not 7"
 answer_box "\$box" Return || fail "the error box did not take Return"
 
 # 2. Decimal strings of 18 and 19 characters: one stack of six, with its markers.

@@ -167,12 +167,6 @@ TEST_F(GeneralTools, KeysReachTheMainWindowUnlessAToolTakesThem) {
       EXPECT_TRUE(launches_.empty());
     }
   }
-  // The stack windows leave exactly the keys of a tool's shortcut alone.
-  EXPECT_TRUE(form_->GeneralToolTakesKey(kF5, 0));
-  EXPECT_FALSE(form_->GeneralToolTakesKey(kF5, ssCtrl));
-  EXPECT_FALSE(form_->GeneralToolTakesKey(kF6, 0));
-  EXPECT_TRUE(form_->GeneralToolTakesKey('A', ssCtrl));
-  EXPECT_TRUE(form_->GeneralToolTakesKey(kF11, ssShift));
   launches_.clear();
   EXPECT_TRUE(form_->ApplicationEvents1->ShortCut(kF1, 0));
   ASSERT_EQ(launches_.size(), 1u);

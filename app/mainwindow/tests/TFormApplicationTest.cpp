@@ -1114,9 +1114,9 @@ TEST_F(MainWindow, FolderPassesOverFilesThatAreNoDicomFilesSilently) {
 }
 
 // A folder whose files are all refused (two transfer syntaxes the program does not read): the
-// error box names the first five files, each with its own reason, how many more there are and
-// the log that names them all.
-TEST_F(MainWindow, FolderOfRefusedFilesOnlyNamesThemInTheBox) {
+// error box gives the file set's last error; the log beside the program names every file with
+// its own reason.
+TEST_F(MainWindow, FolderOfRefusedFilesOnlyGivesTheLastErrorInTheBox) {
   TempFolder data;
   std::map<std::string, std::string> syntaxes;  // file name: its transfer syntax
   for (int i = 1; i <= 4; ++i) syntaxes["j2k_" + std::to_string(i) + ".dcm"] = "1.2.840.10008.1.2.4.90";
@@ -1129,21 +1129,17 @@ TEST_F(MainWindow, FolderOfRefusedFilesOnlyNamesThemInTheBox) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].caption, L"Error");
   const std::string text = platform::WideToUtf8(boxes_[0].text);
-  EXPECT_EQ(text.rfind("DICOMDIR Initialization Error.\n", 0), 0u) << text;
-  EXPECT_NE(text.find("\n7 files were left out:\n"), std::string::npos) << text;
-  int named = 0;
-  std::stringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const auto found = syntaxes.find(line.substr(0, line.find(':')));
-    if (found == syntaxes.end()) continue;
-    ++named;
-    EXPECT_NE(line.find("(" + found->second + ")"), std::string::npos) << "each file with its own reason: " << line;
+  const std::string prefix = "DICOMDIR Initialization Error.\n";
+  ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+  const std::string lastError = text.substr(prefix.size());
+  EXPECT_EQ(lastError.find('\n'), std::string::npos) << "one reason, the last error: " << text;
+  EXPECT_NE(lastError.find("(1.2.840.10008.1.2.4."), std::string::npos) << text;
+  std::ifstream in(program_.path() / "DicomkDirErrors.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [name, syntax] : syntaxes) {
+    EXPECT_NE(log.find(name), std::string::npos) << name;
+    EXPECT_NE(log.find("(" + syntax + ")"), std::string::npos) << syntax;
   }
-  EXPECT_EQ(named, 5) << text;
-  EXPECT_NE(text.find("\nand 2 more\nEach is named with its reason in " + program_.path().string() +
-                      "/DicomkDirErrors.log"),
-            std::string::npos)
-      << text;
 }
 
 // A study without stacks (an RT Dose alone) gets its box; the message line says nothing of it.

@@ -75,9 +75,9 @@ TEST(TanFileImplTest, SizeInUnitsAndUnknownSize) {
   EXPECT_EQ(file.GetSize(2), 0);
   EXPECT_EQ(file.GetLastErrorText(), "");
 
-  // A file that cannot be opened has no size: -1 with the reason.
+  // A file that cannot be opened gives 0, with the reason in the error text.
   TanFileImpl missing(dir / "missing.bin");
-  EXPECT_EQ(missing.GetSize(0), -1);
+  EXPECT_EQ(missing.GetSize(0), 0);
   EXPECT_EQ(missing.GetLastErrorText(), Message(platform::err::FileNotFound));
 }
 

@@ -206,7 +206,7 @@ TEST_F(ListingTest, AppendMovesEveryFile) {
   EXPECT_EQ(self.GetCount(), 3);
 }
 
-TEST_F(ListingTest, TotalSizeOrTheFirstUnreadableFile) {
+TEST_F(ListingTest, TotalSizeCountsAFileThatCannotBeOpenedAsZero) {
   Listing empty(dir / "missing");
   EXPECT_EQ(empty.GetTotalSize(), 0);
   EXPECT_EQ(empty.GetLastErrorText(), "");
@@ -215,9 +215,9 @@ TEST_F(ListingTest, TotalSizeOrTheFirstUnreadableFile) {
   EXPECT_EQ(files.GetTotalSize(), 1 + 2 + 3 + 4 + 5 + 6);
   EXPECT_EQ(files.GetLastErrorText(), "");
 
+  // A file that went away since the listing cannot be opened: its size counts as 0.
   std::filesystem::remove(dir / "sub/d.dcm");
-  EXPECT_EQ(files.GetTotalSize(), -1);
-  EXPECT_EQ(files.GetLastErrorText(), platform::SystemMessage(platform::err::FileNotFound));
+  EXPECT_EQ(files.GetTotalSize(), 1 + 2 + 3 + 5 + 6);
 }
 
 TEST(TiaFileManagerTest, RelativePathsWithOrWithoutTheSeparator) {

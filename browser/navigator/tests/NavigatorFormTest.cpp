@@ -317,9 +317,9 @@ TEST_F(NavigatorForm, FormHeightIsTheLevelsAndSplittersPlus60) {
   EXPECT_EQ(form.Height(), (4 * 25 + 1 + 25) + (2 * 25 + 1 + 25) + stacks + 2 * 4 + 60);
 }
 
-// Every row of a reloaded level is in view: its grid holds the title row and each row (24 +
-// 1 line), whatever the level showed before the choice.
-TEST_F(NavigatorForm, ReloadedLevelsShowAllTheirRows) {
+// A choice reloads the levels below it, but no panel and not the dialog change height after
+// construction: the stacks level takes what is left, as the user's resizing leaves it.
+TEST_F(NavigatorForm, ReloadedLevelsKeepThePanelHeightsOfTheConstruction) {
   struct Case {
     Indexes open;
     int choosePatientRow;  // 0: none
@@ -334,15 +334,29 @@ TEST_F(NavigatorForm, ReloadedLevelsShowAllTheirRows) {
   for (const Case& c : cases) {
     Indexes i = c.open;
     TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);
+    const int patients = form.pnlPatientLevel->Height(), studies = form.pnlStudyLevel->Height();
+    const int dialog = form.Height();
     if (c.choosePatientRow) form.m_PatientLevel->Grid->SetRow(c.choosePatientRow);
     if (c.chooseStudyRow) form.m_StudyLevel->Grid->SetRow(c.chooseStudyRow);
-    const int studies = int(form.m_StudyLevel->m_Rows.size());
-    const int stacks = int(form.m_StackLevel->m_Rows.size());
-    EXPECT_GE(form.m_StudyLevel->Grid->Height(), (studies + 1) * 25) << c.open << " studies " << studies;
-    EXPECT_GE(form.m_StackLevel->Grid->Height(), (stacks + 1) * 25) << c.open << " stacks " << stacks;
-    // The studies panel fits its rows and keeps no room of an earlier, longer list.
-    EXPECT_EQ(form.pnlStudyLevel->Height(), (studies + 1) * 25 + 1 + 25) << c.open;
+    EXPECT_EQ(form.pnlPatientLevel->Height(), patients) << c.open;
+    EXPECT_EQ(form.pnlStudyLevel->Height(), studies) << c.open;
+    EXPECT_EQ(form.Height(), dialog) << c.open;
   }
+}
+
+// The "No Icon" label takes the default font scaled by the GUI factor, as the details' texts do,
+// and keeps its bold grey.
+TEST(NavigatorIcon, TheNoIconLabelTakesTheScaledDefaultFont) {
+  TNavigatorStyle style;
+  style.Scale = 2;
+  style.DefaultFont.Name = "DejaVu Sans";
+  style.DefaultFont.Size = 9;
+  TFrameStackLevel frame(nullptr, style);
+  EXPECT_EQ(frame.lblNoIcon->Font.Name, "DejaVu Sans");
+  EXPECT_EQ(frame.lblNoIcon->Font.Size, 18);
+  EXPECT_EQ(frame.lblNoIcon->Font.Size, frame.stextModality->Font.Size);
+  EXPECT_EQ(frame.lblNoIcon->Font.Style, fsBold);
+  EXPECT_EQ(frame.lblNoIcon->Font.Color, clGray);
 }
 
 TEST(NavigatorIcon, UnsoundBitmapsAreRefusedAndClearTheIcon) {

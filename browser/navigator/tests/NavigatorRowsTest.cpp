@@ -218,10 +218,9 @@ class ScratchFolder {
 
 }  // namespace
 
-// A patient whose files had no Patient ID shows the program's stand-in with its mark, while the
-// folder is open and after its save has written the stand-in into the files; a patient's own ID
-// shows unmarked.
-TEST(NavigatorRows, MadePatientIDIsMarked) {
+// A patient row holds the Patient ID as its record gives it: a patient whose files had none shows
+// the ID the file set made for it, bare, while the folder is open and after its save.
+TEST(NavigatorRows, ThePatientIDStandsAsTheRecordGivesIt) {
   ScratchFolder folder;
   ORN_dicom::testing::TestImage own;
   own.patientName = "Alpha^Ann";
@@ -241,7 +240,7 @@ TEST(NavigatorRows, MadePatientIDIsMarked) {
     for (const auto& row : rows) texts.push_back(row.m_PatientID);
     return texts;
   };
-  const std::vector<std::string> expected{"PID1", "1.2.3.4.2 (no Patient ID)"};
+  const std::vector<std::string> expected{"PID1", "1.2.3.4.2"};
   ORN_dicom::TanDicomFileSet built{std::string()};
   ASSERT_TRUE(built.BuildFromFolder(folder.Path(), false)) << built.GetLastError();
   ASSERT_TRUE(built.BuildStacks(true));

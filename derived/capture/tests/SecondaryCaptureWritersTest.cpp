@@ -258,7 +258,7 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
   EXPECT_EQ(Text(file, tag::Modality), "MR");
-  EXPECT_EQ(Text(file, tag::InstanceNumber), "7");  // the source image's number, shown on its printed page
+  EXPECT_EQ(Text(file, tag::InstanceNumber), "1");  // the one image of its own series, whatever the source's
   EXPECT_EQ(Text(file, tag::Manufacturer), "");     // present, without value
   // The source series record's character set, the default repertoire's name included.
   const auto* series = set_->GetDicomDir()->Patients().At(mr.Patient)->FStudies.At(mr.Study)->FSeries.At(mr.Series);

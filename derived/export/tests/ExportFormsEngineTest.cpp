@@ -947,4 +947,36 @@ TEST_F(FormsTest, AFilmTheEngineCannotWriteSaysWhy) {
   EXPECT_NE(form.FailureReason().find(L"taken.avi"), std::wstring::npos) << ORN_export::Narrow(form.FailureReason());
 }
 
+// Folders as they stand: the automatic export's configured folder and the folder typed for a
+// series, relative ones below the current folder, never moved into the pictures folder.
+TEST_F(FormsTest, RelativeFoldersAreUsedAsTheyStand) {
+  const fs::path root = Scratch("relative-folders");
+  fs::remove_all(root);
+  fs::create_directories(root / "jobs");
+  CurrentFolder here(root);
+  ASSERT_TRUE(engine_.Open(CtStack(3), 120, 80));
+  {
+    ORN_export::THintExportBMP form(nullptr);
+    form.Setup(L"shots", L"auto");
+    EXPECT_EQ(form.edFilePath->Text(), L"shots/auto.jpg");
+    form.OnRequestPicture = [this](platform::WindowHandle to) {
+      platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+    };
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(fs::is_regular_file(root / "shots" / "auto.jpg"));
+  }
+  {
+    ORN_export::TFormExportBMP form(nullptr, L"Doe");
+    form.rbSeriesImages->SetEnabled(true);
+    form.rbSeriesImages->SetChecked(true);
+    form.edFilePath->SetText(L"jobs");
+    form.lblButtonOk_Click();
+    EXPECT_EQ(form.ModalResult(), mrOk);
+    const std::wstring job = form.edFilePath->Text();
+    EXPECT_EQ(job.rfind(L"jobs/", 0), 0u) << ORN_export::Narrow(job);
+    EXPECT_TRUE(fs::is_directory(root / ORN_export::Narrow(job)));
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace

@@ -140,20 +140,25 @@ struct MprHandoff : ::testing::Test {
   std::string Process() { return MprProcessFolder(TempDir()); }
 };
 
-// A process folder that could not be made (its MPR folder out of reach at that moment) is
-// tried again at the next call, and once made it is kept for the run.
-TEST(MprProcessFolder, OneThatCouldNotBeMadeIsTriedAgain) {
-  if (!MadeMprProcessFolder().empty()) GTEST_SKIP() << "this program run has made its folder already";
+// The process folder is asked for once a run: one that could not be made then stays empty,
+// and every later series of the run fails at once with the empty process folder line.
+TEST(MprProcessFolder, OneThatCouldNotBeMadeStaysEmptyForTheRun) {
   const fs::path root = fs::temp_directory_path() / ("mpr-process-" + std::to_string(platform::CurrentProcessId()));
   fs::create_directories(root);
   std::ofstream(root / "plain") << "a file where the MPR folder's parent should be";
-  EXPECT_EQ(MprProcessFolder((root / "plain" / "mpr").string() + "/"), "");
-  const std::string made = MprProcessFolder((root / "mpr").string() + "/");
-  ASSERT_FALSE(made.empty());
-  EXPECT_EQ(fs::path(made).parent_path(), root / "mpr");
-  EXPECT_TRUE(fs::is_directory(made));
-  EXPECT_EQ(MprProcessFolder((root / "other").string() + "/"), made);
-  EXPECT_EQ(MadeMprProcessFolder(), made);
+  MprTaskSettings s;
+  s.TempDir = (root / "plain" / "mpr").string() + "/";
+  s.LogFile = (root / "mpr.log").string();
+  DialogValues dialog;
+  EXPECT_FALSE(RunMprTask(s, dialog));
+  // The next series of the run names a folder that could be made: it fails at once all the same.
+  s.TempDir = (root / "mpr").string() + "/";
+  EXPECT_FALSE(RunMprTask(s, dialog));
+  EXPECT_NE(ReadAll(s.LogFile).find("The process folder \"\" cannot be created."), std::string::npos)
+      << ReadAll(s.LogFile);
+  EXPECT_EQ(MprProcessFolder(s.TempDir), "");
+  EXPECT_FALSE(fs::exists(root / "mpr"));
+  EXPECT_EQ(MadeMprProcessFolder(), "");
   std::error_code ec;
   fs::remove_all(root, ec);
 }

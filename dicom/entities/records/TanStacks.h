@@ -39,12 +39,6 @@ class TanStacks<TanSeriesIE> {
   // A key-image series: one stack of all its images, from the records alone (no file is read,
   // no icon is made).
   bool BuildKeyImageStacks();
-  // A series this program derived whose files are still its temporary files: one stack in
-  // Instance Number order from the records; only its icon reads a file. The regular building
-  // reads no file outside the file set's folder, so such a series (a secondary reconstruction
-  // not yet saved) got no stack and could not be shown at all.
-  bool IsOwnTemporarySeries() const;
-  bool BuildOwnTemporaryStack();
   // Whether RebuildStacks groups the series' images by their headers, and the files it reads
   // to do so, in order (resolved against the current folder).
   bool GroupsImages() const;

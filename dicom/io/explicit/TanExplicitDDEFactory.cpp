@@ -113,8 +113,9 @@ iDDE* TanExplicitDDEFactory<E>::FromRecord(uint16_t code, const unsigned char* p
     case vr::UL: return new typename K::UL(p);
     case vr::SS: return new typename K::SS(p);
     case vr::US: return new typename K::US(p);
-    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
-    // the reading and conversion of real files.
+    // OD, OL, OV, SV, UV (and UC, UR), kept against lost data: current writers use them;
+    // refusing them failed the reading and conversion of real files, and a file the program
+    // rewrites (the open-folder save, a converted copy) lost them.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(p);
     case vr::OW: return new typename K::LongWords(p);
@@ -146,8 +147,9 @@ iDDE* TanExplicitDDEFactory<E>::FromStream(uint16_t code, std::istream& in) {
     case vr::UL: return new typename K::UL(in);
     case vr::SS: return new typename K::SS(in);
     case vr::US: return new typename K::US(in);
-    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
-    // the reading and conversion of real files.
+    // OD, OL, OV, SV, UV (and UC, UR), kept against lost data: current writers use them;
+    // refusing them failed the reading and conversion of real files, and a file the program
+    // rewrites (the open-folder save, a converted copy) lost them.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(in);
     case vr::OW: return new typename K::LongWords(in);
@@ -459,8 +461,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEList(uint16_t g, uint16_t e, uint16_t cod
     case vr::AS: case vr::LT: case vr::ST: return OneText<typename K::Chars>(g, e, code, count, args);
     case vr::UT: case vr::UC: case vr::UR: return OneText<typename K::LongChars>(g, e, code, count, args);
     case vr::AT: return Bytes<typename K::Words>(g, e, code, count, args);
-    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
-    // the reading and conversion of real files.
+    // OD, OL, OV, SV, UV (and UC, UR), kept against lost data: current writers use them;
+    // refusing them failed the reading and conversion of real files, and a file the program
+    // rewrites (the open-folder save, a converted copy) lost them.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return Bytes<typename K::LongBytes>(g, e, code, count, args);
     case vr::OW: return Bytes<typename K::LongWords>(g, e, code, count, args);
@@ -544,8 +547,9 @@ iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
       return new typename K::Text(g, e, code, s->GetData(), length);
     case vr::AS: case vr::LT: case vr::ST: return new typename K::Chars(g, e, code, s->GetData(), length);
     case vr::UT: case vr::UC: case vr::UR: return new typename K::LongChars(g, e, code, s->GetData(), length);
-    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
-    // the reading and conversion of real files.
+    // OD, OL, OV, SV, UV (and UC, UR), kept against lost data: current writers use them;
+    // refusing them failed the reading and conversion of real files, and a file the program
+    // rewrites (the open-folder save, a converted copy) lost them.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(g, e, code, s->GetData(), length);
     case vr::US: return ConvertNumbers<typename K::US, uint16_t>(s, &iDDE::GetUShortAt);

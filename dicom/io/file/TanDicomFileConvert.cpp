@@ -13,66 +13,6 @@
 
 namespace ORN_dicom {
 
-namespace {
-
-uint32_t UShortOf(const TanIOD& set, uint32_t tag) {
-  iDDE* e = set.Find(tag);
-  return e != nullptr && e->Length() >= 2 ? e->GetUShort() : 0;
-}
-
-// Added refusal. Native pixel data must hold what Rows, Columns, Samples per Pixel, Bits
-// Allocated and Number of Frames describe: a converted data set that contradicts itself (one frame declared over
-// three frames of pixel data, three samples over one) would be written as a valid-looking
-// file that every reader decodes wrongly. Fewer bytes than declared, or a whole frame more,
-// is refused with a text; a padding byte or a partial frame of trailing bytes is tolerated,
-// as other readers tolerate it. Without the attributes there is nothing to check against.
-std::string NativePixelDataContradiction(const TanIOD& set) {
-  iDDE* pixels = set.Find(tag::PixelData);
-  if (pixels == nullptr || pixels->Length() == 0xFFFFFFFFu) return "";
-  const uint64_t rows = UShortOf(set, tag::Rows), columns = UShortOf(set, tag::Columns);
-  const uint64_t samples = UShortOf(set, tag::SamplesPerPixel), bits = UShortOf(set, tag::BitsAllocated);
-  if (rows == 0 || columns == 0 || samples == 0 || bits == 0) return "";
-  uint64_t frames = 1;
-  if (iDDE* n = set.Find(tag::NumberOfFrames)) {
-    try {
-      const long long v = std::stoll(n->GetString());
-      if (v > 0) frames = static_cast<uint64_t>(v);
-    } catch (...) {
-    }
-  }
-  // 4:2:2 colour stores two luminance samples with one pair of chrominance samples.
-  iDDE* photometric = set.Find(tag::PhotometricInterpretation);
-  const bool subsampled = samples == 3 && photometric != nullptr && photometric->GetString().find("_422") != std::string::npos;
-  const uint64_t frameBits = rows * columns * (subsampled ? 2 : samples) * bits;
-  const uint64_t expected = (frames * frameBits + 7) / 8;
-  const uint64_t length = pixels->Length();
-  if (length < expected)
-    return "The pixel data holds " + std::to_string(length) + " bytes, fewer than the " + std::to_string(expected) +
-           " that Rows, Columns, Samples per Pixel, Bits Allocated and Number of Frames declare.";
-  if (length - expected > 1 && (length - expected) * 8 >= frameBits)
-    return "The pixel data holds " + std::to_string(length * 8 / frameBits) +
-           " frames, more than Number of Frames (" + std::to_string(frames) + ") declares.";
-  return "";
-}
-// Added refusal. Bits Allocated of an image with pixel data must be one of the values the
-// standard allows (1, 8, 16, 32, 64); a converter sizing its output from another would write
-// nonsense.
-std::string BitsAllocatedError(const TanIOD& set) {
-  if (set.Find(tag::PixelData) == nullptr) return "";
-  iDDE* e = set.Find(tag::BitsAllocated);
-  if (e == nullptr || e->Length() < 2) return "";
-  const uint32_t bits = e->GetUShort();
-  if (bits == 1 || bits == 8 || bits == 16 || bits == 32 || bits == 64) return "";
-  return "Bits Allocated (" + std::to_string(bits) + ") is not 1, 8, 16, 32 or 64.";
-}
-
-// The checks of the declared image before any conversion takes room for it.
-std::string DeclarationError(const TanIOD& set) {
-  if (std::string bits = BitsAllocatedError(set); !bits.empty()) return bits;
-  return NativePixelDataContradiction(set);
-}
-}  // namespace
-
 TransferSyntaxKind TanDicomFileObject::ResolveKindFor(const TanIOD& set, TransferSyntaxKind kind) {
   if (!HasPixelDataIn(set)) return IsEncapsulatedKind(kind) ? TransferSyntaxKind::ExplicitLittle : kind;
   if (kind != TransferSyntaxKind::Lossless) return kind;
@@ -104,10 +44,6 @@ bool TanDicomFileObject::ConvertSet(TanIOD& source, TransferSyntaxKind kind, uin
   }
   if (factory->ConvertIOD(target, source, false)) return true;
   FLastError = factory->GetLastMessage();
-  // Added: a failure whose factory gave no message still says what failed; an empty text reads
-  // as success to the callers that look at it.
-  if (FLastError.empty())
-    FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(KindNumber(kind)) + ".";
   return false;
 }
 
@@ -181,10 +117,6 @@ bool TanDicomFileObject::ConvertTo(TransferSyntaxKind kind, uint8_t quality) {
   // would drop it from the object.
   if (HasSourceTail()) {
     FLastError = "The pixel data is left in the source file and cannot be converted.";
-    return false;
-  }
-  if (const std::string contradiction = DeclarationError(FDataSet); !contradiction.empty()) {
-    FLastError = contradiction;
     return false;
   }
   TanIOD converted(FDataSet.Count());

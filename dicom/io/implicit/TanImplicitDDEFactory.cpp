@@ -22,8 +22,10 @@ using namespace converting;
 namespace {
 
 // VRs newer than the classic 27 (OD, OL, OV, SV, UV, UC, UR) make elements, as text or as
-// bytes: current writers use them, and with no element for one of them a valid file that held
-// such an element could not be opened at all (the whole data set failed with it).
+// bytes, a departure kept against lost data: with no element for one of them a valid file that
+// held such an element could not be opened at all (the whole data set failed with it), and the
+// files the program rewrites (the open-folder save's pixel-data index, a converted copy) would
+// lose the element.
 constexpr uint16_t kOD = VRCode("OD"), kOL = VRCode("OL"), kOV = VRCode("OV"), kSV = VRCode("SV"),
                    kUV = VRCode("UV"), kLowerUN = VRCode("un");
 
@@ -304,9 +306,10 @@ iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, 
       return Filled<dde::ImplicitText, const char*>(g, e, code, count, args);
     case vr::AS: case vr::LT: case vr::ST: case vr::UT:
       return OneText<dde::ImplicitChars>(g, e, code, count, args);
-    // The newer VRs: the memory reader's read up to a stop tag tests every element it meets
-    // with MakeDDEWithVR (FitsInBuffer), which gets its VR here from the dictionary, and
-    // refusing them failed the reading of real files that hold them.
+    // The newer VRs, kept against lost data: the memory reader's read up to a stop tag tests
+    // every element it meets with MakeDDEWithVR (FitsInBuffer), which gets its VR here from the
+    // dictionary; refusing them failed the reading of real files that hold them, and a rewrite
+    // of such a file lost them.
     case vr::UC: case vr::UR: return OneText<dde::ImplicitChars>(g, e, code, count, args);
     case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
       return Bytes<dde::ImplicitBytes>(g, e, code, count, args);

@@ -353,48 +353,40 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   EXPECT_EQ(State(badSlope), State(explicitBadSlope));
 }
 
-// Native pixel data that contradicts the image attributes is never converted (which would
-// write the contradiction into a new file): refused with its text, the object as it was.
-// Padding and trailing bytes short of a frame are tolerated, and so is 4:2:2 colour.
-TEST_F(FileConvert, PixelDataContradictingTheAttributesIsRefused) {
+// A conversion converts: native pixel data is not checked against the image attributes, and
+// between native kinds its bytes pass as they are, whatever Rows, Columns, Samples per Pixel,
+// Bits Allocated and Number of Frames say.
+TEST_F(FileConvert, NativePixelDataPassesWhateverTheAttributesSay) {
   struct Case {
     const char* name;
     const char* photometric;
     uint32_t pixelBytes;  // of the 4x4 8-bit image
     const char* frames;   // Number of Frames, or null for none
-    const char* error;    // empty when the conversion goes ahead
+    uint16_t bits;        // Bits Allocated; 0: as made
   };
   const Case cases[] = {
-      {"three frames declared as one", "MONOCHROME2", 48, "1", "The pixel data holds 3 frames, more than Number of Frames (1) declares."},
-      {"a second frame without Number of Frames", "MONOCHROME2", 32, nullptr, "The pixel data holds 2 frames, more than Number of Frames (1) declares."},
-      {"three samples over one", "RGB", 16, nullptr, "The pixel data holds 16 bytes, fewer than the 48 that Rows, Columns, Samples per Pixel, Bits Allocated and Number of Frames declare."},
-      {"two frames declared, one held", "MONOCHROME2", 16, "2", "The pixel data holds 16 bytes, fewer than the 32 that Rows, Columns, Samples per Pixel, Bits Allocated and Number of Frames declare."},
-      {"a padding byte", "MONOCHROME2", 18, nullptr, ""},
-      {"trailing bytes short of a frame", "MONOCHROME2", 26, nullptr, ""},
-      {"three frames declared as three", "MONOCHROME2", 48, "3", ""},
-      {"4:2:2 colour, two bytes a pixel", "YBR_FULL_422", 32, nullptr, ""},
+      {"three frames declared as one", "MONOCHROME2", 48, "1", 0},
+      {"three samples over one", "RGB", 16, nullptr, 0},
+      {"two frames declared, one held", "MONOCHROME2", 16, "2", 0},
+      {"Bits Allocated the standard does not know", "MONOCHROME2", 16, nullptr, 12},
   };
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   for (const Case& c : cases) {
-    for (TransferSyntaxKind kind : {TransferSyntaxKind::ImplicitLittle, TransferSyntaxKind::ExplicitLittle,
-                                    TransferSyntaxKind::ExplicitBig, TransferSyntaxKind::Rle}) {
+    for (TransferSyntaxKind kind : {TransferSyntaxKind::ImplicitLittle, TransferSyntaxKind::ExplicitLittle}) {
       SCOPED_TRACE(std::string(c.name) + " to kind " + std::to_string(KindNumber(kind)));
       TanDicomFileObject f;
       MakeImage(f, std::string(c.photometric) == "MONOCHROME2" ? "MONOCHROME2" : "RGB");
       if (iDDE* p = f.FDataSet.Find(tag::PhotometricInterpretation)) p->SetString(c.photometric);
       if (c.frames != nullptr) f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, c.frames));
+      if (c.bits != 0) f.FDataSet.Find(tag::BitsAllocated)->SetUShort(c.bits);
       const std::string pixels(c.pixelBytes, '\x11');
       f.FDataSet.DeleteByTag(tag::PixelData);
       f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, c.pixelBytes, static_cast<const void*>(pixels.data())));
-      const std::string before = State(f);
-      const bool converted = f.ChangeTransferSyntax(kind, 90);
-      if (*c.error != '\0') {
-        EXPECT_FALSE(converted);
-        EXPECT_EQ(f.FLastError, c.error);
-        EXPECT_EQ(State(f), before);
-      } else if (kind != TransferSyntaxKind::Rle) {  // the RLE coder has its own rules for 4:2:2 and odd frames
-        EXPECT_TRUE(converted) << f.FLastError;
-      }
+      ASSERT_TRUE(f.ChangeTransferSyntax(kind, 90)) << f.FLastError;
+      iDDE* converted = f.FDataSet.Find(tag::PixelData);
+      ASSERT_NE(converted, nullptr);
+      ASSERT_EQ(converted->Length(), c.pixelBytes);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(converted->GetData()), c.pixelBytes), pixels);
     }
   }
 }
@@ -455,8 +447,7 @@ namespace ORN_dicom {
 namespace {
 
 // What a compressed file declares is checked against its bytes before any room is taken: a
-// small JPEG or RLE file declaring a huge picture fails at once, and a Bits Allocated the
-// standard does not know is refused with its text, never written into a new file.
+// small JPEG or RLE file declaring a huge picture fails at once.
 TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
   struct Case {
     const char* file;
@@ -467,9 +458,6 @@ TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
       {"JPEG-lossy.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
       {"SC_rgb_small_odd_jpeg.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
       {"MR_small_RLE.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
-      {"JPEG-lossy.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
-      {"MR_small_RLE.dcm", 0, 0, 12, "Bits Allocated (12) is not 1, 8, 16, 32 or 64."},
-      {"CT_small.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
   };
   TanDDEFactory factory(TransferSyntaxKind::ExplicitLittle);
   for (const Case& c : cases) {

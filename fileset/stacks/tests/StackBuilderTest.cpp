@@ -18,6 +18,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/stacks/StackGaps.h"
 #include "fileset/stacks/TanStackBuilder.h"
+#include "fileset/stacks/iSTACK_IMAGES.h"
 #include "fileset/testing/TestImages.h"
 #include "tests/tools/DesktopLocale.h"
 
@@ -187,49 +188,68 @@ TEST_F(StackBuilder, KeyImageSeriesIsOneStackOfAllItsImagesWithoutReadingThem) {
 }
 
 // A series this program derived, still named by the full paths of its temporary files (a
-// secondary MPR series before it is saved): one stack in Instance Number order, whatever order
-// the files were added in; the same files of another series UID are not taken so.
-TEST_F(StackBuilder, OwnTemporarySeriesIsOneStackInInstanceOrder) {
-  Write("a0", Ct("1.2.3.4.1.1", 1, 0));
+// secondary MPR series before it is saved), is grouped by the two passes like any other: its
+// stacks are those of the same images in the file set's folder, each with its icon.
+TEST_F(StackBuilder, OwnTemporarySeriesIsGroupedLikeAnyOther) {
+  const auto image = [this](const std::string& series, int number) {
+    TestImage made = Ct(series, number, 40.0 * number);
+    made.position = std::vector<double>{0, 0, 40.0 * number * number};  // no even spacing
+    return made;
+  };
+  for (int number : {3, 1, 2}) Write("b" + std::to_string(number), image("1.2.3.4.7", number));
   Build();
   const fs::path temporary = fs::path(folder_.string() + "_tmp") / "00000000";
   fs::create_directories(temporary);
-  struct Derived {
-    const char* series;
-    int number;
-  };
-  for (const Derived& d : {Derived{"2.25.40263187551.0.42", 3}, Derived{"2.25.40263187551.0.42", 1},
-                           Derived{"2.25.40263187551.0.42", 2}, Derived{"1.2.3.4.9", 1}, Derived{"1.2.3.4.9", 2}}) {
-    const fs::path file = temporary / (std::string(d.series) + "_" + std::to_string(d.number) + ".ornkitmp");
-    TestImage image = Ct(d.series, d.number, 40.0 * d.number);
-    image.position = std::vector<double>{0, 0, 40.0 * d.number * d.number};  // no even spacing
-    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage(file.string(), image));
+  for (int number : {3, 1, 2}) {
+    const fs::path file = temporary / ("2.25.40263187551.0.42_" + std::to_string(number) + ".ornkitmp");
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage(file.string(), image("2.25.40263187551.0.42", number)));
     ASSERT_TRUE(set_.AddFile(file.string())) << set_.GetLastError();
   }
-  // As the program takes them in: refreshed, then measured (which builds missing stacks). The
-  // series of another UID gets no stack, so no DICOMDIR can be rendered.
   ASSERT_TRUE(set_.Refresh());
-  EXPECT_EQ(set_.GetDicomDirLength(), 0u);
   TanSeriesIE* own = Series("2.25.40263187551.0.42");
+  TanSeriesIE* regular = Series("1.2.3.4.7");
   ASSERT_NE(own, nullptr);
+  ASSERT_NE(regular, nullptr);
   EXPECT_TRUE(own->FStackBuilder.RebuildStacks());
   EXPECT_EQ(own->FImages.At(0)->GetReferencedFileID()[0], '\\');
-  ASSERT_EQ(own->FPrivateRecords.Count(), 1);
-  const TanPrivateIE* stack = own->FPrivateRecords.At(0);
-  std::vector<int32_t> numbers;
-  for (int32_t i = 0; i < stack->GetStackImageCount(); ++i)
-    numbers.push_back(own->FImages.At(stack->GetStackImageIndex(i))->GetInstanceNumber());
-  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(own->FPrivateRecords.At(0)->GetStackKey().size(), 36u);
-  // Its tile shows an icon as every other series' does.
-  iDDE* icon = own->FPrivateRecords.At(0)->GetIconImageSequence();
-  ASSERT_NE(icon, nullptr);
-  ASSERT_NE(icon->GetSequence(), nullptr);
-  ASSERT_EQ(icon->GetSequence()->Count(), 1u);
-  TanSeriesIE* other = Series("1.2.3.4.9");
-  ASSERT_NE(other, nullptr);
-  EXPECT_FALSE(other->FStackBuilder.IsOwnTemporarySeries());
+  const auto numbers = [](TanSeriesIE& series) {
+    std::vector<std::vector<int32_t>> stacks;
+    for (TanPrivateIE* stack : series.FPrivateRecords) {
+      std::vector<int32_t> entries;
+      for (int32_t i = 0; i < stack->GetStackImageCount(); ++i)
+        entries.push_back(series.FImages.At(stack->GetStackImageIndex(i))->GetInstanceNumber());
+      stacks.push_back(entries);
+    }
+    return stacks;
+  };
+  ASSERT_FALSE(numbers(*regular).empty());
+  EXPECT_EQ(numbers(*own), numbers(*regular));
+  for (TanPrivateIE* stack : own->FPrivateRecords) {
+    ASSERT_NE(stack->GetIconImageSequence(), nullptr);
+    EXPECT_EQ(stack->GetStackKey().size(), 36u);
+  }
   fs::remove_all(temporary.parent_path());
+}
+
+// A full path is read only when it names one of the program's temporary files, a plain file.
+TEST(OwnTemporaryFiles, OnlyPlainFilesOfTheTemporaryExtensionAreReadByTheirFullPaths) {
+  const fs::path folder = fs::temp_directory_path() / ("own-temporary-" + std::to_string(std::random_device{}()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "a.ornkitmp") << "x";
+  std::ofstream(folder / "b.dcm") << "x";
+  fs::create_symlink(folder / "a.ornkitmp", folder / "link.ornkitmp");
+  const auto id = [](const fs::path& path) {
+    std::string text = path.string();
+    for (char& c : text)
+      if (c == '/') c = '\\';
+    return text;
+  };
+  EXPECT_EQ(PathOfOwnTemporaryFileID(id(folder / "a.ornkitmp")), (folder / "a.ornkitmp").string());
+  EXPECT_EQ(PathOfOwnTemporaryFileID(id(folder / "b.dcm")), "");
+  EXPECT_EQ(PathOfOwnTemporaryFileID(id(folder / "link.ornkitmp")), "");
+  EXPECT_EQ(PathOfOwnTemporaryFileID(id(folder / "sub" / ".." / "a.ornkitmp")), "");
+  EXPECT_EQ(PathOfOwnTemporaryFileID("a.ornkitmp"), "");
+  fs::remove_all(folder);
 }
 
 TEST_F(StackBuilder, UnreadableImagesAndEmptySeries) {

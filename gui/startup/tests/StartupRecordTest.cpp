@@ -15,9 +15,11 @@
 #include "platform/resources/ResourceModule.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/LocaleSeparator.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/tests/FakeMonitors.h"
 #include "platform/vcl/tests/ProgramCursors.h"
+#include "tests/tools/DesktopLocale.h"
 
 namespace app {
 namespace {
@@ -135,15 +137,20 @@ TEST_F(StartupRecordTest, EnglishModuleGivesPagesTextsVersionAndColours) {
   EXPECT_NE(record->GetVersionInfoSet()->GetVersionInfo(L"TextDLL")->ProductName, L"Unavailable");
 }
 
-// Factors convert with the locale's decimal separator; what does not convert is 1.0.
+// Factors convert with the decimal separator of the user's locale, as the program takes it at
+// start-up; what does not convert is 1.0.
 TEST_F(StartupRecordTest, CalibrationFactorsReadWithTheLocaleSeparator) {
   struct Case {
-    char separator;
+    const char* locale;
     double ft, half, comma;
-  } cases[] = {{',', 1.0, 0.5, 304.8}, {'.', 304.8, 1.0, 1.0}};
+  } cases[] = {{vistrel_tests::kDecimalCommaLocale, 1.0, 0.5, 304.8}, {"C", 304.8, 1.0, 1.0}};
   const char saved = FormatSettings.DecimalSeparator;
   for (const Case& c : cases) {
-    FormatSettings.DecimalSeparator = c.separator;
+    {
+      vistrel_tests::DesktopLocale desktop(c.locale);
+      ASSERT_TRUE(desktop.Installed()) << c.locale;
+      TakeDecimalSeparatorFromLocale();
+    }
     auto record =
         LoadWith("[CALIBRATION]\ndefault=mm\nmm=1\ncm=10\ninch=abc\nDefault=2.54x\nft=304.8\nhalf=,5\ncomma=304,8\n");
     FormatSettings.DecimalSeparator = saved;
@@ -153,7 +160,7 @@ TEST_F(StartupRecordTest, CalibrationFactorsReadWithTheLocaleSeparator) {
     const TCalibrationFactors expected{{L"mm", 1.0},      {L"cm", 10.0},       {L"inch", 1.0},
                                        {L"Default", 1.0}, {L"ft", c.ft},       {L"half", c.half},
                                        {L"comma", c.comma}};
-    EXPECT_EQ(factors, expected) << "separator " << c.separator;
+    EXPECT_EQ(factors, expected) << c.locale;
   }
 }
 

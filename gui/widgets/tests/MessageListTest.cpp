@@ -138,21 +138,28 @@ TEST(MessageListTest, EscapeClosesTheWindow) {
   EXPECT_EQ(list.Window(), nullptr);
 }
 
-TEST(MessageListTest, OtherThreadsAreNotBlockedWhileTheWindowIsUp) {
+// The list's lock stays with the GUI thread while the window is up: another thread's reading
+// waits until the window closes, while the GUI thread itself still reads the list.
+TEST(MessageListTest, AnotherThreadWaitsUntilTheWindowCloses) {
   TMessageManager list;
   const int id = list.AddMessage();
-  std::atomic<bool> done{false};
+  std::atomic<bool> started{false}, done{false};
   std::wstring seen;
   std::thread reader;
   WhileShown(list, [&](TfmMessageManager* window) {
     reader = std::thread([&] {
+      started = true;
       seen = list.GetMessageText(id);
       done = true;
     });
-    EXPECT_TRUE(vistrel_tests::Eventually([&] { return done.load(); })) << "the reader waited for the window";
+    EXPECT_TRUE(vistrel_tests::Eventually([&] { return started.load(); }));
+    EXPECT_EQ(list.GetMessageText(id), L"New message");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // room for a reader that did not wait
+    EXPECT_FALSE(done.load()) << "the reader did not wait for the window";
     window->SetModalResult(mrOk);
   });
   reader.join();
+  EXPECT_TRUE(done.load());
   EXPECT_EQ(seen, L"New message");
 }
 

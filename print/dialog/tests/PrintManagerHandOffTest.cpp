@@ -1,8 +1,7 @@
 // A stack window's DICOM print over a real engine, handed to a print manager (a stand-in that
 // prints each job into "<OutputDIR>/<job id>.pdf" a moment later and removes the job, as the
-// print manager does): the message line names the PDF file at the hand-over, then says it was
-// printed once the file is there; a process of the print manager's file name running elsewhere
-// does not keep the job from its own print manager.
+// print manager does): the job is printed; while a process of the print manager's file name
+// runs, the print manager is not started a second time (the running one finds new jobs itself).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +27,6 @@ namespace {
 struct Stack : vistrel::iPRINT_STACK_OWNER {
   explicit Stack(EngineHarness& engine) : window(engine) { window.info = false; }
   print_test::EnginePrintWindow window;
-  std::vector<std::string> messages;
   int32_t CurrentImage() const override { return 0; }
   int32_t ShownImageCount() const override { return 1; }
   int32_t ImageCount() const override { return 12; }
@@ -37,9 +35,6 @@ struct Stack : vistrel::iPRINT_STACK_OWNER {
   vistrel::print::iPRINT_WINDOW& PrintWindow() override { return window; }
   app::TResourceInitialization* PrintResources() override { return nullptr; }
   double GuiScaleFactor() const override { return 1.0; }
-  vistrel::print::TMessageLine PrintMessageLine() override {
-    return [this](const std::string& m) { messages.push_back(m); };
-  }
 };
 
 // The wizard's choice: the current view.
@@ -78,16 +73,15 @@ class PrintManagerHandOff : public ::testing::Test {
     std::ofstream(ini_) << "[DICOM PRINT]\nTempDIR=" << (root_ / "print").string() << "\nPrintManager=" << manager.string()
                         << "\nLogFile=" << (root_ / "print.log").string() << "\n";
   }
-  // The current view printed through the stack's wizard; the message line's words.
-  std::vector<std::string> Print() {
+  // The current view printed through the stack's wizard.
+  void Print() {
     Stack stack(engine_);
-    {
-      CurrentViewWrapper wrapper(&stack);
-      wrapper.RunPrintJob(wrapper.Gui());
-    }
-    EXPECT_EQ(stack.messages, std::vector<std::string>{"Printing to the PDF file " + Pdf()});
-    EXPECT_TRUE(platform::testing::PumpUntil([&] { return stack.messages.size() == 2; }));
-    return stack.messages;
+    CurrentViewWrapper wrapper(&stack);
+    wrapper.RunPrintJob(wrapper.Gui());
+  }
+  std::string Log() const {
+    std::ifstream in(root_ / "print.log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   std::string Pdf() const { return (root_ / "pdfs" / "00000000.pdf").string(); }
 
@@ -99,18 +93,17 @@ class PrintManagerHandOff : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PrintManagerHandOff, TheMessageLineNamesThePdfAndThenSaysItWasPrinted) {
+TEST_F(PrintManagerHandOff, ThePrintManagerPrintsTheJob) {
   // Its own name, so that no print manager running elsewhere is met.
   WriteManager("StandInPrintManager.exe");
-  const std::vector<std::string> messages = Print();
-  EXPECT_EQ(messages.back(), "Printed to the PDF file " + Pdf());
-  EXPECT_TRUE(fs::exists(Pdf()));
+  Print();
+  EXPECT_NE(Log().find(" was started."), std::string::npos) << Log();
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return fs::exists(Pdf()); }));
 }
 
-// A program of the print manager's file name runs in another folder (another installation's
-// print manager, or one past its last look for jobs, as a copy of sleep stands for here): it
-// never prints this job, so this one's print manager is started all the same.
-TEST_F(PrintManagerHandOff, AProgramOfTheSameNameRunningElsewhereDoesNotTakeTheJob) {
+// A program of the print manager's file name runs (in another folder here, a copy of sleep):
+// the print manager is not started a second time, and that counts as started.
+TEST_F(PrintManagerHandOff, ARunningProgramOfTheSameNameIsNotStartedAgain) {
   WriteManager("PrintManager.exe");
   fs::create_directories(root_ / "elsewhere");
   const fs::path namesake = root_ / "elsewhere" / "PrintManager.exe";
@@ -121,8 +114,15 @@ TEST_F(PrintManagerHandOff, AProgramOfTheSameNameRunningElsewhereDoesNotTakeTheJ
     const auto counted = platform::CountRunningProcesses({namesake.string()}, platform::NameCase::Ignore);
     return counted && counted->front() > 0;
   }));
-  const std::vector<std::string> messages = Print();
-  EXPECT_EQ(messages.back(), "Printed to the PDF file " + Pdf());
-  EXPECT_TRUE(fs::exists(Pdf()));
+  Print();
+  EXPECT_NE(Log().find(" was started."), std::string::npos) << Log();
+  // The stand-in would print within a second of its start: nothing comes, the job stays.
+  platform::testing::PumpUntil([] { return false; }, 3000);
+  EXPECT_FALSE(fs::exists(Pdf()));
+  int jobs = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(root_ / "print", ec))
+    jobs += entry.path().extension() == ".JOB";
+  EXPECT_EQ(jobs, 1) << "the job file stays for the running print manager";
   EXPECT_EQ(namesake_->ExitCode(), platform::kStillActive);
 }

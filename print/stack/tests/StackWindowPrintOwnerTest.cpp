@@ -46,20 +46,6 @@ TEST_F(StackWindowPrintOwner, AnEngineThatIsNotReadyHasNoCurrentImage) {
   EXPECT_EQ(owner.EngineWindow(), engine_.Handle());
 }
 
-// A print's word goes to the main window's message line, also after the stack window has gone.
-TEST_F(StackWindowPrintOwner, APrintsWordGoesToTheMessageLineTheWindowWasGiven) {
-  std::vector<std::string> messages;
-  frame_->OnPrintMessage = [&messages](const std::string& m) { messages.push_back(m); };
-  vistrel::print::TMessageLine line;
-  {
-    TStackWindowPrintOwner owner(*frame_, {});
-    line = owner.PrintMessageLine();
-  }
-  ASSERT_TRUE(line);
-  line("Printing to the PDF file /tmp/00000000.pdf");
-  EXPECT_EQ(messages, std::vector<std::string>{"Printing to the PDF file /tmp/00000000.pdf"});
-}
-
 TEST_F(StackWindowPrintOwner, TheImagesInViewFollowTheMatrixTool) {
   EngineReady(20);
   TStackWindowPrintOwner owner(*frame_, {});

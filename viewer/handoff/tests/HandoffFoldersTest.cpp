@@ -31,14 +31,27 @@ TEST_F(HandoffFoldersTest, UniqueFoldersCountInUpperCaseHex) {
   EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ""), base + "TEM_00000000");
   EXPECT_EQ(CreateUniqueFolder(root_.string(), "TEM_", ""), base + "TEM_00000001");
   for (int i = 2; i < 10; ++i) fs::create_directory(base + "TEM_" + Hex8(uint32_t(i)));
-  std::ofstream(base + "TEM_0000000A") << "a file takes the name too";
-  fs::create_symlink(base + "nowhere", base + "TEM_0000000B");  // and so does a link to nothing
+  fs::create_directory(base + "elsewhere");
+  fs::create_directory_symlink(base + "elsewhere", base + "TEM_0000000A");  // a folder too
   EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ".x"), base + "TEM_00000000.x");
-  EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ""), base + "TEM_0000000C");
-  EXPECT_FALSE(fs::exists(base + "nowhere"));
+  EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ""), base + "TEM_0000000B");
   // A missing parent is made.
   EXPECT_EQ(CreateUniqueFolder(base + "a/b", "", ""), base + "a/b/00000000");
   EXPECT_TRUE(fs::is_directory(base + "a/b/00000000"));
+}
+
+TEST_F(HandoffFoldersTest, TheSearchEndsAtANameThatIsNoFolder) {
+  const std::string base = root_.string() + "/";
+  std::ofstream(base + "TEM_00000000") << "a plain file";
+  EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ""), "");
+  std::string path = "unchanged";
+  EXPECT_FALSE(CreatePrintTempFolder(base, path));
+  EXPECT_EQ(path, "unchanged");
+
+  fs::create_symlink(base + "nowhere", base + "MPR_00000000");  // a link to nothing
+  EXPECT_EQ(CreateUniqueFolder(base, "MPR_", ""), "");
+  EXPECT_FALSE(fs::exists(base + "nowhere"));
+  EXPECT_FALSE(fs::exists(base + "TEM_00000001"));
 }
 
 TEST_F(HandoffFoldersTest, RenderFolderPathsMustFitTheRequest) {

@@ -970,22 +970,6 @@ TEST_F(CommandsTest, F6StepsTheProcessWideCounterAndNeverTheFirst) {
   EXPECT_FALSE(press(116));
   engine_.Settle();
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kFullRangeWindow});
-
-  // A key set to a general tool is the tool's alone; the same key with Ctrl is not.
-  std::vector<std::pair<uint16_t, TShiftState>> asked;
-  frame_->IsToolShortcut = [&asked](uint16_t key, TShiftState shift) {
-    asked.emplace_back(key, shift);
-    return key == 116 && shift == 0;
-  };
-  Settle();
-  EXPECT_FALSE(press(116));
-  engine_.Settle();
-  EXPECT_TRUE(engine_.Codes().empty());
-  bool handled = false;
-  frame_->ApplicationEvents1ShortCut(116, ssCtrl, handled);
-  engine_.Settle();
-  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kFullRangeWindow});
-  EXPECT_EQ(asked, (std::vector<std::pair<uint16_t, TShiftState>>{{116, 0}, {116, ssCtrl}}));
 }
 
 // The Page keys are not the frame's, in the stack nor in the reconstruction: they go on to the

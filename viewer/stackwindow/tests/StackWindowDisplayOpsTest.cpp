@@ -245,9 +245,13 @@ TEST_F(DisplayOpsTest, PresentationStatesAreChosenByNameThroughTheMenu) {
   EXPECT_TRUE(frame_->ClearPresentationState());
   EXPECT_FALSE(frame_->tbPS->Down());
   EXPECT_EQ(Posted(msg::kPresentationStateApplied), std::vector<platform::LParam>{0});
-  // A disabled button (reconstruction) refuses.
+  // A disabled button (the reconstruction's tool layout) still takes the hanging protocol's
+  // choice.
+  Settle();
   frame_->tbPS->SetEnabled(false);
-  EXPECT_FALSE(frame_->SelectPresentationState(L"Lung"));
+  EXPECT_TRUE(frame_->SelectPresentationState(L"Lung"));
+  EXPECT_TRUE(frame_->tbPS->Down());
+  EXPECT_EQ(Posted(msg::kPresentationStateApplied), std::vector<platform::LParam>{2});
 }
 
 // A hanging protocol names a state by its entry in the engine's list: every entry the list

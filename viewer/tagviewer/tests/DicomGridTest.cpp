@@ -150,24 +150,20 @@ TEST_F(Grid, EmptyObjectShowsTheHeaderAndOneEmptyRow) {
   EXPECT_EQ(grid.gInfo->Cells(1, 0), L"VR");
 }
 
-// Byte values that are no text show their bytes; a blank cell hid them (the meta version 00 01).
-TEST_F(Grid, ByteValuesThatAreNoTextShowAsHexadecimalBytes) {
+// A row's value is the element's own text: a byte value (OB, UN) shows its first 70 bytes as
+// text, whatever they are, never a list of hexadecimal bytes.
+TEST_F(Grid, ByteValuesShowAsTheirText) {
   struct Case {
     uint32_t tag;
     const char* vr;
     std::string value;
-    std::wstring shown;
+    std::wstring begins;  // what the text starts with
   };
-  std::wstring seventy;
-  for (int i = 0; i < 70; ++i) seventy += i ? L"\\01" : L"01";
   const Case cases[] = {
-      {0x00091001, "OB", "ABC ", L"ABC"},  // text stays text
-      {0x00091002, "OB", std::string(4, '\0'), L"00\\00\\00\\00"},
-      {0x00091003, "UN", std::string("\x10\x00", 2), L"10\\00"},
-      {0x00091004, "OB", std::string(100, '\x01'), seventy + L"..."},
-      {0x00091005, "OB", std::string("\xFF\x01\xD8", 3), L"FF\\01\\D8"},
-      {0x00091006, "OB", "", L""},
-      {0x00091007, "OB", std::string("AB\x02", 3), L"41\\42\\02"},
+      {0x00091001, "OB", "ABC ", L"ABC"},
+      {0x00091003, "UN", std::string("\x41\x10", 2), L"A"},
+      {0x00091004, "OB", std::string(100, 'Z'), std::wstring(70, L'Z')},
+      {0x00091007, "OB", std::string("AB\x02", 3), L"AB"},
   };
   Writer meta;
   meta.Element(tag::FileMetaInformationVersion, "OB", std::string("\x00\x01", 2));
@@ -180,12 +176,40 @@ TEST_F(Grid, ByteValuesThatAreNoTextShowAsHexadecimalBytes) {
     const auto at = std::find(tags.begin(), tags.end(), tag);
     return at == tags.end() ? std::wstring(L"<no row>") : values[size_t(at - tags.begin())];
   };
-  EXPECT_EQ(valueOf(L"0002 : 0001"), L"00\\01");
+  EXPECT_EQ(valueOf(L"0002 : 0001").find(L"00\\01"), std::wstring::npos) << "no byte list";
   for (const Case& c : cases) {
     wchar_t tag[16];
     std::swprintf(tag, 16, L"%04X : %04X", c.tag >> 16, c.tag & 0xFFFF);
-    EXPECT_EQ(valueOf(tag), c.shown) << std::hex << c.tag;
+    const std::wstring shown = valueOf(tag);
+    EXPECT_EQ(shown.rfind(c.begins, 0), 0u) << std::hex << c.tag;
+    EXPECT_LE(shown.size(), 70u) << std::hex << c.tag;
+    EXPECT_EQ(shown.find(L"\\"), std::wstring::npos) << std::hex << c.tag;
   }
+}
+
+// Only SQ elements and items are walked into: an UN of undefined length, which the reader
+// keeps as a sequence of items, is one row.
+TEST_F(Grid, AnUnknownElementReadAsASequenceIsOneRow) {
+  Writer item;  // implicit VR inside an UN's items
+  item.Tag(tag::ReferencedSOPInstanceUID);
+  item.U32(4);
+  item.bytes += "1.2";
+  item.bytes += '\0';
+  Writer w;
+  w.Tag(0x00091010);
+  w.bytes += "UN";
+  w.U16(0);
+  w.U32(0xFFFFFFFF);
+  w.Item(0xFFFEE000, item.bytes);
+  w.Item(0xFFFEE0DD, "");
+  w.Element(tag::PatientName, "PN", "Doe^John");
+  Read(w.bytes);
+  grid.ShowFileObject(file);
+  const Texts tags = RowTexts(grid, 0);
+  EXPECT_NE(std::find(tags.begin(), tags.end(), L"0009 : 1010"), tags.end());
+  EXPECT_EQ(std::find(tags.begin(), tags.end(), L"0008 : 1155"), tags.end()) << "the UN's item was walked into";
+  EXPECT_EQ(std::find(tags.begin(), tags.end(), L"FFFE : E000"), tags.end()) << "the UN's item was walked into";
+  EXPECT_NE(std::find(tags.begin(), tags.end(), L"0010 : 0010"), tags.end());
 }
 
 TEST_F(Grid, SequenceItemsAndDelimiterInWalkOrder) {
