@@ -120,6 +120,8 @@ void SetHangingProtocols() { gMainWindow->SetHPStub(&HangingProtocols()); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Taken out of the environment before any thread of the program reads it.
+  const int showWindow = platform::StartupShowWindow();
   // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
   platform::RaiseOpenFileLimit();
   // What writers of ours and session runs that were killed left, and nothing else.
@@ -127,7 +129,6 @@ int main(int argc, char** argv) {
   // The file set's own settings ("ORNDicomFileSet.ini" beside the program: stack rules and
   // series grouping), once, before any file set is opened.
   ORN_dicomdir::InitializeFileSetSettings();
-  const int showWindow = platform::StartupShowWindow();
   const std::string commandLine = app::CommandLineOfArguments(argc, argv);
   {
     platform::Application application(argc, argv, true);
