@@ -38,6 +38,7 @@ set(vistrel_e2e_tests
   vistrel_print
   vistrel_session_key_images
   vistrel_missing_tmpdir
+  vistrel_readonly_home
   vistrel_external_tools
   vistrel_export
   vistrel_export_words
