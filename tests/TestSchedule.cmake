@@ -37,6 +37,8 @@ set(vistrel_e2e_tests
   vistrel_key_images_folder
   vistrel_print
   vistrel_session_key_images
+  vistrel_missing_tmpdir
+  vistrel_readonly_home
   vistrel_external_tools
   vistrel_export
   vistrel_export_words
@@ -63,10 +65,6 @@ if(VISTREL_SCHEDULE_CHECK)
 endif()
 set_tests_properties(${vistrel_e2e_tests} PROPERTIES LABELS e2e)
 
-# The start of a session cleans an ended run's key images only while no other Vistrel.exe or
-# Markstow.exe runs on the machine, and the test waits (bounded) for such a quiet moment: alone,
-# it does not wait.
-set_tests_properties(vistrel_session_key_images PROPERTIES RUN_SERIAL ON)
 
 # COST: the longest runs start first (seconds, sanitized, on a loaded machine), so that no long
 # one starts last while the other cores stand idle. ctest's own timings of an earlier run in the

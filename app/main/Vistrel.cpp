@@ -2,6 +2,7 @@
 // the message loop, then ends the process at once with exit code 0 once the old files of its
 // saves are removed; nothing is torn down after that.
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/com/Library.h"
+#include "platform/process/EnvironmentReaders.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/LocaleSeparator.h"
 #include "platform/windows/Application.h"
@@ -34,8 +36,10 @@ namespace reports = vistrel_program::window_reports;
 // read and write nothing of what it removes (temporaries with names of their own, the session
 // copies' folders, the DICOM files of an unfinished commit), and with a few dozen journals of
 // ended runs left on a disk it is milliseconds of the start. The main window waits for it
-// before it is made, since it starts reading the file set at once.
+// before it is made, since it starts reading the file set at once. It reads HOME, XDG_STATE_HOME
+// and TMPDIR: a change of the environment waits for its end (EnvironmentReaders.h).
 std::thread gLeftoversCleanUp;
+std::mutex gLeftoversCleanUpGuard;
 
 void StartLeftoversCleanUp() {
   gLeftoversCleanUp = std::thread([] {
@@ -45,7 +49,15 @@ void StartLeftoversCleanUp() {
 }
 
 void WaitForLeftoversCleanUp() {
+  const std::lock_guard<std::mutex> hold(gLeftoversCleanUpGuard);
   if (gLeftoversCleanUp.joinable()) gLeftoversCleanUp.join();
+}
+
+// The program's threads that read the environment while it starts: the clean-up and the font
+// configuration's loading.
+void WaitForEnvironmentReaders() {
+  WaitForLeftoversCleanUp();
+  platform::Application::AwaitFontConfiguration();
 }
 
 // The hanging-protocol proxy of the program: made at start from the program's ini, held by the
@@ -121,6 +133,8 @@ void SetHangingProtocols() { gMainWindow->SetHPStub(&HangingProtocols()); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Taken out of the environment before any thread of the program reads it.
+  const int showWindow = platform::StartupShowWindow();
   // Descriptors enough for a save or a settling of thousands of files (OpenFileLimit.h).
   platform::RaiseOpenFileLimit();
   // What writers of ours and session runs that were killed left, and nothing else.
@@ -128,13 +142,14 @@ int main(int argc, char** argv) {
   // The file set's own settings ("ORNDicomFileSet.ini" beside the program: stack rules and
   // series grouping), once, before any file set is opened.
   ORN_dicomdir::InitializeFileSetSettings();
-  const int showWindow = platform::StartupShowWindow();
   const std::string commandLine = app::CommandLineOfArguments(argc, argv);
   {
     platform::Application application(argc, argv, true);
     // The application has taken the desktop's locale: the program's own settings (calibration
     // factors, the reconstruction dialog's numbers) use its decimal separator.
     TakeDecimalSeparatorFromLocale();
+    // In place of the application's own wait, which names only its font thread.
+    platform::SetEnvironmentReaderWait(&WaitForEnvironmentReaders);
     // The language dialog comes before the main window is made.
     if (reports::Enabled()) app::SetLanguageDialogHook(reports::LanguageDialog);
     app::TStartupWindows windows;

@@ -12,6 +12,8 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/SafeFileWrite.h"
+#include "platform/files/StateHome.h"
+#include "platform/text/CForm.h"
 
 namespace vistrel_main {
 
@@ -20,12 +22,7 @@ namespace {
 // "vistrel-host-<user id>" in the parent (the temporary folder when none is given): the folder
 // of this user's runs, without a trailing separator. Empty when there is no parent.
 std::string RunsRoot(const std::string& given) {
-  std::string parent = given;
-  if (parent.empty()) {
-    std::error_code error;
-    parent = std::filesystem::temp_directory_path(error).string();
-    if (error) return std::string();
-  }
+  std::string parent = given.empty() ? platform::TemporaryFolder() : given;
   while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   return parent.empty() ? std::string() : parent + "/" + platform::PerUserName("vistrel-host-");
 }
@@ -94,21 +91,30 @@ std::string THostFileCache::CopyOf(const std::string& patientID, const std::stri
   // while a host's file ID has none (named as the ID, the copy was asked of the host).
   relative = patient + "/" + relative + ".dcm";
 
+  FLastFailure.clear();
+  // The system's reason, read right after the step that failed.
+  const auto failed = [&](const std::string& what) {
+    const int error = errno;
+    FLastFailure = what + ": " + (error != 0 ? platform::ErrorTextC(error) : "it is not a folder of this user's own");
+    return std::string();
+  };
   if (FFolder.empty()) {
     // The run's folder is recorded before it is made, so that a later start can tell it for
     // the program's own; the cache's folder in it is new, whatever another cache left.
     const std::string root = RunsRoot(FParent);
-    if (root.empty() || !platform::MakeOwnFolder(root)) return std::string();
+    errno = 0;
+    if (root.empty()) return failed("no folder for the copies");
+    if (!platform::MakeOwnFolder(root)) return failed("the folder " + root + " cannot be made");
     OthersPresentOnRoot(root);  // held from now on: another run's start leaves the copies alone
     if (FRunFolder.empty()) FRunFolder = ORN_key_images::MakeProcessFolder(root);
-    if (FRunFolder.empty()) return std::string();
+    if (FRunFolder.empty()) return failed("no folder of this run can be made in " + root);
     FFolder = platform::MakeNewOwnFolder(FRunFolder, "copies-");
-    if (FFolder.empty()) return std::string();
+    if (FFolder.empty()) return failed("no folder of copies can be made in " + FRunFolder);
   }
   const std::string path = FFolder + "/" + relative;
   if (FCopies.count(path)) return path;
   const size_t slash = relative.find_last_of('/');
-  if (!MakeFolders(relative.substr(0, slash))) return std::string();
+  if (!MakeFolders(relative.substr(0, slash))) return failed("the folder of " + path + " cannot be made");
 
   // Takes its name only when whole and on the disk, never over an entry that is there.
   // Written through the temporary's own descriptor, never reopened by a name.
@@ -116,7 +122,7 @@ std::string THostFileCache::CopyOf(const std::string& patientID, const std::stri
   if (!write(content)) return std::string();
   platform::SafeFileWrite copy(path, platform::SafeFileWrite::Existing::NeverReplace);
   if (copy.Create() == platform::kInvalidFileHandle || !copy.Write(content.view()) || !copy.Commit())
-    return std::string();
+    return failed("the copy " + path + " cannot be written");
   FCopies.insert(path);
   return path;
 }

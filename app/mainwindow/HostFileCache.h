@@ -30,6 +30,10 @@ class THostFileCache {
   // one that `write` fills. Empty when the file ID would lead out of the folder (absolute, "..")
   // or the copy could not be made (nothing of it is left then).
   std::string CopyOf(const std::string& patientID, const std::string& fileID, const TWriter& write);
+  // Why the last CopyOf failed here, with the system's text ("the folder /x cannot be made: No
+  // such file or directory"); empty after a success, a refused file ID, or a writer that failed
+  // (whose own code tells why).
+  const std::string& LastFailure() const { return FLastFailure; }
 
   // Removes every copy with the cache's folder, and the run's folder once no other cache of the
   // run holds one in it. A later copy makes a new folder.
@@ -54,6 +58,7 @@ class THostFileCache {
   std::string FRunFolder;  // the run's process folder
   std::string FFolder;     // this cache's folder in it
   std::set<std::string> FCopies;  // full paths of the copies made
+  std::string FLastFailure;
 };
 
 }  // namespace vistrel_main

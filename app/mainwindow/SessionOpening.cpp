@@ -236,28 +236,36 @@ bool RenameListLines(const std::string& list, std::ostream& out, const std::func
 
 }  // namespace
 
-std::string TFormApplication::HostFileCopy(const std::string& fileID, int32_t& code) {
-  code = 0;
+std::string TFormApplication::HostFileCopy(const std::string& fileID, TUnfetchedHostFile& failure) {
+  failure = TUnfetchedHostFile{fileID, 0, std::string()};
   if (!FileSetOpen() || FListedPatient < 0) return std::string();
   // Two patients of the host may use one file ID: the copies are kept per patient.
   const std::string patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->GetPatientID();
-  return FHostFiles.CopyOf(patient, fileID, [&](std::ostream& out) {
+  bool saved = true;
+  const std::string path = FHostFiles.CopyOf(patient, fileID, [&](std::ostream& out) {
     ORN_dicom::TanDicomFileObject file;
     ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
-    code = proxy ? proxy->LoadFileObject(fileID.c_str(), &file, true, false) : ORN_dicom::proxy_code::kNotPresent;
-    return code == 0 && file.SaveToStream(out);
+    failure.code =
+        proxy ? proxy->LoadFileObject(fileID.c_str(), &file, true, false) : ORN_dicom::proxy_code::kNotPresent;
+    saved = failure.code != 0 || file.SaveToStream(out);
+    return failure.code == 0 && saved;
   });
+  if (path.empty() && failure.code == 0)
+    failure.reason = !saved ? std::string("its copy cannot be written") : FHostFiles.LastFailure();
+  return path;
 }
 
 void TFormApplication::ShowUnfetchedHostFiles() {
   platform::KillTimer(Handle(), UnfetchedFilesTimerId());
   std::wstring text = L"The host's files of the stack cannot be read:";
   bool named = false;
-  for (const auto& [fileID, code] : FUnfetchedHostFiles) {
-    if (!FNamedHostFiles.insert(fileID).second) continue;
+  for (const TUnfetchedHostFile& file : FUnfetchedHostFiles) {
+    if (!FNamedHostFiles.insert(file.fileID).second) continue;
+    // The host's code of a fetch that failed; else why the copy could not be made here.
     char number[16];
-    std::snprintf(number, sizeof number, " (0x%04X)", static_cast<unsigned>(code));
-    text += L"\n" + platform::Utf8ToWide(fileID) + platform::Utf8ToWide(number);
+    std::snprintf(number, sizeof number, " (0x%04X)", static_cast<unsigned>(file.code));
+    const std::string why = file.code == 0 && !file.reason.empty() ? " (" + file.reason + ")" : std::string(number);
+    text += L"\n" + platform::Utf8ToWide(file.fileID) + platform::Utf8ToWide(why);
     named = true;
   }
   FUnfetchedHostFiles.clear();
@@ -277,20 +285,17 @@ bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, in
     return false;
   // The run's own key images and secondary MPR slices are read where they are; the rest comes
   // from the host.
-  std::string failed;
-  int32_t code = 0;
+  TUnfetchedHostFile failed;
   auto copy = [&](const std::string& id) {
     for (const std::string& own : {RunKeyImageFolder, vistrel::MadeMprProcessFolder()})
       if (!own.empty() && id.compare(0, own.size() + 1, own + "/") == 0) return id;
-    std::string path = HostFileCopy(id, code);
-    if (path.empty()) failed = id;
-    return path;
+    return HostFileCopy(id, failed);
   };
   // Nothing is written unless every file could be named. The first file that could not be had
   // is named to the user, once the tile's start has returned.
   if (!RenameListLines(hostImages.str(), localImages, copy) || !RenameListLines(hostStates.str(), localStates, copy)) {
-    if (!failed.empty()) {
-      FUnfetchedHostFiles.emplace_back(failed, code);
+    if (!failed.fileID.empty()) {
+      FUnfetchedHostFiles.push_back(failed);
       platform::SetTimer(Handle(), UnfetchedFilesTimerId(), 10);
     }
     return false;

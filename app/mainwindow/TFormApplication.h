@@ -591,14 +591,20 @@ class TFormApplication : public TForm {
   // are fetched through the file-object proxy into a folder of this run, and named there.
   bool FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy, std::ostream& images,
                                std::ostream& presentationStates, std::ostream& frames, std::string& key);
-  // The copy's path, empty when the file could not be had (`code` then holds the proxy's code
-  // of the fetch, 0 when the copy could not be written).
-  std::string HostFileCopy(const std::string& fileID, int32_t& code);
+  // A host's file a stack could not be shown without: the proxy's code of its fetch, or, where
+  // the fetch was not the fault (0), why its copy could not be made.
+  struct TUnfetchedHostFile {
+    std::string fileID;
+    int32_t code = 0;
+    std::string reason;
+  };
+  // The copy's path, empty when the file could not be had (`failure` then tells why).
+  std::string HostFileCopy(const std::string& fileID, TUnfetchedHostFile& failure);
   THostFileCache FHostFiles;
-  // The host's files a stack could not be shown without, each with its code, named to the user
-  // in one box once the start that met them has returned (a timer, not inside the tile's start);
-  // each is named once while its patient is shown (a protocol tries a stack more than once).
-  std::vector<std::pair<std::string, int32_t>> FUnfetchedHostFiles;
+  // The host's files a stack could not be shown without, named to the user in one box once the
+  // start that met them has returned (a timer, not inside the tile's start); each is named once
+  // while its patient is shown (a protocol tries a stack more than once).
+  std::vector<TUnfetchedHostFile> FUnfetchedHostFiles;
   std::set<std::string> FNamedHostFiles;
   std::uintptr_t UnfetchedFilesTimerId() const { return reinterpret_cast<std::uintptr_t>(&FUnfetchedHostFiles); }
   void ShowUnfetchedHostFiles();

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   // their one generous bound, not under the program's own start time-out.
   platform::SetEnvironmentVariable("VISTREL_ENGINE_START_MS", std::to_string(vistrel_tests::kWaitBoundMs));
   platform::Application app(argc, argv, true);
+  // The tests change the environment: the font configuration's loading, which reads it, ends first.
+  platform::Application::AwaitFontConfiguration();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -109,7 +109,11 @@ int32_t TanDICOMFileObjectWebServiceProxyImplementation::LoadHeader(const char* 
     } catch (...) {
       // No usable index: the whole file.
     }
-    if (!indexed && (code = FetchSize(text, wanted)) != kDone) return code;
+    // The index is the file's own word, which may be wrong: the header never runs past the
+    // file's end, and no buffer is made larger than the file.
+    uint64_t size = 0;
+    if ((code = FetchSize(text, size)) != kDone) return code;
+    if (!indexed || wanted > size) wanted = size;
     // The reader counts in 32 bits: a longer fetch is refused, never cut short and read as
     // another length.
     if (wanted > kMaxWholeFile) return kFailed;

@@ -137,20 +137,21 @@ bool TanPixelDataPass::Run(TanCommitBatch& batch, bool wholeSave, PendingByFile*
   // A whole save's images are written behind the pass (TanImageWriteBehind); each one taken
   // back joins the batch, and the first that failed ends the save.
   std::unique_ptr<TanImageWriteBehind> behind;
-  if (wholeSave) behind = std::make_unique<TanImageWriteBehind>();
+  const auto takenBack = [&](TanImageWriteBehind::TanImage& image) {
+    if (image.written) {
+      const uint64_t size = image.bytes.size();
+      batch.Add(std::move(image.temporary), size, image.readAs);
+    } else if (image.reason.empty()) {
+      ok = false;  // not written because an earlier one failed, which was told
+    } else {
+      saveFailed(image.fileID, image.reason);
+    }
+    behind->GiveBackBuffer(std::move(image.bytes));
+  };
+  if (wholeSave) behind = std::make_unique<TanImageWriteBehind>(takenBack);
   const auto takeWritten = [&](bool wait) {
     TanImageWriteBehind::TanImage image;
-    while (behind && behind->Take(image, wait)) {
-      if (image.written) {
-        const uint64_t size = image.bytes.size();
-        batch.Add(std::move(image.temporary), size, image.readAs);
-      } else if (image.reason.empty()) {
-        ok = false;  // not written because an earlier one failed, which was told
-      } else {
-        saveFailed(image.fileID, image.reason);
-      }
-      behind->GiveBackBuffer(std::move(image.bytes));
-    }
+    while (behind && behind->Take(image, wait)) takenBack(image);
   };
   ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
   const int32_t total = FDicomDir.GetImageCount();

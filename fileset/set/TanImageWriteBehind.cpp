@@ -13,15 +13,16 @@ namespace ORN_dicom {
 
 // Fewer writers where no more threads are to be had; none at all is a failure to tell (the
 // hand-over throws it).
-TanImageWriteBehind::TanImageWriteBehind()
-    : handOver_(kWriters, kDepth, [this](TanImage& image) { Work(image); }, kBytesInFlight) {}
+TanImageWriteBehind::TanImageWriteBehind(TakenBack takenBack)
+    : takenBack_(std::move(takenBack)),
+      handOver_(kWriters, kDepth, [this](TanImage& image) { Work(image); }, kBytesInFlight) {}
 
 // What is still waiting is not written: the pass that gave it ended without it.
 TanImageWriteBehind::~TanImageWriteBehind() = default;
 
 void TanImageWriteBehind::Put(TanImage image) {
   const std::size_t bytes = image.bytes.size();
-  handOver_.Put(std::move(image), bytes);
+  handOver_.Put(std::move(image), bytes, takenBack_);
 }
 
 bool TanImageWriteBehind::Take(TanImage& image, bool wait) {

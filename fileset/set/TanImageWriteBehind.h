@@ -1,9 +1,9 @@
 // The images of a whole save are written into their temporaries on threads of their own while
 // the next images are read and indexed: copying an image's bytes into the file system is the
 // larger part of a save's processor time, and one thread copies at about half the rate the
-// disk takes them. kWriters images are written at once; at most kDepth wait or are being
-// written, each in a buffer of its own, and at most kBytesInFlight bytes unless a single image
-// is larger, so the memory stays bounded, and at most kWriters temporaries are open at a time
+// disk takes them. kWriters images are written at once; at most kDepth are held (waiting, being
+// written, or written and not yet taken back), each in a buffer of its own, and at most
+// kBytesInFlight bytes unless a single image is larger, so the memory stays bounded, and at most kWriters temporaries are open at a time
 // (each is closed once written). The images come back written (or not, with the reason) in the
 // order they were given; once one fails (an exception while it is written fails it too, with
 // the exception's text), the ones behind it that no writer has begun are not written at all,
@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,13 +48,17 @@ class TanImageWriteBehind {
     std::string reason;  // empty for one not written because an earlier one failed
   };
 
-  TanImageWriteBehind();
+  using TakenBack = std::function<void(TanImage&)>;
+  // `takenBack`: what the giving thread does with an image Put takes back to make room, as with
+  // one Take gives.
+  explicit TanImageWriteBehind(TakenBack takenBack);
   ~TanImageWriteBehind();  // an image still waiting is left unwritten
   TanImageWriteBehind(const TanImageWriteBehind&) = delete;
   TanImageWriteBehind& operator=(const TanImageWriteBehind&) = delete;
 
-  // Hands an image over, waiting while kDepth wait or are being written, or while its bytes
-  // would pass kBytesInFlight with the others'.
+  // Hands an image over. While kDepth are held, or its bytes would pass kBytesInFlight with the
+  // others', the oldest is taken back first (waiting for its writer) and given to the handler
+  // of images taken back.
   void Put(TanImage image);
   // The next image in order once it is written (waiting for it with `wait`); false when none
   // is left, or, without `wait`, when the next is not written yet.
@@ -70,6 +75,7 @@ class TanImageWriteBehind {
   static void Failed(TanImage& image);
   static void FlushWrittenSoFar(TanImage& image);
 
+  const TakenBack takenBack_;
   std::atomic<bool> failed_{false};
   std::mutex flushMutex_;
   std::size_t writtenSinceFlush_ = 0;

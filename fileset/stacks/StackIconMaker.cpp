@@ -76,7 +76,7 @@ void TanStackIconMaker::Put(TanPrivateIE& stack, std::string path, int32_t width
     else FHandOver->Drop();  // given up: that stack goes without an icon
     AttachDone();
   }
-  FHandOver->Put(std::move(job));
+  FHandOver->Put(std::move(job), 0, &TanStackIconMaker::AttachOne);
 }
 
 void TanStackIconMaker::Attach(bool all) {

@@ -97,11 +97,15 @@ const std::string& Folder() {
       std::fprintf(stderr, "%s is not this user's own folder; named objects go elsewhere\n", f.c_str());
       std::string pattern = base + "/vistrel-" + std::to_string(::getuid()) + "-XXXXXX";
       f = ::mkdtemp(pattern.data()) ? pattern : std::string();
-      if (!f.empty()) ::setenv(kFolderVariable, f.c_str(), 1);
     }
     return f;
   }());
   return folder;
+}
+
+std::string FolderEntryForChildren() {
+  const std::string& folder = Folder();
+  return folder.empty() ? std::string() : std::string(kFolderVariable) + "=" + folder;
 }
 
 const std::string& NamespaceTag() {

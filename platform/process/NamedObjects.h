@@ -26,6 +26,11 @@ namespace platform::named {
 const std::string& Folder();
 constexpr const char* kFolderVariable = "VISTREL_NAMED_FOLDER";
 
+// The folder's entry of a child's environment ("VISTREL_NAMED_FOLDER=<folder>"), given with its
+// start: the process's own environment is never changed for it (another thread may be reading
+// the environment meanwhile, Process.h).
+std::string FolderEntryForChildren();
+
 // The PID namespace of this process (the inode of /proc/self/ns/pid; "0" when unreadable):
 // process ids, and names made from them, mean something only within one namespace.
 const std::string& NamespaceTag();

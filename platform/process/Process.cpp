@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -25,6 +26,8 @@
 #include "platform/com/Library.h"
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
+#include "platform/process/EnvironmentReaders.h"
+#include "platform/process/NamedObjects.h"
 
 namespace platform {
 
@@ -212,12 +215,18 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // The environment is copied before the fork: the child may only make safe calls.
+  // The environment is copied before the fork: the child may only make safe calls. The named
+  // objects' folder goes with it, so that the child shares this process's objects.
   std::string hiddenShow = "VISTREL_SHOW_WINDOW=0";
+  std::string namedFolder = named::FolderEntryForChildren();
+  const std::string folderPrefix = std::string(named::kFolderVariable) + "=";
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "VISTREL_SHOW_WINDOW=", 20) != 0) envp.push_back(*e);
+    if (std::strncmp(*e, "VISTREL_SHOW_WINDOW=", 20) != 0 &&
+        (namedFolder.empty() || std::strncmp(*e, folderPrefix.c_str(), folderPrefix.size()) != 0))
+      envp.push_back(*e);
   if (options.hidden) envp.push_back(hiddenShow.data());
+  if (!namedFolder.empty()) envp.push_back(namedFolder.data());
   envp.push_back(nullptr);
 
   if (options.standby) {
@@ -499,11 +508,28 @@ std::string ExecutablePath() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+namespace {
+
+std::atomic<void (*)()>& EnvironmentReaderWait() {
+  static std::atomic<void (*)()> wait{nullptr};
+  return wait;
+}
+
+// Before the environment changes: a thread of the program's own that reads it has ended.
+void AwaitEnvironmentReaders() {
+  if (void (*wait)() = EnvironmentReaderWait().load()) wait();
+}
+
+}  // namespace
+
+void SetEnvironmentReaderWait(void (*wait)()) { EnvironmentReaderWait() = wait; }
+
 bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
   if (name.empty() || name.find('=') != std::string::npos) {
     SetLastError(err::InvalidParameter);
     return false;
   }
+  AwaitEnvironmentReaders();
   if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
     SetLastErrorFromErrno();
     return false;
@@ -512,6 +538,7 @@ bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
 }
 
 bool DeleteEnvironmentVariable(const std::string& name) {
+  AwaitEnvironmentReaders();
   if (::unsetenv(name.c_str()) != 0) {
     SetLastErrorFromErrno();
     return false;
@@ -535,6 +562,7 @@ int StartupShowWindow() {
   static const int show = [] {
     const char* value = ::getenv("VISTREL_SHOW_WINDOW");
     const int result = value && std::strcmp(value, "0") == 0 ? 0 : 10;
+    AwaitEnvironmentReaders();
     ::unsetenv("VISTREL_SHOW_WINDOW");
     return result;
   }();

@@ -9,25 +9,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "platform/text/CFormLocales.h"
 
 namespace platform {
 
-namespace {
-
-// Made once, never freed: newlocale's objects are safe to share between threads.
-locale_t LocaleOf(const char* name, locale_t fallback) {
-  const locale_t made = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-  return made != static_cast<locale_t>(0) ? made : fallback;
+locale_t MakeCLocale(NewLocale make) {
+  const locale_t made = make(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (made == static_cast<locale_t>(0)) throw std::bad_alloc();
+  return made;
 }
 
+locale_t MakeUnicodeLocale(NewLocale make, locale_t c) {
+  const locale_t made = make(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return made != static_cast<locale_t>(0) ? made : c;
+}
+
+namespace {
+
+// Made once, never freed: newlocale's objects are safe to share between threads. A C locale
+// that could not be made is tried again at the next call.
 locale_t CLocale() {
-  static const locale_t c = LocaleOf("C", LC_GLOBAL_LOCALE);
+  static const locale_t c = MakeCLocale(::newlocale);
   return c;
 }
 
-// Without C.UTF-8 (a C library that lacks it) the C locale's mapping, which is ASCII's.
 locale_t UnicodeLocale() {
-  static const locale_t u = LocaleOf("C.UTF-8", CLocale());
+  static const locale_t u = MakeUnicodeLocale(::newlocale, CLocale());
   return u;
 }
 

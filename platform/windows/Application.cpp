@@ -7,8 +7,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <csignal>
+#include <mutex>
 #include <thread>
 
+#include "platform/process/EnvironmentReaders.h"
 #include "platform/windows/DisplayWatch.h"
 
 namespace platform {
@@ -22,11 +24,19 @@ namespace {
 void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 // The font configuration (fontconfig's XML files and its caches of the font folders) loaded on
-// a thread of its own while the widgets' application connects to the display and the program
-// reads its settings: the first text of the first window waited for it otherwise, a few
-// milliseconds of every start. Qt's own initialisation of fontconfig then finds it loaded
-// (fontconfig keeps one configuration per process, set once, whichever thread loads it first;
-// a text drawn before the wait loads it alongside, which costs time, nothing else).
+// a thread of its own while the program reads its settings: the first text of the first window
+// waited for it otherwise, a few milliseconds of every start. Qt's own initialisation of
+// fontconfig then finds it loaded (fontconfig keeps one configuration per process, set once,
+// whichever thread loads it first; a text drawn before the wait loads it alongside, which costs
+// time, nothing else). fontconfig reads the environment (getenv) as it loads, which a change of
+// the environment meanwhile would pull from under it: the thread starts once the widgets'
+// application is made (Qt takes its start-up variables out of the environment as it connects to
+// the display), and every change of the environment through platform waits for its end.
+std::mutex& FontConfigurationGuard() {
+  static auto* guard = new std::mutex;  // never destroyed, as the thread below
+  return *guard;
+}
+
 std::thread& FontConfigurationLoading() {
   // Never destroyed: a program that ends without the wait must not end in std::terminate.
   static auto* loading = new std::thread;
@@ -34,6 +44,7 @@ std::thread& FontConfigurationLoading() {
 }
 
 void StartFontConfigurationLoading() {
+  const std::lock_guard<std::mutex> hold(FontConfigurationGuard());
   if (FontConfigurationLoading().joinable()) return;
   FontConfigurationLoading() = std::thread([] {
     if (!FcInit()) return;
@@ -46,12 +57,14 @@ void StartFontConfigurationLoading() {
     if (fields) FcObjectSetDestroy(fields);
     if (pattern) FcPatternDestroy(pattern);
   });
+  SetEnvironmentReaderWait(&Application::AwaitFontConfiguration);
 }
 
 QCoreApplication* MakeApplication(int& argc, char** argv, bool widgets) {
   if (!widgets) return new QCoreApplication(argc, argv);
+  auto* application = new QApplication(argc, argv);
   StartFontConfigurationLoading();
-  return new QApplication(argc, argv);
+  return application;
 }
 
 }  // namespace
@@ -63,6 +76,7 @@ Application::Application(int& argc, char** argv, bool widgets) : app_(MakeApplic
 
 Application::Application(int& argc, char** argv, OffscreenText) {
   IgnoreBrokenPipes();
+  AwaitFontConfiguration();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   app_ = std::make_unique<QGuiApplication>(argc, argv);
 }
@@ -72,6 +86,7 @@ bool Application::CanDrawText() { return qobject_cast<QGuiApplication*>(QCoreApp
 void Application::OnDisplayLost(std::function<void()> handler) { DisplayWatch::SetHandler(std::move(handler)); }
 
 void Application::AwaitFontConfiguration() {
+  const std::lock_guard<std::mutex> hold(FontConfigurationGuard());
   if (FontConfigurationLoading().joinable()) FontConfigurationLoading().join();
 }
 

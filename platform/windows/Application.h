@@ -28,7 +28,9 @@ class Application {
   static void OnDisplayLost(std::function<void()> handler);
   // Waits until the font configuration, loaded on a thread of its own from the widgets'
   // application's start, is in (at once when it is, or without widgets). Called before the
-  // first window is made; later texts would otherwise load it a second time alongside.
+  // first window is made; later texts would otherwise load it a second time alongside. The
+  // loading reads the environment: platform's changes of it wait here first, and a test program
+  // waits before its tests run, which change it as they like.
   static void AwaitFontConfiguration();
   ~Application();
   Application(const Application&) = delete;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/core/LastError.h"
+#include "platform/files/FileFailure.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/NamedObjects.h"
 #include "platform/process/ProcessIdentity.h"
@@ -98,7 +99,13 @@ void Publish(WindowHandle window, const std::string& title) {
   std::string text = std::to_string(owner.Pid) + ' ' + std::to_string(owner.Created) + '\n' +
                      title.substr(0, title.find('\0'));
   if (!owner.Start.bootId.empty()) text += '\0' + StartSinceBootText(owner.Start);
-  WriteFileSafely(EntryPath(window), text);
+  // A new entry is linked in whole under its name, with no named temporary a kill could leave:
+  // it needs no writers' journal, so windows are found without a state folder (a read-only
+  // home). Only an entry written again (a new title) is replaced through a recorded temporary.
+  FileFailure failure;
+  if (!WriteFileSafely(EntryPath(window), text, &failure, SafeFileWrite::Existing::NeverReplace) &&
+      failure.systemError == EEXIST)
+    WriteFileSafely(EntryPath(window), text);
 }
 
 void Withdraw(WindowHandle window) { ::unlink(EntryPath(window).c_str()); }

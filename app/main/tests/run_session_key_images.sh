@@ -159,13 +159,24 @@ answer '^Error\$'
 release_store
 [ "\$(count ready)" = 2 ] || fail "the two key images not saved are not left marked"
 [ "\$(host_keys | wc -w)" = 2 ] || fail "the host changed: \$(host_keys)"
+# Run 1's program and the savers it started, ended: the cleaning of run 2's start runs only
+# while no other instance of the program or pair of savers runs. Processes of other tests on
+# this machine are not waited for (they are watched below).
+mine=\$(pgrep -P \$pid -x Markstow.exe || true)
 kill -9 \$pid
+wait \$pid 2>/dev/null || true
+mine_running() {  # a zombie left to a parent that does not reap has ended too
+  local p st
+  for p in \$mine; do
+    st=\$(ps -o stat= -p \$p 2>/dev/null || true)
+    [ -n "\$st" ] && [ "\${st#Z}" = "\$st" ] && return 0
+  done
+  return 1
+}
+wait_until eval '! mine_running' || fail "a saver run 1 started did not end: \$mine"
 
 # Run 2: the start cleans the ended run's folder through the saver; then a mark saved in full.
 stale=\$(ls "$work/keytemp")
-# The cleaning runs only while no other instance of the program or pair of savers runs (other
-# runs on this machine count too): wait for a quiet moment, bounded.
-wait_until eval '[ -z "\$(pgrep -x Vistrel.exe || true)\$(pgrep -x Markstow.exe || true)" ]' || true
 # Other instances are watched while run 2 starts (its own saver aside): one seen at any moment
 # may have held the cleaning back, which then leaves the taken key image where it was (60 s
 # of watching at most).

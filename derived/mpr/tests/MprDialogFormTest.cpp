@@ -431,6 +431,8 @@ TEST(MprDialogForm, ARecordOpensTheDialogAndNextRunsTheCreation) {
 int main(int argc, char** argv) {
   platform::SetEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
   platform::Application app(argc, argv, true);
+  // The tests change the environment: the font configuration's loading, which reads it, ends first.
+  platform::Application::AwaitFontConfiguration();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -125,6 +125,8 @@ TEST(MprCanvasPanel, APanelWithoutLinesOnlyShowsThePicture) {
 int main(int argc, char** argv) {
   platform::SetEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
   platform::Application app(argc, argv, true);
+  // The tests change the environment: the font configuration's loading, which reads it, ends first.
+  platform::Application::AwaitFontConfiguration();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

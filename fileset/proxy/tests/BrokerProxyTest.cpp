@@ -12,6 +12,7 @@
 
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "fileset/proxy/BrokerProxies.h"
 #include "fileset/proxy/DataBrokerClients.h"
 #include "fileset/proxy/KeyObjectSaver.h"
@@ -332,7 +333,10 @@ TEST_F(BrokerProxy, OnlyAPlainHostFileIsReadAndNeverWaitedFor) {
   }
 }
 
-TEST_F(BrokerProxy, HeaderOfALargeHostFileIsReadFromTheWholeFile) {
+// A host file whose header passes the first fetch, with the pixel data's own bytes after it
+// (zeros, left sparse); `index`: the private pixel-data index put into its meta group, if any.
+// The header's length in `header`.
+fs::path WriteLongHeaderFile(const fs::path& store, const std::string& index, uint32_t pixelBytes, uint64_t& header) {
   auto put16 = [](std::string& s, uint32_t v) { s += char(v & 0xFF), s += char(v >> 8 & 0xFF); };
   auto put32 = [&](std::string& s, uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); };
   auto element = [&](uint16_t g, uint16_t e, const std::string& vr, const std::string& value) {
@@ -346,33 +350,89 @@ TEST_F(BrokerProxy, HeaderOfALargeHostFileIsReadFromTheWholeFile) {
   std::string meta = element(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
                      element(0x0002, 0x0002, "UI", "1.2.840.10008.5.1.4.1.1.4") +
                      element(0x0002, 0x0003, "UI", "1.2.3.4.5.6") + element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+  if (!index.empty()) meta += element(0x0002, 0x0102, "OB", index);
   std::string length;
   put32(length, uint32_t(meta.size()));
   const std::string privateBytes(200 * 1024, 'Z');
-  constexpr uint32_t kPixelBytes = 70u << 20;
   std::string bytes = std::string(128, '\0') + "DICM" + element(0x0002, 0x0000, "UL", length) + meta +
                       element(0x0008, 0x0060, "CS", "MR") + element(0x0009, 0x0010, "LO", "VISTREL TEST") +
                       element(0x0009, 0x1010, "OB", privateBytes);
-  const uint64_t header = bytes.size();
+  header = bytes.size();
   bytes += element(0x7FE0, 0x0010, "OW", "").substr(0, 8);
-  put32(bytes, kPixelBytes);
-  const fs::path file = FStore / "PAT1" / "ST1" / "BIG";
+  put32(bytes, pixelBytes);
+  const fs::path file = store / "PAT1" / "ST1" / "BIG";
   {
     std::ofstream out(file, std::ios::binary);
     out << bytes;
   }
-  fs::resize_file(file, bytes.size() + kPixelBytes);  // the pixel values: zeros, left sparse
+  fs::resize_file(file, bytes.size() + pixelBytes);
+  return file;
+}
+
+// The header read: the private element before the pixel data whole, no pixel data.
+void ExpectLongHeader(ORN_dicom::TanDicomFileObject& read) {
+  ORN_dicom::iDDE* kept = read.FDataSet.Find(0x00091010u);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetLength(), 200u * 1024);
+  EXPECT_EQ(read.GetModality(), "MR");
+  EXPECT_FALSE(read.HasPixelData());
+}
+
+TEST_F(BrokerProxy, HeaderOfALargeHostFileIsReadFromTheWholeFile) {
+  uint64_t header = 0;
+  const fs::path file = WriteLongHeaderFile(FStore, "", 70u << 20, header);
   ASSERT_GT(fs::file_size(file), uint64_t{64} << 20);
 
   ORN_dicom::TanDicomFileObject read;
   ASSERT_EQ(FObject->LoadFileObject("ST1/BIG", &read, false, false), 0);
   EXPECT_EQ(read.FFileName, "ST1/BIG");
-  ORN_dicom::iDDE* kept = read.FDataSet.Find(0x00091010u);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->GetLength(), privateBytes.size());
-  EXPECT_EQ(read.GetModality(), "MR");
-  EXPECT_FALSE(read.HasPixelData());
+  ExpectLongHeader(read);
   EXPECT_GT(header, ORN_dicom_impl::TanDICOMFileObjectWebServiceProxyImplementation::kHeaderFetch);
+}
+
+// The private pixel-data index names where the first frame's first fragment starts: the header
+// is fetched up to there, but never past the file's end, whatever the index says.
+TEST_F(BrokerProxy, HeaderFetchOfAnIndexedHostFileStaysWithinTheFile) {
+  auto index = [](uint32_t offset) {
+    std::string s = std::string(ORN_dicom::kPrivatePixelDataTitle) + '\0';
+    auto put = [&](uint64_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) s += char(v >> (8 * i) & 0xFF);
+    };
+    put(1, 2), put(1, 2), put(offset, 4), put(16, 4);  // one frame of one fragment
+    return s;
+  };
+  constexpr uint32_t kPixelBytes = 1u << 20;
+  struct Case {
+    const char* what;
+    uint32_t offset;  // 0: at the header's end
+    bool wholeFile;   // the fetch is the whole file
+  } cases[] = {
+      {"at the pixel data", 0, false},
+      {"past the file's end", 0x7FFF0000u, true},
+      {"at the largest offset", 0xFFFFFFFFu, true},
+  };
+  for (const Case& c : cases) {
+    // The header's length is the same whatever the offset: known from a first writing.
+    uint64_t header = 0;
+    WriteLongHeaderFile(FStore, index(0), kPixelBytes, header);
+    const fs::path file = WriteLongHeaderFile(FStore, index(c.offset ? c.offset : uint32_t(header)), kPixelBytes, header);
+    const uint64_t size = fs::file_size(file);
+    fs::remove(FStore / "requests.log");
+
+    ORN_dicom::TanDicomFileObject read;
+    ASSERT_EQ(FObject->LoadFileObject("ST1/BIG", &read, false, false), 0) << c.what;
+    ExpectLongHeader(read);
+    const std::string log = ReadText(FStore / "requests.log");
+    const uint64_t expected = c.wholeFile ? size : header;
+    EXPECT_NE(log.find("ReadFileRange ST1/BIG 0 " + std::to_string(expected) + "\n"), std::string::npos)
+        << c.what << "\n" << log;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("ReadFileRange ", 0) != 0) continue;
+      EXPECT_LE(std::stoull(line.substr(line.rfind(' ') + 1)), size) << c.what << ": " << line;
+    }
+  }
 }
 
 // A link planted at the host's request log is never written through: the request is served,

@@ -25,5 +25,7 @@ int main(int argc, char** argv) {
   args.push_back(nullptr);
   int count = static_cast<int>(args.size()) - 1;
   platform::Application app(count, args.data(), true);
+  // The tests change the environment: the font configuration's loading, which reads it, ends first.
+  platform::Application::AwaitFontConfiguration();
   return RUN_ALL_TESTS();
 }

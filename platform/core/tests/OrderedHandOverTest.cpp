@@ -3,6 +3,7 @@
 // the destructor joins whatever is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,6 +49,12 @@ struct Job {
   long result = 0;
 };
 
+// The hand-over's answer to a Put that never needs to make room.
+template <class J>
+void NoneTakenBack(J&) {
+  ADD_FAILURE() << "a job was taken back to make room";
+}
+
 TEST(OrderedHandOver, JobsComeBackInTheOrderGivenWhateverOrderTheyEndIn) {
   // The first job ends last: the others are done and still wait behind it.
   Gate gate;
@@ -60,7 +67,7 @@ TEST(OrderedHandOver, JobsComeBackInTheOrderGivenWhateverOrderTheyEndIn) {
       job.result = job.index * 10;
       ++done;
     });
-    for (int i = 0; i < 6; ++i) handOver.Put(Job{i, 0});
+    for (int i = 0; i < 6; ++i) handOver.Put(Job{i, 0}, 0, NoneTakenBack<Job>);
     ASSERT_TRUE(Eventually([&] { return done == 5; }));
     Job job;
     EXPECT_FALSE(handOver.Take(job, std::chrono::nanoseconds::zero()));
@@ -90,7 +97,7 @@ TEST(OrderedHandOver, JobsComeBackInTheOrderGivenWhateverOrderTheyEndIn) {
   };
   Job job;
   for (int i = 0; i < 400; ++i) {
-    handOver.Put(Job{i, 0});
+    handOver.Put(Job{i, 0}, 0, check);
     while (handOver.Take(job, std::chrono::nanoseconds::zero())) check(job);
   }
   while (handOver.Take(job, OrderedHandOver<Job>::kUntilDone)) check(job);
@@ -98,9 +105,9 @@ TEST(OrderedHandOver, JobsComeBackInTheOrderGivenWhateverOrderTheyEndIn) {
   for (int i = 0; i < 400; ++i) EXPECT_EQ(taken[i], i);
 }
 
-// A Put returns only once the unfinished jobs leave room: with the work held, the next Put ends
-// after at least one job is done, never before.
-TEST(OrderedHandOver, PutWaitsForRoomByCountAndByWeight) {
+// A Put makes room by taking back the oldest job once its work is done, never before, and gives
+// it to the giver.
+TEST(OrderedHandOver, PutTakesTheOldestBackForRoomByCountAndByWeight) {
   struct Case {
     const char* what;
     std::size_t depth, weightLimit, weight;
@@ -121,29 +128,91 @@ TEST(OrderedHandOver, PutWaitsForRoomByCountAndByWeight) {
           ++finished;
         },
         c.weightLimit);
-    for (int i = 0; i < c.fit; ++i) handOver.Put(Job{i, 0}, c.weight);
-    int finishedWhenPutReturned = -1;
+    for (int i = 0; i < c.fit; ++i) handOver.Put(Job{i, 0}, c.weight, NoneTakenBack<Job>);
+    int finishedWhenTakenBack = -1;
+    std::vector<int> takenBack;
     std::thread putter([&] {
-      handOver.Put(Job{c.fit, 0}, c.weight);
-      finishedWhenPutReturned = finished;
+      handOver.Put(Job{c.fit, 0}, c.weight, [&](Job& job) {
+        finishedWhenTakenBack = finished;
+        takenBack.push_back(job.index);
+      });
     });
     gate.Open();
     putter.join();
-    EXPECT_GE(finishedWhenPutReturned, 1) << c.what;
+    EXPECT_GE(finishedWhenTakenBack, 1) << c.what;
+    EXPECT_EQ(takenBack, std::vector<int>{0}) << c.what;
     Job job;
-    for (int i = 0; i <= c.fit; ++i) {
+    for (int i = 1; i <= c.fit; ++i) {
       ASSERT_TRUE(handOver.Take(job, OrderedHandOver<Job>::kUntilDone)) << c.what;
       EXPECT_EQ(job.index, i) << c.what;
     }
   }
 }
 
+// A slow first job (the writer that flushes the disk) holds every later one, finished or not,
+// behind it until it is taken back: with the writers' own numbers, the buffers held at once stay
+// within the count and the weight whatever the later jobs do meanwhile.
+TEST(OrderedHandOver, FinishedJobsBehindASlowFirstOneStillCountAgainstTheBound) {
+  struct Buffer {
+    explicit Buffer(std::atomic<int>& l) : live(l) { ++live; }
+    ~Buffer() { --live; }
+    std::atomic<int>& live;
+  };
+  struct Held {
+    int index = 0;
+    std::unique_ptr<Buffer> buffer;
+  };
+  struct Case {
+    const char* what;
+    std::size_t depth, weightLimit, weight;
+    int bound;
+  };
+  const Case cases[] = {
+      {"by count (3 writers, depth 6, 128 MiB of 8 MiB images)", 6, 128, 8, 6},
+      {"by weight (128 MiB of 32 MiB images)", 100, 128, 32, 4},
+  };
+  for (const Case& c : cases) {
+    Gate gate;
+    std::atomic<int> live{0}, laterDone{0};
+    OrderedHandOver<Held> handOver(
+        3, c.depth,
+        [&](Held& job) {
+          if (job.index == 0) EXPECT_TRUE(gate.Pass());
+          else ++laterDone;
+        },
+        c.weightLimit);
+    // The first job's work ends a while after the later ones that fit beside it are done: long
+    // enough for a hand-over without the bound to be given all the others meanwhile.
+    std::thread opener([&] {
+      EXPECT_TRUE(Eventually([&] { return laterDone >= c.bound - 1; }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      gate.Open();
+    });
+    int mostHeld = 0;
+    std::vector<int> taken;
+    const auto takenBack = [&](Held& job) {
+      taken.push_back(job.index);
+      job.buffer.reset();
+    };
+    for (int i = 0; i < 60; ++i) {
+      handOver.Put(Held{i, std::make_unique<Buffer>(live)}, c.weight, takenBack);
+      mostHeld = std::max(mostHeld, live.load());
+    }
+    Held job;
+    while (handOver.Take(job, OrderedHandOver<Held>::kUntilDone)) takenBack(job);
+    opener.join();
+    EXPECT_LE(mostHeld, c.bound) << c.what;
+    ASSERT_EQ(taken.size(), 60u) << c.what;
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(taken[i], i) << c.what;
+  }
+}
+
 TEST(OrderedHandOver, WhatTheWorkThrewComesBackInItsTurn) {
-  OrderedHandOver<Job> handOver(3, 4, [](Job& job) {
+  OrderedHandOver<Job> handOver(3, 8, [](Job& job) {
     if (job.index == 2) throw std::runtime_error("no memory for job 2");
     job.result = 1;
   });
-  for (int i = 0; i < 5; ++i) handOver.Put(Job{i, 0});
+  for (int i = 0; i < 5; ++i) handOver.Put(Job{i, 0}, 0, NoneTakenBack<Job>);
   Job job;
   for (int i = 0; i < 5; ++i) {
     if (i == 2) {
@@ -154,6 +223,14 @@ TEST(OrderedHandOver, WhatTheWorkThrewComesBackInItsTurn) {
     EXPECT_EQ(job.index, i);
     EXPECT_EQ(job.result, 1);
   }
+
+  // Met by a Put making room, it comes out of that Put, and the new job is not given.
+  OrderedHandOver<Job> full(1, 1, [](Job& job) {
+    if (job.index == 0) throw std::runtime_error("no memory for job 0");
+  });
+  full.Put(Job{0, 0}, 0, NoneTakenBack<Job>);
+  EXPECT_THROW(full.Put(Job{1, 0}, 0, NoneTakenBack<Job>), std::runtime_error);
+  EXPECT_EQ(full.Pending(), 0u);
 }
 
 // Jobs that count their copies alive, so that a job given up is seen freed.
@@ -184,7 +261,7 @@ TEST(OrderedHandOver, ADroppedJobIsNotWaitedForAndIsFreed) {
       const std::lock_guard<std::mutex> lock(mutex);
       worked.insert(job.index);
     });
-    for (int i = 0; i < 4; ++i) handOver.Put(Counted(i, &alive));
+    for (int i = 0; i < 4; ++i) handOver.Put(Counted(i, &alive), 0, NoneTakenBack<Counted>);
     // The one worker holds job 0: dropped under way, then job 1 dropped while it waits.
     ASSERT_TRUE(Eventually([&] { return begun.load(); }));
     handOver.Drop();
@@ -217,7 +294,7 @@ TEST(OrderedHandOver, TheDestructorJoinsAndWorksOnNoJobStillWaiting) {
       const std::lock_guard<std::mutex> lock(mutex);
       worked.push_back(job.index);
     });
-    for (int i = 0; i < untaken; ++i) handOver->Put(Counted(i, &alive));
+    for (int i = 0; i < untaken; ++i) handOver->Put(Counted(i, &alive), 0, NoneTakenBack<Counted>);
     std::thread opener([&] { gate.Open(); });
     handOver.reset();  // returns only once the worker has ended
     destroyed = true;

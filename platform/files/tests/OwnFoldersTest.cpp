@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/files/OwnFolders.h"
+#include "platform/files/StateHome.h"
 #include "platform/files/tests/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -137,6 +141,40 @@ TEST(OwnFolders, AHandlesIdentityIsTheFileItHolds) {
   platform::CloseFile(made);
   EXPECT_FALSE(platform::OpenFileIdentity(made).Known());
   EXPECT_FALSE(platform::OpenFileIdentity(platform::kInvalidFileHandle).Known());
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary folder as the C library's temporary files take it: TMPDIR only when it names an
+// existing folder by an absolute path, else /tmp; a TMPDIR naming a folder that is gone breaks
+// nothing.
+TEST(OwnFolders, TheTemporaryFolderFallsBackToTmpAsTheCLibraryDoes) {
+  vistrel_test::TempFolder temp;
+  std::ofstream(temp / "file") << "x";
+  const char* kept = std::getenv("TMPDIR");
+  const std::string keptValue = kept != nullptr ? kept : "";
+  const struct {
+    const char* what;
+    std::optional<std::string> tmpdir;
+    std::string expected;
+  } cases[] = {
+      {"unset", std::nullopt, "/tmp"},
+      {"an existing folder", temp.Path(), temp.Path()},
+      {"with trailing separators", temp.Path() + "//", temp.Path()},
+      {"a folder that is gone", temp / "gone", "/tmp"},
+      {"a file", temp / "file", "/tmp"},
+      {"relative", "relative", "/tmp"},
+      {"empty", "", "/tmp"},
+  };
+  for (const auto& c : cases) {
+    if (c.tmpdir) ::setenv("TMPDIR", c.tmpdir->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(platform::TemporaryFolder(), c.expected) << c.what;
+  }
+  if (kept != nullptr) ::setenv("TMPDIR", keptValue.c_str(), 1);
+  else ::unsetenv("TMPDIR");
 }
 
 }  // namespace

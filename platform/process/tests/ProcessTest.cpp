@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
+#include "platform/process/NamedObjects.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessIdentity.h"
 #include "platform/process/ProcessSnapshot.h"
@@ -272,6 +274,20 @@ TEST(Process, ProgramInAFolderWithBlanksStartsWhenQuoted) {
   // Unquoted, the name stops at the first blank and is not found.
   EXPECT_FALSE(Process::Start(copy.string() + " exit 0", {}));
   std::filesystem::remove_all(dir);
+}
+
+// The named objects' folder reaches a child with its start, so that the child shares this
+// process's objects, never through a change of this process's environment (which another
+// thread may be reading meanwhile).
+TEST(Process, AChildIsGivenTheNamedObjectsFolderWithItsStart) {
+  const char* before = std::getenv(named::kFolderVariable);
+  const std::string had = before != nullptr ? before : "(unset)";
+  auto p = Process::Start(Helper() + " env-is " + named::kFolderVariable + " " + QuoteArgument(named::Folder()), {});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  EXPECT_EQ(p->ExitCode(), 0u);
+  const char* after = std::getenv(named::kFolderVariable);
+  EXPECT_EQ(after != nullptr ? after : "(unset)", had);
 }
 
 TEST(Process, ChildSeesEnvironmentAndItsParent) {

@@ -7,8 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <new>
 #include <thread>
 
+#include <locale.h>
+#include <wctype.h>
+
+#include "platform/text/CFormLocales.h"
 #include "tests/tools/DesktopLocale.h"
 
 namespace {
@@ -108,6 +113,38 @@ TEST(CForm, LettersCompareByAsciiCaseUnderTurkish) {
   EXPECT_EQ(UnicodeLower(L'I'), L'i');
   EXPECT_EQ(UnicodeUpper(L'\u00E4'), L'\u00C4');
   EXPECT_EQ(UnicodeLower(L'\u0130'), L'i');
+}
+
+}  // namespace
+
+namespace {
+
+locale_t NoLocale(int, const char*, locale_t) {
+  errno = ENOMEM;
+  return static_cast<locale_t>(0);
+}
+locale_t NoUnicodeLocale(int categories, const char* name, locale_t base) {
+  if (std::strcmp(name, "C.UTF-8") == 0) {
+    errno = ENOENT;
+    return static_cast<locale_t>(0);
+  }
+  return ::newlocale(categories, name, base);
+}
+
+// The locales the C form works in, where the C library cannot make them: never the global
+// locale (the desktop's form), whose handle the *_l functions do not take.
+TEST(CForm, ALocaleThatCannotBeMadeIsNeverTheGlobalOne) {
+  EXPECT_THROW(platform::MakeCLocale(NoLocale), std::bad_alloc);
+
+  const locale_t c = platform::MakeCLocale(::newlocale);
+  ASSERT_NE(c, static_cast<locale_t>(0));
+  ASSERT_NE(c, LC_GLOBAL_LOCALE);
+  // Without C.UTF-8 the case mapping is the C locale's.
+  const locale_t u = platform::MakeUnicodeLocale(NoUnicodeLocale, c);
+  EXPECT_EQ(u, c);
+  EXPECT_EQ(::towupper_l(L'i', u), static_cast<wint_t>(L'I'));
+  EXPECT_EQ(::strtod_l("2.5", nullptr, u), 2.5);
+  ::freelocale(c);
 }
 
 }  // namespace

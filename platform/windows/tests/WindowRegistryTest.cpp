@@ -112,6 +112,19 @@ TEST(WindowRegistry, TheEarlierVersionReadsTheEntriesThisOneWrites) {
   }
 }
 
+// A window's first entry is linked in under its name; a new title replaces the entry whole.
+TEST(WindowRegistry, ANewTitleReplacesTheEntry) {
+  const WindowHandle window = HandleOf(CurrentProcessId(), 100);
+  const std::string first = UniqueName("first"), second = UniqueName("second");
+  window_registry::Publish(window, first);
+  EXPECT_EQ(window_registry::FindByTitle(first), window);
+  window_registry::Publish(window, second);
+  EXPECT_EQ(window_registry::FindByTitle(second), window);
+  EXPECT_NE(window_registry::FindByTitle(first), window);
+  window_registry::Withdraw(window);
+  EXPECT_FALSE(window_registry::IsPublished(window));
+}
+
 // A window is told live by its owner's start since boot, which no step of the wall clock moves,
 // and by the owner's creation time only in an entry of the earlier form. A window whose process
 // id another process has taken since is gone in either form, and FindWindow removes its entry.
