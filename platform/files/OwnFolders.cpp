@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/files/DiskSteps.h"
 #include "platform/files/OpenFileTable.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
@@ -58,7 +59,6 @@ FileStamp PlainFileStamp(const std::string& path) {
   stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   stamp.Size = static_cast<uint64_t>(st.st_size);
   stamp.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.Changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return stamp;
 }
 
@@ -101,6 +101,7 @@ std::string UserStateSubfolder(const std::string& name) {
 }
 
 bool WriteRecord(const std::string& folder, const std::string& name, const std::string& text) {
+  DiskStepAhead(DiskStep::Write);
   if (folder.empty() || !IsOwnFolder(folder)) return false;
   // Whole or not at all, never over an entry of that name (a link included): the one writer's
   // unnamed temporary, linked to the name once on the disk, the folder flushed after.

@@ -45,13 +45,15 @@ struct FileIdentity {
 };
 // Unknown for a missing entry, a link or anything but a plain file.
 FileIdentity PlainFileIdentity(const std::string& path);
-// A plain file's identity with its size and the times of its last modification and status
-// change (nanoseconds): another program's write, or a rename or link onto its name, gives
-// another stamp. Unknown for a missing entry, a link or anything but a plain file.
+// What tells one content of a plain file from another: its identity, size and the time of its
+// last modification (nanoseconds), which another program's rewrite changes. Never the change
+// time: a mode change, a hard link made to the file (a snapshot backup), or access handed on by
+// our own writers moves it without touching a byte. Unknown for a missing entry, a link or
+// anything but a plain file.
 struct FileStamp {
   FileIdentity Identity;
   uint64_t Size = 0;
-  int64_t Modified = 0, Changed = 0;
+  int64_t Modified = 0;
   bool Known() const { return Identity.Known(); }
   bool operator==(const FileStamp&) const = default;
 };

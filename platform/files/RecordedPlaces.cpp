@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/files/DiskSteps.h"
 #include "platform/files/WriterJournal.h"
 
 namespace platform::writer_journal {
@@ -111,8 +112,10 @@ Outcome RemoveRecordedFile(const std::string& path, TUnreachableFolders& unreach
   struct stat st {};
   Outcome outcome = Outcome::Settled;
   if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
+      DiskStepAhead(DiskStep::Remove);
       outcome = ::unlinkat(folder, leaf.c_str(), 0) == 0 ? Outcome::Removed : RemovalFailure(errno).outcome;
+    }
   } else if (errno != ENOENT) {
     outcome = Outcome::Unreachable;
   }
@@ -135,7 +138,6 @@ FileStamp StampAt(int folder, const std::string& leaf, int& unreadable) {
   stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   stamp.Size = static_cast<uint64_t>(st.st_size);
   stamp.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.Changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return stamp;
 }
 }  // namespace
@@ -178,6 +180,7 @@ FileStamp Place::Look(bool& reached) const {
 Hindrance Place::Remove() const {
   const PlaceFolder at(path, folder);
   if (!at.Reached()) return at.Failure();
+  DiskStepAhead(DiskStep::Remove);
   if (::unlinkat(at.Fd(), at.Leaf().c_str(), 0) == 0) return {Outcome::Removed, 0};
   return RemovalFailure(errno);
 }

@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/files/DiskSteps.h"
 #include "platform/files/KilledBatchSettling.h"
 #include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
@@ -88,6 +89,7 @@ int OpenJournalFolder(bool create) {
 
 bool WriteAll(int fd, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
+    DiskStepAhead(DiskStep::Write);
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -140,6 +142,7 @@ class Journal {
     if (fd_ < 0 || outstanding_ == 0) return;
     --outstanding_;
     // Nothing outstanding: the journal is emptied instead of growing with every write.
+    if (outstanding_ == 0) DiskStepAhead(DiskStep::Truncate);
     if (outstanding_ == 0 && ::ftruncate(fd_, 0) == 0) {
       cutShort_ = false;
       return;
@@ -176,6 +179,7 @@ class Journal {
     if (::fstat(fd_, &st) != 0) return false;
     if (WriteAll(fd_, text)) return true;
     const int error = errno != 0 ? errno : EIO;
+    DiskStepAhead(DiskStep::Truncate);
     cutShort_ = ::ftruncate(fd_, st.st_size) != 0;
     errno = error;
     return false;
@@ -248,6 +252,7 @@ struct EndedJournal {
     if (end < 0) return false;
     if (WriteAll(fd, text)) return true;
     // Where that is refused too, the journal ends with a record cut short, as a kill leaves one.
+    DiskStepAhead(DiskStep::Truncate);
     [[maybe_unused]] const bool cutOff = ::ftruncate(fd, end) == 0;
     return false;
   }
@@ -351,9 +356,8 @@ int RemoveEndedWritersTemporaries() {
   });
   for (auto& [journal, batch] : batches) {
     SettledBatch settled;
-    const auto record = [journal = journal](const std::string& text) { journal->Append(text); };
     const Outcome outcome =
-        SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, record, settled);
+        SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, settled);
     if (Waits(outcome)) {
       journal->keep = true;
       // A folder that is not the one the save went into, or a step refused, is told once (a
@@ -382,7 +386,10 @@ int RemoveEndedWritersTemporaries() {
     }
     // A journal with a path out of reach stays, whole, for a later clean-up: the temporary
     // may be there once its disk is back.
-    if (!journal.keep) ::unlinkat(folder, journal.name.c_str(), 0);
+    if (!journal.keep) {
+      DiskStepAhead(DiskStep::Remove);
+      ::unlinkat(folder, journal.name.c_str(), 0);
+    }
     ::close(journal.fd);
   }
   ::close(folder);

@@ -50,7 +50,7 @@ std::string ForgottenRecord(const std::string& path) { return "-" + path + '\0';
 
 std::string StampText(const FileStamp& stamp) {
   return std::to_string(stamp.Identity.Device) + ":" + std::to_string(stamp.Identity.Inode) + ":" +
-         std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified) + ":" + std::to_string(stamp.Changed);
+         std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified);
 }
 
 std::string IdentityText(const FileIdentity& identity) {

@@ -15,12 +15,13 @@
 //   "T<serial>": the clean-up told the user what became of that batch;
 //   "W<serial>": the clean-up told the user that batch waits (a folder not the one it saved
 //              into, or a step the system refused).
-// A stamp is "<device>:<inode>:<size>:<modified>:<changed>" (the times in nanoseconds), all
-// zeros for none; a folder is "<device>:<inode>". Each record goes out in one write, and one
-// that cannot be written whole is cut off again, so a kill leaves at most the last one cut
-// short. A batch record of the form before ("B") has no folders and is still read; one of an
-// earlier version ("X") holds identities alone, which prove nothing of a file's content: its
-// journal is set aside.
+// A stamp is "<device>:<inode>:<size>:<modified>" (the time in nanoseconds), all zeros for none
+// (one of an earlier version has the change time after it, read and ignored); a folder is
+// "<device>:<inode>".
+// Each record goes out in one write, and one that cannot be written whole is cut off again, so a
+// kill leaves at most the last one cut short. A batch record of the form before ("B") has no
+// folders and is still read; one of an earlier version ("X") holds identities alone, which prove
+// nothing of a file's content: its journal is set aside.
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,8 @@ bool ParseNumber(const std::string& text, Number& value) {
   return error == std::errc() && end == last;
 }
 
+// "<device>:<inode>:<size>:<modified>"; a stamp of an earlier version has the change time after
+// them, which proves nothing of the content and is read only as a number.
 bool ParseStamp(const std::string& text, FileStamp& stamp) {
   std::string parts[5];
   std::size_t part = 0;
@@ -31,9 +33,10 @@ bool ParseStamp(const std::string& text, FileStamp& stamp) {
       parts[part] += c;
     }
   }
-  return part == 4 && ParseNumber(parts[0], stamp.Identity.Device) && ParseNumber(parts[1], stamp.Identity.Inode) &&
-         ParseNumber(parts[2], stamp.Size) && ParseNumber(parts[3], stamp.Modified) &&
-         ParseNumber(parts[4], stamp.Changed);
+  int64_t changed = 0;
+  return (part == 3 || (part == 4 && ParseNumber(parts[4], changed))) && ParseNumber(parts[0], stamp.Identity.Device) &&
+         ParseNumber(parts[1], stamp.Identity.Inode) && ParseNumber(parts[2], stamp.Size) &&
+         ParseNumber(parts[3], stamp.Modified);
 }
 
 bool ParseIdentity(const std::string& text, FileIdentity& identity) {

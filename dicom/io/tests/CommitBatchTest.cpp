@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <cerrno>
@@ -27,7 +28,9 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
+#include "platform/files/DiskSteps.h"
 #include "platform/files/SafeFileWrite.h"
+#include "platform/files/WriterJournal.h"
 #include "tests/tools/Hold.h"
 #include "tests/tools/InChild.h"
 #include "tests/tools/KillPoints.h"
@@ -137,6 +140,65 @@ TEST_F(CommitBatch, AllOrNoneFailsAndPutsEveryFileBackWhenAFolderCannotBeFlushed
   EXPECT_TRUE(notRestored.empty()) << notRestored.front().target;
   for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
   EXPECT_EQ(Listing(dir), targets) << "the new DICOMDIR removed, no temporary left";
+}
+
+// The calls to the disk the undo of a save makes, counted from the first one after its last
+// swap; the one the process is killed at (0: none).
+std::atomic<bool> undoing{false};
+std::atomic<int> undoSteps{0}, killAtUndoStep{0};
+
+void KillAtUndoStep(platform::DiskStep) {
+  if (undoing && ++undoSteps == killAtUndoStep) ::kill(::getpid(), SIGKILL);
+}
+
+// A save is undone (its folders cannot be flushed once every file is swapped) and killed at each
+// call to the disk its undo makes: between the access each old file is given back and its swap
+// back, between two swaps back, among the removals of the new files. What the undo did itself
+// never reads as another program's change: the next start ends every target all old (the new
+// DICOMDIR removed) or, killed before the undo had put any back, all new, with nothing else left,
+// and tells no file as not put back.
+TEST_F(CommitBatch, AKillAnywhereInTheUndoOfASaveEndsAllOldOrAllNew) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm"};
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed at the undo's call " + std::to_string(step));
+    fs::remove_all(dir / "a");
+    fs::remove_all(dir / "b");
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    for (const std::string& target : targets) Put(dir / target, "old " + target);
+    const int status = vistrel_tests::InChild([&] {
+      TanCommitBatch batch;
+      for (const std::string target : {"a/1.dcm", "a/2.dcm", "a/DICOMDIR", "b/3.dcm"}) {
+        auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+        if (!file.WriteToTemporary(*temporary)) return 1;
+        const bool read = target != "a/DICOMDIR";
+        batch.Add(std::move(temporary), file.GetEncodedSize(),
+                  read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+      }
+      killAtUndoStep = step;
+      TanCommitBatch::FAfterExchanges = [] { undoing = true; };
+      platform::BeforeDiskStep() = KillAtUndoStep;
+      platform::SafeFileWrite::FolderFlushFault() = EIO;
+      std::string reason;
+      std::vector<TanCommitBatch::NotRestored> notRestored;
+      return batch.CommitAllOrNone(reason, notRestored) ? 2 : notRestored.empty() ? 0 : 3;
+    });
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    platform::RemoveEndedWritersTemporaries();  // the next start
+    const bool completed = fs::exists(dir / "a/DICOMDIR");
+    for (const std::string& target : targets)
+      EXPECT_TRUE(ReadAll(dir / target) == (completed ? written : "old " + target)) << target << " is not as the rest";
+    std::vector<std::string> expected = targets;
+    if (completed) expected.insert(expected.begin() + 2, "a/DICOMDIR");
+    EXPECT_EQ(Listing(dir), expected) << "no temporary left";
+    const std::vector<std::string> told = platform::TakeWriterNotices();
+    for (const std::string& notice : told)
+      EXPECT_EQ(notice.find("could not be put back"), std::string::npos) << notice;
+    if (!killed) break;  // past the undo's last call
+    ASSERT_LT(step, 200) << "the undo never ends";
+  }
 }
 
 // The state folder fills up during a save (another program's download), so that the record of

@@ -165,6 +165,54 @@ TEST_F(KilledBatchSettling, ABatchLargerThanTheLimitOfOpenFilesEndsAllOldOrAllNe
   }
 }
 
+// Between the kill and the next start something moves the change time of every file and nothing
+// else: a snapshot backup links the folder's files into its own folder (cp -al), or the user
+// changes every image's mode. What a rewrite changes (identity, size, modification time) is as
+// the save left it, so the settling ends every file all old (killed part-way) or all new
+// (killed after its last exchange), keeps no original hidden and tells no change by another
+// program.
+TEST_F(KilledBatchSettling, AChangeOfEveryFilesChangeTimeSettlesAsIfNothingHappened) {
+  constexpr std::size_t kFiles = 6;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> disturb;
+  } disturbances[] = {
+      {"a hard-link snapshot of the folder",
+       [&](const fs::path& folder) {
+         const fs::path snapshot = state_ / "snapshot";
+         fs::create_directories(snapshot);
+         for (const auto& entry : fs::directory_iterator(folder))
+           fs::create_hard_link(entry.path(), snapshot / entry.path().filename());
+       }},
+      {"a mode change of every file",
+       [](const fs::path& folder) {
+         for (const auto& entry : fs::directory_iterator(folder))
+           fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       }},
+  };
+  const struct {
+    std::size_t killAt;
+    const char* content;
+    const char* told;
+  } kills[] = {{3, "old", "after it had replaced 3 of its 6 files; they were put back"},
+               {kFiles, "new", "it is complete now."}};
+  for (const auto& disturbance : disturbances)
+    for (const auto& kill : kills) {
+      SCOPED_TRACE(std::string(disturbance.what) + ", killed before exchange " + std::to_string(kill.killAt));
+      fs::remove_all(files_ / "study");
+      fs::remove_all(state_ / "snapshot");
+      SaveKilledAt(Targets("study", kFiles), kill.killAt);
+      disturbance.disturb(files_ / "study");
+      NextStartUnder(kUsualOpenFiles);
+      EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", kFiles, kill.content))
+          << "a mix of old and new files, a file lost or an original left hidden";
+      EXPECT_EQ(Journals(), 0u);
+      const std::string notice = TheNotice();
+      EXPECT_NE(notice.find(kill.told), std::string::npos) << notice;
+      EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
+    }
+}
+
 // A killed save over two folders, one of them out of reach at the next start (its disk
 // unmounted: renamed away here): nothing of the batch is touched and its record stays, the
 // other folder's old files among its temporaries; once the folder is back, the next start puts

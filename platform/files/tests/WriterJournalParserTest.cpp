@@ -94,12 +94,12 @@ TEST(WriterJournalParser, ReadsBackWhatTheWriterRecords) {
   wj::Exchange& exchange = batch.exchanges.emplace_back();
   exchange.target = "/set/IM1";
   exchange.temporary = kTemporary;
-  exchange.made = {{18446744073709551615ull, 7}, 18446744073709551615ull, 9223372036854775807ll, -9223372036854775807ll - 1};
+  exchange.made = {{18446744073709551615ull, 7}, 18446744073709551615ull, -9223372036854775807ll - 1};
   exchange.old = {};
   exchange.folder = {18446744073709551615ull, 18446744073709551614ull};
   std::string text;
   ASSERT_TRUE(wj::BatchRecord(batch, text));
-  const platform::FileStamp target{{1, 2}, 3, 4, 5};
+  const platform::FileStamp target{{1, 2}, 3, 4};
   text += wj::TemporaryRecord(kTemporary) + wj::ExchangeMadeRecord(batch.serial, 0, target, {}) +
           wj::DoneRecord(batch.serial) + wj::ToldWaitingRecord(batch.serial) + wj::ToldRecord(batch.serial);
   const wj::JournalContent content = ParseJournal(text);
