@@ -177,7 +177,7 @@ class Journal {
       return false;
     }
     if (::fstat(fd_, &st) != 0) return false;
-    if (WriteAll(fd_, text)) return true;
+    if (WriteAll(fd_, Framed(text))) return true;
     const int error = errno != 0 ? errno : EIO;
     DiskStepAhead(DiskStep::Truncate);
     cutShort_ = ::ftruncate(fd_, st.st_size) != 0;
@@ -243,14 +243,21 @@ struct EndedJournal {
   Lock held;
   JournalContent content;
   bool keep = false;  // a path out of reach or refused, unread, or a notice not left: kept for a later clean-up
+  bool torn = false;  // its end is not yet cut back to its last whole record
 
   std::string Token() const { return name.substr(0, name.size() - kJournalSuffixLength); }
-  // Appends a record of this clean-up (it holds the journal's lock); one that cannot be written
-  // whole is cut off again. False when it is not there.
-  bool Append(const std::string& text) const {
+  // Appends a record of this clean-up (it holds the journal's lock), in the journal's own form;
+  // a torn end is cut back first, so that the record follows the last whole one. One that cannot
+  // be written whole is cut off again. False when it is not there.
+  bool Append(const std::string& text) {
+    if (torn) {
+      DiskStepAhead(DiskStep::Truncate);
+      if (::ftruncate(fd, static_cast<off_t>(content.whole)) != 0) return false;
+      torn = false;
+    }
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) return false;
-    if (WriteAll(fd, text)) return true;
+    if (WriteAll(fd, content.framed ? Framed(text) : text)) return true;
     // Where that is refused too, the journal ends with a record cut short, as a kill leaves one.
     DiskStepAhead(DiskStep::Truncate);
     [[maybe_unused]] const bool cutOff = ::ftruncate(fd, end) == 0;
@@ -336,6 +343,7 @@ int RemoveEndedWritersTemporaries() {
       } else if (journal.content = ParseJournal(bytes); !journal.content.unreadable.empty()) {
         SetAside(folder, journal, journal.content.unreadable);
       } else {
+        journal.torn = journal.content.whole < bytes.size();
         ended.push_back(std::move(journal));
         continue;
       }

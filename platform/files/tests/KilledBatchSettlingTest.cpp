@@ -127,6 +127,13 @@ class KilledBatchSettling : public ::testing::Test {
     return told.empty() ? std::string() : told[0];
   }
 
+  static std::vector<std::string> JournalPaths() {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(platform::WriterJournalFolder()))
+      if (entry.path().extension() == ".journal") paths.push_back(entry.path().string());
+    return paths;
+  }
+
   std::size_t Journals() const {
     const std::string folder = platform::WriterJournalFolder();
     return fs::exists(folder) ? Contents(folder).size() : 0;
@@ -211,6 +218,56 @@ TEST_F(KilledBatchSettling, AChangeOfEveryFilesChangeTimeSettlesAsIfNothingHappe
       EXPECT_NE(notice.find(kill.told), std::string::npos) << notice;
       EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
     }
+}
+
+// The journal of a killed save with its end torn as a power cut or a kill leaves it: its last
+// record cut short, zeros to the end of its 4 KiB block, or bytes of nothing after its last
+// record. The torn end is the journal's end: the next start settles the batch all old, and
+// nothing is set aside.
+TEST_F(KilledBatchSettling, AJournalWithATornEndIsReadToItsLastWholeRecord) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> tear;
+  } tears[] = {
+      {"its last record cut 10 bytes short", [](const std::string& journal) { fs::resize_file(journal, fs::file_size(journal) - 10); }},
+      {"zeros to the end of its block",
+       [](const std::string& journal) { fs::resize_file(journal, (fs::file_size(journal) / 4096 + 1) * 4096); }},
+      {"bytes of nothing after its last record",
+       [](const std::string& journal) { std::ofstream(journal, std::ios::binary | std::ios::app) << "\x07garb"; }},
+  };
+  for (const auto& tear : tears) {
+    SCOPED_TRACE(tear.what);
+    fs::remove_all(files_ / "study");
+    SaveKilledAt(Targets("study", 6), 3);
+    const std::vector<std::string> journals = JournalPaths();
+    ASSERT_EQ(journals.size(), 1u);
+    tear.tear(journals[0]);
+    NextStartUnder(kUsualOpenFiles);
+    EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, "old")) << "a mix of old and new files, or a temporary left";
+    EXPECT_EQ(Journals(), 0u) << "nothing set aside";
+    EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
+  }
+}
+
+// A journal cut short is kept by a start that cannot settle it yet (a link stands at its folder's
+// path): the record that start appends (that the user was told the save waits) goes after the
+// last whole record, not after the torn bytes, so that the start after reads the whole journal
+// and puts every file back, and never sets it aside as one that does not read.
+TEST_F(KilledBatchSettling, ARecordAppendedToATornJournalFollowsItsLastWholeRecord) {
+  SaveKilledAt(Targets("study", 6), 3);
+  const std::vector<std::string> journals = JournalPaths();
+  ASSERT_EQ(journals.size(), 1u);
+  fs::resize_file(journals[0], fs::file_size(journals[0]) - 10);
+  fs::rename(files_ / "study", files_ / "moved");
+  fs::create_directory_symlink(files_ / "moved", files_ / "study");
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_NE(TheNotice().find("is not the folder it saved into now"), std::string::npos);
+  fs::remove(files_ / "study");
+  fs::rename(files_ / "moved", files_ / "study");
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, "old")) << "a mix of old and new files, or a temporary left";
+  EXPECT_EQ(Journals(), 0u) << "nothing set aside";
+  EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
 }
 
 // A killed save over two folders, one of them out of reach at the next start (its disk
