@@ -11,8 +11,10 @@ namespace platform {
 
 enum class DiskStep {
   Create,        // a temporary made, named or not
-  Write,         // bytes written to a temporary or a journal
-  Flush,         // a file's or a journal's data, a folder's entries, a file system
+  Write,         // bytes written to a temporary or a record for the user
+  Flush,         // a file's data, a folder's entries, a file system
+  Record,        // a record written to the writers' journal
+  RecordFlush,   // the writers' journal (or its folder) flushed
   Link,          // a name given to a file
   Rename,        // a name moved (over another, or where nothing is)
   Exchange,      // two names swapped

@@ -89,7 +89,7 @@ int OpenJournalFolder(bool create) {
 
 bool WriteAll(int fd, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    DiskStepAhead(DiskStep::Write);
+    DiskStepAhead(DiskStep::Record);
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -121,20 +121,23 @@ class Journal {
     return true;
   }
 
-  // A batch's record: written whole in one go, read only when whole. Its number in the
-  // journal, 0 when it cannot be written.
+  // A batch's record: written whole in one go, read only when whole, and on the disk before
+  // the batch's first exchange can be (one flush for all of its exchanges). Its number in the
+  // journal, 0 when it cannot be written or flushed.
   uint64_t RecordBatch(Batch& batch) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0 && !Open()) return 0;
     batch.serial = ++serials_;
     std::string text;
-    return BatchRecord(batch, text) && Append(text) ? batch.serial : 0;
+    return BatchRecord(batch, text) && Append(text) && Flush() ? batch.serial : 0;
   }
 
-  // A record of a batch already recorded; false when it cannot be written.
-  bool RecordOfBatch(const std::string& text) {
+  // A record of a batch already recorded, flushed to the disk where the step it allows (the
+  // removal of the batch's old files) must not be seen before it; false when it cannot be
+  // written (or flushed).
+  bool RecordOfBatch(const std::string& text, bool flush) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return fd_ >= 0 && Append(text);
+    return fd_ >= 0 && Append(text) && (!flush || Flush());
   }
 
   void Forget(const std::string& path) {
@@ -185,6 +188,12 @@ class Journal {
     return false;
   }
 
+  // The journal's data on the disk (its size with it): what a record allows may follow.
+  bool Flush() {
+    DiskStepAhead(DiskStep::RecordFlush);
+    return ::fdatasync(fd_) == 0 || errno == EINVAL;  // EINVAL: a file system that does not flush
+  }
+
   bool Open() {
     const int folder = OpenJournalFolder(true);
     if (folder < 0) return false;
@@ -208,6 +217,11 @@ class Journal {
       } else {
         ::close(fd);
       }
+    }
+    // The journal's name is on the disk before any record in it is relied on.
+    if (fd_ >= 0) {
+      DiskStepAhead(DiskStep::RecordFlush);
+      ::fsync(folder);
     }
     ::close(folder);
     return fd_ >= 0;
@@ -299,10 +313,10 @@ uint64_t RecordWriterExchanges(const std::string& label, const std::vector<Write
 }
 
 bool RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary) {
-  return Journal::Instance().RecordOfBatch(ExchangeMadeRecord(serial, index, target, temporary));
+  return Journal::Instance().RecordOfBatch(ExchangeMadeRecord(serial, index, target, temporary), false);
 }
 
-bool RecordWriterBatchDone(uint64_t serial) { return Journal::Instance().RecordOfBatch(DoneRecord(serial)); }
+bool RecordWriterBatchDone(uint64_t serial) { return Journal::Instance().RecordOfBatch(DoneRecord(serial), true); }
 
 void ForgetWriterTemporary(const std::string& path) { Journal::Instance().Forget(path); }
 

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <numeric>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -140,6 +141,65 @@ TEST_F(CommitBatch, AllOrNoneFailsAndPutsEveryFileBackWhenAFolderCannotBeFlushed
   EXPECT_TRUE(notRestored.empty()) << notRestored.front().target;
   for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
   EXPECT_EQ(Listing(dir), targets) << "the new DICOMDIR removed, no temporary left";
+}
+
+// The calls to the disk a save makes, in their order.
+std::mutex stepsMutex;
+std::vector<platform::DiskStep> stepsSeen;
+
+void NoteStep(platform::DiskStep step) {
+  const std::lock_guard<std::mutex> lock(stepsMutex);
+  stepsSeen.push_back(step);
+}
+
+// Whether the journal was flushed after its last record before step `at`, and there was one.
+bool RecordOnDiskBefore(const std::vector<platform::DiskStep>& steps, std::size_t at) {
+  bool flushed = false, recorded = false;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (steps[i] == platform::DiskStep::Record) flushed = false, recorded = true;
+    if (steps[i] == platform::DiskStep::RecordFlush) flushed = true;
+  }
+  return recorded && flushed;
+}
+
+// A save writes its records ahead of its steps: the batch's record is on the disk (the journal
+// flushed) before its first exchange or rename can be, and its done record before the first of
+// its old files is removed, so that a power cut never leaves a step on the disk that no record
+// there names. One flush covers all of the batch's exchanges.
+TEST_F(CommitBatch, AllOrNoneWritesItsRecordsAheadOfItsSteps) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm"};
+  for (const std::string& target : targets) Put(dir / target, "old " + target);
+  TanCommitBatch batch;
+  for (const std::string target : {"a/1.dcm", "a/2.dcm", "a/DICOMDIR", "b/3.dcm"}) {
+    auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+    ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+    const bool read = target != "a/DICOMDIR";
+    batch.Add(std::move(temporary), file.GetEncodedSize(),
+              read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+  }
+  stepsSeen.clear();
+  platform::BeforeDiskStep() = NoteStep;
+  std::string reason;
+  std::vector<TanCommitBatch::NotRestored> notRestored;
+  const bool saved = batch.CommitAllOrNone(reason, notRestored);
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
+  platform::BeforeDiskStep() = nullptr;
+  ASSERT_TRUE(saved) << reason;
+  const std::vector<platform::DiskStep> steps = stepsSeen;
+  const auto isSwap = [](platform::DiskStep step) {
+    return step == platform::DiskStep::Exchange || step == platform::DiskStep::Rename;
+  };
+  const auto firstSwap = std::find_if(steps.begin(), steps.end(), isSwap);
+  ASSERT_NE(firstSwap, steps.end());
+  EXPECT_TRUE(RecordOnDiskBefore(steps, static_cast<std::size_t>(firstSwap - steps.begin())))
+      << "an exchange before the batch's record is on the disk";
+  const auto lastSwap = std::find_if(steps.rbegin(), steps.rend(), isSwap).base();
+  const auto firstRemoval = std::find(lastSwap, steps.end(), platform::DiskStep::Remove);
+  ASSERT_NE(firstRemoval, steps.end());
+  EXPECT_TRUE(RecordOnDiskBefore(steps, static_cast<std::size_t>(firstRemoval - steps.begin())))
+      << "an old file removed before the done record is on the disk";
+  EXPECT_EQ(std::count(firstSwap, lastSwap, platform::DiskStep::RecordFlush), 0) << "one flush for every exchange";
 }
 
 // The calls to the disk the undo of a save makes, counted from the first one after its last
