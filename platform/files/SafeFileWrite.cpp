@@ -519,6 +519,22 @@ std::atomic<int>& SafeFileWrite::FolderFlushFault() {
   return fault;
 }
 
+std::atomic<int>& SafeFileWrite::ExchangeFault() {
+  static std::atomic<int> fault{0};
+  return fault;
+}
+
+// Swaps the temporary's recorded name with the target's; false with errno.
+bool SafeFileWrite::ExchangeNames() {
+  DiskStepAhead(DiskStep::Exchange);
+  const int fault = ExchangeFault().load();
+  if (fault != 0) errno = fault;
+  const bool swapped =
+      fault == 0 && ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0;
+  cannotExchange_ = !swapped && errno == EINVAL;
+  return swapped;
+}
+
 std::atomic<int>& SafeFileWrite::DataFlushFault() {
   static std::atomic<int> fault{0};
   return fault;
@@ -599,7 +615,7 @@ bool SafeFileWrite::Publish() {
   return false;
 }
 
-bool SafeFileWrite::PublishKeepingOld() {
+bool SafeFileWrite::PublishKeepingOld(bool orNothing) {
   // The old file going back to its name is put back wherever its folder was moved.
   const FolderForStep folder(*this, holdsOld_);
   Close();
@@ -611,13 +627,13 @@ bool SafeFileWrite::PublishKeepingOld() {
       (st.st_mode & kWriteBits) != 0 && !files_detail::OpenWithoutShare(st.st_dev, st.st_ino, share::Delete) &&
       GiveReplacedAccess()) {
     if (!LetGoOfInterrupt()) return Fail();
-    DiskStepAhead(DiskStep::Exchange);
-    if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
+    if (ExchangeNames()) {
       reused_ = false;  // the recorded name now holds the target's old file (or, put back, the new)
       holdsOld_ = !holdsOld_;
       SetLastError(err::Success);
       return true;
     }
+    if (orNothing) return Fail();
   }
   return Publish();
 }
@@ -661,8 +677,7 @@ SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expe
     Fail();
     return Exchange::Failed;
   }
-  DiskStepAhead(DiskStep::Exchange);
-  if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) != 0) {
+  if (!ExchangeNames()) {
     if (errno == ENOENT) return Exchange::Changed;  // nothing at the target's name any more
     Fail();
     return Exchange::Failed;

@@ -138,6 +138,12 @@ std::string ChangedSinceRead(const std::string& target) {
   return "\"" + target + "\" was changed by another program since it was read.";
 }
 
+// A file system that cannot exchange two names (FAT, exFAT, some network and FUSE ones) cannot
+// keep a target's old file while the new one takes its name: no save there is all or none.
+std::string CannotExchange(const std::string& target) {
+  return "\"" + target + "\": the disk it is on cannot exchange two files' names, which a save of all files or none needs.";
+}
+
 // The system's text of the last error, after the target it concerns.
 std::string FailureOn(const std::string& target) {
   const uint32_t code = platform::GetLastError();
@@ -303,8 +309,8 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
     if (!read.Known()) {
       newStamps[swapped] = platform::PlainFileStamp(temporary.Name());
       created[swapped] = NothingAt(temporary.Target());
-      if (!temporary.PublishKeepingOld()) {
-        reason = FailureOn(temporary.Target());
+      if (!temporary.PublishKeepingOld(true)) {
+        reason = temporary.CannotExchange() ? CannotExchange(temporary.Target()) : FailureOn(temporary.Target());
         break;
       }
       created[swapped] = created[swapped] && !temporary.HoldsFile();
@@ -335,8 +341,9 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
       step();
       continue;
     }
-    reason = exchange == platform::SafeFileWrite::Exchange::Failed ? FailureOn(temporary.Target())
-                                                                    : ChangedSinceRead(temporary.Target());
+    reason = exchange != platform::SafeFileWrite::Exchange::Failed ? ChangedSinceRead(temporary.Target())
+             : temporary.CannotExchange()                           ? CannotExchange(temporary.Target())
+                                                                    : FailureOn(temporary.Target());
     if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored)
       notRestored.push_back({temporary.Target(), std::string()});
     break;

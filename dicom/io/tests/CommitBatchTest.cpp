@@ -143,6 +143,39 @@ TEST_F(CommitBatch, AllOrNoneFailsAndPutsEveryFileBackWhenAFolderCannotBeFlushed
   EXPECT_EQ(Listing(dir), targets) << "the new DICOMDIR removed, no temporary left";
 }
 
+// The folder is on a file system that cannot exchange two names (exFAT through FUSE answers
+// EINVAL): the save fails before any file is changed, whichever target comes first (one read
+// before, swapped only as read, or a DICOMDIR that was not), and says that this disk cannot take
+// a save all or none, not the system's bare "The parameter is incorrect."; no file is replaced
+// by a rename the undo could not take back.
+TEST_F(CommitBatch, AllOrNoneOnADiskThatCannotExchangeNamesSaysSo) {
+  const vistrel_tests::OwnWriterJournals journals;
+  for (const std::string first : {"a/1.dcm", "a/DICOMDIR"}) {
+    SCOPED_TRACE(first + " first");
+    const std::vector<std::string> targets = {"a/1.dcm", "a/DICOMDIR"};
+    for (const std::string& target : targets) Put(dir / target, "old " + target);
+    TanCommitBatch batch;
+    for (const std::string& target : {first, first == targets[0] ? targets[1] : targets[0]}) {
+      auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+      ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+      const bool read = target != "a/DICOMDIR";
+      batch.Add(std::move(temporary), file.GetEncodedSize(),
+                read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+    }
+    std::string reason;
+    std::vector<TanCommitBatch::NotRestored> notRestored;
+    platform::SafeFileWrite::ExchangeFault() = EINVAL;
+    const bool saved = batch.CommitAllOrNone(reason, notRestored);
+    platform::SafeFileWrite::ExchangeFault() = 0;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, "\"" + (dir / first).string() +
+                          "\": the disk it is on cannot exchange two files' names, which a save of all files or none needs.");
+    EXPECT_TRUE(notRestored.empty());
+    for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
+    EXPECT_EQ(Listing(dir), targets) << "no temporary left";
+  }
+}
+
 // The calls to the disk a save makes, in their order.
 std::mutex stepsMutex;
 std::vector<platform::DiskStep> stepsSeen;
