@@ -158,9 +158,12 @@ void SafeFileWrite::LetGoOfFolder() {
 
 std::shared_ptr<SafeFileWrite::HeldFolder> SafeFileWrite::HoldFolder() {
   if (folderPath_.empty()) return nullptr;
-  int fd = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool readable = fd >= 0;
-  if (fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // While the temporary is open, the folder it was made in is held as it is, wherever its path
+  // leads now; else it is opened again by its path, and only that folder.
+  const bool open = folder_ >= 0 && !folderIsHeld_;
+  int fd = open ? ::fcntl(folder_, F_DUPFD_CLOEXEC, 0) : ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool readable = open ? folderReadable_ : fd >= 0;
+  if (!open && fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   rlimit limit {};

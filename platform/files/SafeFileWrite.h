@@ -147,7 +147,8 @@ class SafeFileWrite {
 
   // A batch's hold of a folder for as long as it commits (HoldFolder, nullptr where it cannot
   // be had), shared by its writes in that folder (UseHeldFolder, false for a hold of another
-  // folder): their steps go through it instead of opening the folder again. A step that gives
+  // folder): their steps go through it instead of opening the folder again. Taken before Close,
+  // it is the folder the temporary was made in, by the descriptor of its first write. A step that gives
   // the target a new file is made only while the folder's path still leads to that folder; one
   // that puts the target's old file back, removes the write's own file or the file it published
   // (RemovePublished) is made in that folder wherever it was moved meanwhile. So a batch whose

@@ -176,6 +176,44 @@ TEST_F(CommitBatch, AllOrNoneOnADiskThatCannotExchangeNamesSaysSo) {
   }
 }
 
+// The folder of a save is moved away after its new files are written and before the first of
+// them takes its target's name (the user renaming folders meanwhile), with nothing or another
+// folder left at its path: the save fails and changes no file, and the new files it made are
+// removed from the folder they were made in, wherever it is now; nothing of the save's is left
+// in it, nor at its old path. (A link left there to the folder leads to the folder the save was
+// made in: the save goes on there.)
+TEST_F(CommitBatch, AllOrNoneRemovesItsFilesFromAFolderMovedBeforeItsFirstSwap) {
+  const vistrel_tests::OwnWriterJournals journals;
+  for (const std::string left : {"nothing", "another folder"}) {
+    SCOPED_TRACE(left + " at its path");
+    fs::remove_all(dir / "a");
+    fs::remove_all(dir / "moved");
+    fs::create_directories(dir / "a");
+    const std::vector<std::string> targets = {"1.dcm", "2.dcm", "3.dcm"};
+    for (const std::string& target : targets) Put(dir / "a" / target, "old " + target);
+    TanCommitBatch batch;
+    for (const std::string target : {"1.dcm", "2.dcm", "3.dcm", "DICOMDIR"}) {
+      auto temporary = std::make_unique<platform::SafeFileWrite>((dir / "a" / target).string());
+      ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+      const bool read = target != "DICOMDIR";
+      batch.Add(std::move(temporary), file.GetEncodedSize(),
+                read ? platform::PlainFileStamp((dir / "a" / target).string()) : platform::FileStamp{});
+    }
+    fs::rename(dir / "a", dir / "moved");
+    if (left == "another folder") fs::create_directories(dir / "a");
+    std::string reason;
+    std::vector<TanCommitBatch::NotRestored> notRestored;
+    EXPECT_FALSE(batch.CommitAllOrNone(reason, notRestored));
+    EXPECT_TRUE(notRestored.empty());
+    EXPECT_EQ(Listing(dir / "moved"), targets) << "the save's new files are left in the folder moved";
+    for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / "moved" / target) == "old " + target) << target;
+    if (left == "another folder") {
+      EXPECT_TRUE(Listing(dir / "a").empty());
+    }
+    fs::remove_all(dir / "a");
+  }
+}
+
 // The calls to the disk a save makes, in their order.
 std::mutex stepsMutex;
 std::vector<platform::DiskStep> stepsSeen;
