@@ -129,7 +129,7 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
   // folder was is never "nothing of ours", nor a step the system refused "another program's".
   const auto wait = [&](const Hindrance& why, const std::string& path) {
     settled.waiting = why;
-    settled.waitingPath = why.outcome == Outcome::Replaced ? FolderOfPath(path) : path;
+    settled.waitingPath = why.outcome == Outcome::Refused ? path : FolderOfPath(path);
     return why.outcome;
   };
   // Each place is looked at and let go of: its folder is opened again for each step.

@@ -45,8 +45,8 @@ struct SettledBatch {
   // Targets that hold their new file while their old one is not there to go back.
   std::vector<std::string> notPutBack;
   std::vector<ChangedTarget> changed;
-  // Why a settling that waits for a later start does (Replaced, Refused), and the path
-  // concerned.
+  // Why a settling that waits for a later start does (Unreachable, Replaced, Refused), and the
+  // path concerned (the folder, where it is out of reach or another).
   Hindrance waiting;
   std::string waitingPath;
   bool Tells() const { return !done && (completed || replaced > 0 || !notPutBack.empty() || !changed.empty()); }

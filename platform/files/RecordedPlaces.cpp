@@ -46,10 +46,13 @@ Hindrance WalkFailure(int error) {
   }
 }
 
+// The folder recorded, also where its disk was mounted again under another device number
+// (FileIdentity's comparison).
 bool SameIdentity(int folder, const FileIdentity& expected) {
   struct stat st {};
-  return ::fstat(folder, &st) == 0 && static_cast<uint64_t>(st.st_dev) == expected.Device &&
-         static_cast<uint64_t>(st.st_ino) == expected.Inode;
+  return ::fstat(folder, &st) == 0 &&
+         FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), FileSystemId(folder)} ==
+             expected;
 }
 
 // What a removal the system did not make means: nothing there, or a refusal.
@@ -134,8 +137,12 @@ FileStamp StampAt(int folder, const std::string& leaf, int& unreadable) {
     return {};
   }
   if (!S_ISREG(st.st_mode)) return {};
+  // The file is on its folder's file system, but where a file is mounted over its name.
+  struct stat folderSt {};
+  const bool onFolders = ::fstat(folder, &folderSt) == 0 && folderSt.st_dev == st.st_dev;
   FileStamp stamp;
-  stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                    onFolders ? FileSystemId(folder) : 0};
   stamp.Size = static_cast<uint64_t>(st.st_size);
   stamp.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return stamp;

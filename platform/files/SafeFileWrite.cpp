@@ -101,6 +101,7 @@ bool SafeFileWrite::OpenFolder() {
   if (::fstat(folder_, &st) == 0) {
     folderDevice_ = static_cast<uint64_t>(st.st_dev);
     folderInode_ = static_cast<uint64_t>(st.st_ino);
+    folderFileSystem_ = FileSystemId(folder_);
   }
   return true;
 }
@@ -195,7 +196,7 @@ void SafeFileWrite::LetGoOfHeldFolder() {
   held_.reset();
 }
 
-FileIdentity SafeFileWrite::FolderIdentity() const { return {folderDevice_, folderInode_}; }
+FileIdentity SafeFileWrite::FolderIdentity() const { return {folderDevice_, folderInode_, folderFileSystem_}; }
 
 std::string SafeFileWrite::KeptPath() const {
   if (named_.empty()) return std::string();

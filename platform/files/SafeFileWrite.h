@@ -216,6 +216,7 @@ class SafeFileWrite {
   bool keepAccess_ = true;
   bool folderReadable_ = false;  // folder_ can be flushed
   uint64_t folderDevice_ = 0, folderInode_ = 0;  // the folder's identity, checked when reopened
+  uint64_t folderFileSystem_ = 0;                 // and its file system's, for the journal
   bool closed_ = false;       // Close let go of the descriptors: each step reopens the folder
   int steps_ = 0;             // the steps under way that hold the folder (FolderForStep)
   std::shared_ptr<HeldFolder> held_;  // the batch's hold of the folder, while it commits

@@ -382,12 +382,12 @@ int RemoveEndedWritersTemporaries() {
         SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, settled);
     if (Waits(outcome)) {
       journal->keep = true;
-      // A folder that is not the one the save went into, or a step refused, is told once (a
-      // folder merely gone, a disk unmounted, is waited for without a word): the files were
-      // left as they are, not changed by another program. A save told as done waits silently.
-      if (outcome != Outcome::Unreachable && !batch->toldWaiting && !batch->done &&
-          LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial) + "-waits", WaitingNotice(settled)))
-        journal->Append(ToldWaitingRecord(batch->serial));
+      // Told at every start while it waits (a folder out of reach, another folder or a link at
+      // its place, a step refused), with what the user can do: the files were left as they
+      // are, some of them new and some old, until the user makes it possible. A save told as
+      // done waits silently: only its old files are left to remove.
+      if (!batch->done)
+        LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial) + "-waits", WaitingNotice(settled));
       continue;
     }
     // Told once: under a name of the batch's own, and recorded as told. A notice that cannot

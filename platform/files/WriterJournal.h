@@ -66,7 +66,9 @@ struct WriterExchange {
 // save is completed (the old files removed); else every target that holds its new file gets
 // its old one back and the new files are removed. A batch with a folder out of reach, or
 // another folder or a link at a folder's path, or a step the system refused, is left as it is
-// with its journal for a later start (the user told once, but for a folder merely gone). A name is changed only where what is there
+// with its journal for a later start (the user told at every start, but for a save told as
+// done). A folder's identity survives its disk mounted again under another device number
+// (FileIdentity). A name is changed only where what is there
 // is provably what the save left; anything else is left as it is, both files kept, and no old
 // file is ever removed while its target does not hold the new one. A batch that had replaced a
 // file, or left one, leaves one notice for the user (TakeWriterNotices). The batches of several

@@ -101,13 +101,13 @@ std::string TemporaryRecord(const std::string& path) { return "+" + path + '\0';
 
 std::string ForgottenRecord(const std::string& path) { return "-" + path + '\0'; }
 
-std::string StampText(const FileStamp& stamp) {
-  return std::to_string(stamp.Identity.Device) + ":" + std::to_string(stamp.Identity.Inode) + ":" +
-         std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified);
+std::string IdentityText(const FileIdentity& identity) {
+  return std::to_string(identity.Device) + ":" + std::to_string(identity.Inode) +
+         (identity.FileSystem != 0 ? "@" + std::to_string(identity.FileSystem) : std::string());
 }
 
-std::string IdentityText(const FileIdentity& identity) {
-  return std::to_string(identity.Device) + ":" + std::to_string(identity.Inode);
+std::string StampText(const FileStamp& stamp) {
+  return IdentityText(stamp.Identity) + ":" + std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified);
 }
 
 bool BatchRecord(const Batch& batch, std::string& text) {
@@ -132,8 +132,6 @@ std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileSta
 std::string DoneRecord(uint64_t serial) { return "D" + std::to_string(serial) + '\0'; }
 
 std::string ToldRecord(uint64_t serial) { return "T" + std::to_string(serial) + '\0'; }
-
-std::string ToldWaitingRecord(uint64_t serial) { return "W" + std::to_string(serial) + '\0'; }
 
 }  // namespace writer_journal
 }  // namespace platform

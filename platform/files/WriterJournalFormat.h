@@ -13,11 +13,15 @@
 //   "D<serial>": every exchange of that batch is made and on the disk, and the writer told the
 //              save as done: only its old files are left to remove;
 //   "T<serial>": the clean-up told the user what became of that batch;
-//   "W<serial>": the clean-up told the user that batch waits (a folder not the one it saved
-//              into, or a step the system refused).
-// A stamp is "<device>:<inode>:<size>:<modified>" (the time in nanoseconds), all zeros for none
-// (one of an earlier version has the change time after it, read and ignored); a folder is
-// "<device>:<inode>".
+//   "W<serial>": written by an earlier version, which told a batch that waits only once; read
+//              and ignored (a batch that waits is told at every start).
+// A stamp is "<identity>:<size>:<modified>" (the time in nanoseconds), all zeros for none (one
+// of an earlier version has the change time after it, read and ignored); a folder is
+// "<identity>". An identity is "<device>:<inode>@<file system>", the file system's identifier
+// left out ("<device>:<inode>") where it has none, and in every identity of an earlier version:
+// such an identity is compared by its device number and inode, as that version compared it
+// (FileIdentity), and one with the identifier by the identifier and inode, whatever device
+// number the disk is mounted under now.
 //
 // Each record is framed: the mark "\xFEVJR", the length of what follows up to the checksum (4
 // bytes, little-endian), the kind letter and its fields, then a CRC-32 of the length, kind and
@@ -64,7 +68,6 @@ struct Batch {
   std::vector<Exchange> exchanges;
   bool done = false;          // told as saved by its writer
   bool told = false;          // what became of it told by a clean-up
-  bool toldWaiting = false;   // that it waits told by a clean-up
 };
 // What a journal's records leave: the paths still outstanding and its whole batches; or, when
 // a whole record does not read, the reason (the journal is then set aside, nothing touched).
@@ -95,7 +98,6 @@ std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileSta
                                const FileStamp& temporary);
 std::string DoneRecord(uint64_t serial);
 std::string ToldRecord(uint64_t serial);
-std::string ToldWaitingRecord(uint64_t serial);
 
 std::string StampText(const FileStamp& stamp);
 std::string IdentityText(const FileIdentity& identity);

@@ -22,8 +22,17 @@ bool ParseNumber(const std::string& text, Number& value) {
   return error == std::errc() && end == last;
 }
 
-// "<device>:<inode>:<size>:<modified>"; a stamp of an earlier version has the change time after
-// them, which proves nothing of the content and is read only as a number.
+// "<inode>" or "<inode>@<file system>": an identity of an earlier version has no file system's
+// identifier (0: compared by its device number).
+bool ParseInode(const std::string& text, FileIdentity& identity) {
+  const std::size_t at = text.find('@');
+  identity.FileSystem = 0;
+  return ParseNumber(text.substr(0, at), identity.Inode) &&
+         (at == std::string::npos || (ParseNumber(text.substr(at + 1), identity.FileSystem) && identity.FileSystem != 0));
+}
+
+// "<device>:<inode>[@<file system>]:<size>:<modified>"; a stamp of an earlier version has the
+// change time after them, which proves nothing of the content and is read only as a number.
 bool ParseStamp(const std::string& text, FileStamp& stamp) {
   std::string parts[5];
   std::size_t part = 0;
@@ -36,14 +45,14 @@ bool ParseStamp(const std::string& text, FileStamp& stamp) {
   }
   int64_t changed = 0;
   return (part == 3 || (part == 4 && ParseNumber(parts[4], changed))) && ParseNumber(parts[0], stamp.Identity.Device) &&
-         ParseNumber(parts[1], stamp.Identity.Inode) && ParseNumber(parts[2], stamp.Size) &&
+         ParseInode(parts[1], stamp.Identity) && ParseNumber(parts[2], stamp.Size) &&
          ParseNumber(parts[3], stamp.Modified);
 }
 
 bool ParseIdentity(const std::string& text, FileIdentity& identity) {
   const std::size_t colon = text.find(':');
   return colon != std::string::npos && ParseNumber(text.substr(0, colon), identity.Device) &&
-         ParseNumber(text.substr(colon + 1), identity.Inode);
+         ParseInode(text.substr(colon + 1), identity);
 }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
@@ -142,7 +151,10 @@ Read ReadRecord(Fields& fields, std::size_t bytes, JournalContent& content, std:
     const auto found = ParseNumber(rest, serial) ? batchOf.find(serial) : batchOf.end();
     if (found == batchOf.end()) return unreadable("names no batch");
     Batch& batch = content.batches[found->second];
-    (kind == 'D' ? batch.done : kind == 'T' ? batch.told : batch.toldWaiting) = true;
+    // "W" (told as waiting, once, by an earlier version) decides nothing now: a batch that
+    // waits is told at every start.
+    if (kind == 'D') batch.done = true;
+    if (kind == 'T') batch.told = true;
   } else if (kind == 'X') {
     return unreadable("is a batch of an earlier version, which cannot prove what its files hold");
   } else {

@@ -65,7 +65,9 @@ class KilledBatchSettling : public ::testing::Test {
   // A save of the targets all or none, as the DICOM writers make one (each temporary written
   // and closed, the batch recorded, then each exchange made and recorded), killed with SIGKILL
   // right before its exchange `killAt` (from 0; the batch's size for after its last one).
-  void SaveKilledAt(const std::vector<std::string>& targets, std::size_t killAt) {
+  // `recorded`, when given, changes what the batch's record says of each exchange.
+  void SaveKilledAt(const std::vector<std::string>& targets, std::size_t killAt,
+                    const std::function<void(platform::WriterExchange&)>& recorded = nullptr) {
     const int status = InChild([&] {
       std::vector<std::unique_ptr<SafeFileWrite>> writes;
       std::vector<platform::WriterExchange> exchanges;
@@ -79,6 +81,7 @@ class KilledBatchSettling : public ::testing::Test {
         exchange.New = platform::PlainFileStamp(write->Name());
         exchange.Old = platform::PlainFileStamp(target);
         exchange.Folder = write->FolderIdentity();
+        if (recorded) recorded(exchange);
       }
       const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
       if (serial == 0) return 2;
@@ -270,10 +273,10 @@ TEST_F(KilledBatchSettling, ARecordAppendedToATornJournalFollowsItsLastWholeReco
   EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
 }
 
-// A killed save over two folders, one of them out of reach at the next start (its disk
+// A killed save over two folders, one of them out of reach at the next starts (its disk
 // unmounted: renamed away here): nothing of the batch is touched and its record stays, the
-// other folder's old files among its temporaries; once the folder is back, the next start puts
-// every file back.
+// other folder's old files among its temporaries, and each start tells the user so; once the
+// folder is back, the next start puts every file back.
 TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBack) {
   std::vector<std::string> targets = Targets("a", 3);
   for (const std::string& target : Targets("b", 3)) targets.push_back(target);
@@ -281,12 +284,22 @@ TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBa
   const std::map<std::string, std::string> killed = Contents(files_.Path());
   ASSERT_EQ(killed.size(), 12u) << "six targets and their temporaries, four of them holding old files";
 
+  // Told at each start while it waits, with what lets a later start settle it.
   fs::rename(files_ / "b", files_ / "elsewhere");
-  NextStartUnder(kUsualOpenFiles);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    NextStartUnder(kUsualOpenFiles);
+    const std::string notice = TheNotice();
+    EXPECT_NE(notice.find("\"" + root_ + "/b\" cannot be reached now."), std::string::npos) << notice;
+    EXPECT_NE(notice.find("a later start completes the save or puts them back as they were before it, once it can "
+                          "be reached again (its disk mounted, or the folder back at its place)."),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
+  }
   fs::rename(files_ / "elsewhere", files_ / "b");
   EXPECT_TRUE(Contents(files_.Path()) == killed) << "nothing of the batch touched";
   EXPECT_EQ(Journals(), 1u) << "the record is kept";
-  EXPECT_TRUE(platform::TakeWriterNotices().empty());
 
   NextStartUnder(kUsualOpenFiles);
   std::map<std::string, std::string> old = AllOf("a", 3, "old");
@@ -296,6 +309,42 @@ TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBa
   const std::vector<std::string> told = platform::TakeWriterNotices();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("after it had replaced 4 of its 6 files; they were put back"), std::string::npos) << told[0];
+}
+
+// The disk of a killed save's folder is mounted again under another device number before the
+// next start (a stick plugged into another port): the folder and its files keep their inodes
+// and their file system's own identifier, and only the device number differs from the one the
+// batch recorded (given here to the record). The folder is the save's: the next start puts
+// every file back. A record of an earlier version, which has no file system's identifier, is
+// compared by its device number: the folder then waits, nothing touched, until that number is
+// back.
+TEST_F(KilledBatchSettling, AFolderOnADiskMountedAgainUnderAnotherDeviceNumberIsTheSaves) {
+  files_.Write("probe", "");
+  const bool identified = platform::PlainFileIdentity(files_ / "probe").FileSystem != 0;
+  fs::remove(files_ / "probe");
+  if (!identified) GTEST_SKIP() << "the test's folder is on a file system without an identifier";
+  const auto renumbered = [](bool withFileSystem) {
+    return [withFileSystem](platform::WriterExchange& exchange) {
+      for (platform::FileIdentity* identity : {&exchange.Folder, &exchange.New.Identity, &exchange.Old.Identity}) {
+        identity->Device += 1;
+        if (!withFileSystem) identity->FileSystem = 0;
+      }
+    };
+  };
+
+  SaveKilledAt(Targets("study", 6), 3, renumbered(true));
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, "old")) << "every file put back, no temporary left";
+  EXPECT_EQ(Journals(), 0u);
+  EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
+
+  fs::remove_all(files_ / "study");
+  SaveKilledAt(Targets("study", 6), 3, renumbered(false));
+  const std::map<std::string, std::string> killed = Contents(files_.Path());
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == killed) << "an earlier version's record: nothing touched";
+  EXPECT_EQ(Journals(), 1u);
+  EXPECT_NE(TheNotice().find("is not the folder it saved into now"), std::string::npos);
 }
 
 // The notice of a settled batch cannot be left (a full state folder): the files are put back and
@@ -320,8 +369,8 @@ TEST_F(KilledBatchSettling, ANoticeThatCannotBeLeftKeepsTheJournalUntilItIs) {
 // its name, or another folder with copies of its files put there (another disk of the same
 // layout mounted at that path); or the same happens midway through the settling. The folder at
 // the path is not the save's: nothing there is touched, the batch and its record stay, and the
-// user is told once that the folder is not the one the save went into, never that another
-// program changed the files. Once the folder is back, the next start puts every file back.
+// user is told at each start that the folder is not the one the save went into, never that
+// another program changed the files. Once the folder is back, the next start puts every file back.
 TEST_F(KilledBatchSettling, ALinkOrAnotherFolderAtTheFoldersPathLeavesTheBatchForLater) {
   const struct {
     const char* what;
@@ -367,7 +416,8 @@ TEST_F(KilledBatchSettling, ALinkOrAnotherFolderAtTheFoldersPathLeavesTheBatchFo
 
     NextStartUnder(kUsualOpenFiles);
     EXPECT_EQ(Journals(), 1u);
-    EXPECT_EQ(TheNotice(), "") << "told once";
+    EXPECT_EQ(TheNotice(), notice) << "told again at the next start";
+    EXPECT_NE(notice.find("once the folder it saved into is back at its place."), std::string::npos) << notice;
 
     fs::remove_all(files_ / "study");
     fs::rename(files_ / "moved", files_ / "study");

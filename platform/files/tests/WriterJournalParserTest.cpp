@@ -66,6 +66,13 @@ TEST(WriterJournalParser, EveryInputGivesItsContentOrAReason) {
        OneExchangeInItsFolder("2049:77").substr(0, OneExchangeInItsFolder("2049:77").size() - 3), true, 0, 0},
       {"a batch's folder without its inode", OneExchangeInItsFolder("2049"), false, 0, 0},
       {"a batch's folder of three parts", OneExchangeInItsFolder("2049:77:1"), false, 0, 0},
+      {"a batch's folder with its file system", OneExchangeInItsFolder("2049:77@1234"), true, 0, 1},
+      {"a folder's file system that is no number", OneExchangeInItsFolder("2049:77@uuid"), false, 0, 0},
+      {"a folder's file system of none", OneExchangeInItsFolder("2049:77@0"), false, 0, 0},
+      {"a folder's file system twice", OneExchangeInItsFolder("2049:77@1@2"), false, 0, 0},
+      {"a stamp with its file system", OneExchange("1", "1", kTemporary, "2049:131@1234:4096:17"), true, 0, 1},
+      {"a stamp's file system past 64 bits", OneExchange("1", "1", kTemporary, "2049:131@18446744073709551616:4096:17"),
+       false, 0, 0},
       {"done of no batch", "D3\0"s, false, 0, 0},
       {"waiting told of no batch", batch + "W2\0"s, false, 0, 0},
       {"a batch of an earlier version", "X/set\0" "1\0/set/IM1\0"s + kTemporary + '\0' + "1:2\0" "1:3\0"s, false, 0, 0},
@@ -155,14 +162,16 @@ TEST(WriterJournalParser, ReadsBackWhatTheWriterRecords) {
   wj::Exchange& exchange = batch.exchanges.emplace_back();
   exchange.target = "/set/IM1";
   exchange.temporary = kTemporary;
-  exchange.made = {{18446744073709551615ull, 7}, 18446744073709551615ull, -9223372036854775807ll - 1};
+  exchange.made = {{18446744073709551615ull, 7, 18446744073709551613ull}, 18446744073709551615ull,
+                   -9223372036854775807ll - 1};
   exchange.old = {};
-  exchange.folder = {18446744073709551615ull, 18446744073709551614ull};
+  exchange.folder = {18446744073709551615ull, 18446744073709551614ull, 5};
   std::string text;
   ASSERT_TRUE(wj::BatchRecord(batch, text));
   const platform::FileStamp target{{1, 2}, 3, 4};
+  // "W" is an earlier version's record that it told the batch waits: read, and ignored.
   text += wj::TemporaryRecord(kTemporary) + wj::ExchangeMadeRecord(batch.serial, 0, target, {}) +
-          wj::DoneRecord(batch.serial) + wj::ToldWaitingRecord(batch.serial) + wj::ToldRecord(batch.serial);
+          wj::DoneRecord(batch.serial) + "W" + std::to_string(batch.serial) + '\0' + wj::ToldRecord(batch.serial);
   const wj::JournalContent content = ParseJournal(text);
   ASSERT_TRUE(content.unreadable.empty()) << content.unreadable;
   ASSERT_EQ(content.batches.size(), 1u);
@@ -172,10 +181,16 @@ TEST(WriterJournalParser, ReadsBackWhatTheWriterRecords) {
   EXPECT_EQ(read.madeAt, -1);
   EXPECT_TRUE(read.told);
   EXPECT_TRUE(read.done);
-  EXPECT_TRUE(read.toldWaiting);
   ASSERT_EQ(read.exchanges.size(), 1u);
   EXPECT_EQ(read.exchanges[0].made, exchange.made);
-  EXPECT_EQ(read.exchanges[0].folder, exchange.folder);
+  // Each part of an identity as written: the device number too, where the file systems' would
+  // do for the comparison.
+  EXPECT_EQ(read.exchanges[0].made.Identity.Device, exchange.made.Identity.Device);
+  EXPECT_EQ(read.exchanges[0].made.Identity.FileSystem, exchange.made.Identity.FileSystem);
+  EXPECT_EQ(read.exchanges[0].folder.Device, exchange.folder.Device);
+  EXPECT_EQ(read.exchanges[0].folder.Inode, exchange.folder.Inode);
+  EXPECT_EQ(read.exchanges[0].folder.FileSystem, 5u);
+  EXPECT_EQ(read.exchanges[0].exchangedTarget.Identity.FileSystem, 0u) << "none written, none read";
   EXPECT_FALSE(read.exchanges[0].old.Known());
   EXPECT_TRUE(read.exchanges[0].exchanged);
   EXPECT_EQ(read.exchanges[0].exchangedTarget, target);
