@@ -70,6 +70,7 @@ set_tests_properties(${vistrel_e2e_tests} PROPERTIES LABELS e2e)
 # one starts last while the other cores stand idle. ctest's own timings of an earlier run in the
 # same build, when there are some, take their place. A name not found is ignored (ordering only).
 set(vistrel_long_runs
+  "SaveCrashPoints.EveryCrashPointOfASaveEndsAllOldOrAllNew 240"
   "engine_mpr_reader_vistrel 66"
   "vistrel_main_window 79"
   "vistrel_session 60"

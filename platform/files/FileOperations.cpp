@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/LastError.h"
+#include "platform/files/DiskSteps.h"
 #include "platform/files/OpenFileTable.h"
 #include "platform/files/SafeFileWrite.h"
 
@@ -271,6 +272,7 @@ namespace {
 // Opens the path read-only, runs the flush on its descriptor and closes it again.
 template <class Flush>
 bool FlushByPath(const std::string& path, int flags, Flush flush) {
+  DiskStepAhead(DiskStep::Flush);
   if (path.empty()) return Fail(err::PathNotFound);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) return Fail();
@@ -317,6 +319,7 @@ bool FlushFolder(const std::string& folder) {
   // As a single write's: a folder that may not be read, or a file system that does not flush
   // folders, is left to the system; any other failure (EIO) is one of the disk.
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) DiskStepAhead(DiskStep::Flush);
   const int error = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
   if (fd >= 0) ::close(fd);
   if (error == 0 || error == EACCES || error == EINVAL || error == EROFS) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/DiskSteps.h"
 #include "platform/files/OpenFileTable.h"
 
 namespace platform::files_detail {
@@ -95,6 +96,7 @@ bool CopyAttributes(const std::string& from, int to) {
 }  // namespace
 
 bool KeepAccessOf(int folder, const std::string& leaf, int to) {
+  DiskStepAhead(DiskStep::Access);
   // Opened for its path alone: a file this process may not read still has its access kept.
   const int from = ::openat(folder, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (from < 0) return true;

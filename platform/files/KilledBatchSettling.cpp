@@ -3,18 +3,18 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/files/DiskSteps.h"
 
 namespace platform::writer_journal {
 
 namespace {
 
-// One file with one content: what the live swap looks at after its own swap
-// (SafeFileWrite::ExchangeIfUnchanged), where a rename has moved the change time.
-bool SameContent(const FileStamp& now, const FileStamp& expected) {
-  return now.Known() && now.Identity == expected.Identity && now.Size == expected.Size &&
-         now.Modified == expected.Modified;
-}
+// One file with one content: the same identity, size and modification time, what a rewrite
+// changes (FileStamp); unknown matches nothing.
+bool SameContent(const FileStamp& now, const FileStamp& expected) { return now.Known() && now == expected; }
 
 void Step() {
   if (BeforeSettlingStep()) BeforeSettlingStep()();
@@ -56,12 +56,14 @@ StepResult SwapBack(const Place& target, const Place& temporary, const FileStamp
                     Stop& stop) {
   const PlaceFolder to(target.path, target.folder), from(temporary.path, temporary.folder);
   if (!Reach(to, target, from, temporary, stop)) return StepResult::Stopped;
+  DiskStepAhead(DiskStep::Exchange);
   if (::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE) != 0) {
     stop = {{Outcome::Refused, errno}, target.path};
     return StepResult::Stopped;
   }
   Step();
   if (SameContent(from.Look(), found)) return StepResult::Done;
+  DiskStepAhead(DiskStep::Exchange);
   const bool back = ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_EXCHANGE) == 0;
   beside = back ? ChangedTarget::Beside::Original : ChangedTarget::Beside::Other;
   return StepResult::Changed;
@@ -73,6 +75,7 @@ StepResult MoveBack(const Place& target, const Place& temporary, const FileStamp
                     Stop& stop) {
   const PlaceFolder to(target.path, target.folder), from(temporary.path, temporary.folder);
   if (!Reach(to, target, from, temporary, stop)) return StepResult::Stopped;
+  DiskStepAhead(DiskStep::Rename);
   if (::renameat2(to.Fd(), to.Leaf().c_str(), from.Fd(), from.Leaf().c_str(), RENAME_NOREPLACE) != 0) {
     stop = {{Outcome::Refused, errno}, target.path};
     return StepResult::Stopped;
@@ -81,6 +84,7 @@ StepResult MoveBack(const Place& target, const Place& temporary, const FileStamp
   if (SameContent(from.Look(), found)) return StepResult::Done;
   // Not the new file: another program's, which goes back to the target's name unless something
   // took that name meanwhile; then it stays under the temporary's, and the notice names it.
+  DiskStepAhead(DiskStep::Rename);
   const bool back = ::renameat2(from.Fd(), from.Leaf().c_str(), to.Fd(), to.Leaf().c_str(), RENAME_NOREPLACE) == 0;
   beside = back ? ChangedTarget::Beside::Nothing : ChangedTarget::Beside::Other;
   return StepResult::Changed;
@@ -98,29 +102,25 @@ std::function<void()>& BeforeSettlingStep() {
   return hook;
 }
 
-bool TPutBackFiles::Holds(const std::string& path, const FileStamp& now, const FileStamp& expected) const {
-  if (!expected.Known()) return false;
-  if (now == expected) return true;
-  const auto found = files_.find(path);
-  return found != files_.end() && found->second.first == expected && found->second.second == now;
-}
-
 bool TPutBackFiles::Supersedes(const std::string& path, const FileStamp& now, const FileStamp& expected) const {
   const auto found = completed_.find(path);
-  return expected.Known() && found != completed_.end() && found->second.first == expected && found->second.second == now;
+  return found != completed_.end() && SameContent(expected, found->second.first) && SameContent(now, found->second.second);
 }
 
 Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int& removed,
-                    TUnreachableFolders& unreachable, TPutBackFiles& putBack,
-                    const std::function<void(const std::string&)>& record, SettledBatch& settled) {
+                    TUnreachableFolders& unreachable, TPutBackFiles& putBack, SettledBatch& settled) {
   settled = SettledBatch();
   settled.label = batch.label;
   settled.files = batch.exchanges.size();
   settled.done = batch.done;
+  const auto isOutstanding = [&](const Exchange& exchange) { return outstanding.count(exchange.temporary) > 0; };
+  if (std::none_of(batch.exchanges.begin(), batch.exchanges.end(), isOutstanding)) return Outcome::Settled;
+  // A file the batch made where there was none took its temporary's name with it (no record
+  // stays outstanding for it): it is settled with the others all the same, so that a batch put
+  // back removes it while it is the batch's.
   std::vector<std::size_t> open;
   for (std::size_t i = 0; i < batch.exchanges.size(); ++i)
-    if (outstanding.count(batch.exchanges[i].temporary)) open.push_back(i);
-  if (open.empty()) return Outcome::Settled;
+    if (isOutstanding(batch.exchanges[i]) || !batch.exchanges[i].old.Known()) open.push_back(i);
   // Taken out first, whatever comes of the settling: a batch that cannot be settled now keeps
   // every temporary for a later start, where a plain leftover's removal would have taken the
   // old files of the targets it had replaced.
@@ -129,7 +129,7 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
   // folder was is never "nothing of ours", nor a step the system refused "another program's".
   const auto wait = [&](const Hindrance& why, const std::string& path) {
     settled.waiting = why;
-    settled.waitingPath = why.outcome == Outcome::Replaced ? FolderOfPath(path) : path;
+    settled.waitingPath = why.outcome == Outcome::Refused ? path : FolderOfPath(path);
     return why.outcome;
   };
   // Each place is looked at and let go of: its folder is opened again for each step.
@@ -144,34 +144,26 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
     if (!temporaries.back().Reached()) return wait(temporaries.back().hindrance, exchange.temporary);
   }
 
-  // The exchanges are made one after another, each recorded right after it: only the first one
-  // not recorded can have been made without its record.
-  std::size_t unrecorded = batch.exchanges.size();
-  for (std::size_t i = 0; i < batch.exchanges.size() && unrecorded == batch.exchanges.size(); ++i)
-    if (!batch.exchanges[i].exchanged) unrecorded = i;
-
+  // Each name is told by the file at it now, against the batch's record written before its first
+  // exchange: the new file there (exchanged), the old one (not), or neither (another program's).
+  // A file keeps its identity, size and modification time through the renames, a change of its
+  // mode or owner, a hard link made to it (a snapshot backup), and the access the save's own
+  // steps hand on: no record after an exchange is needed to know it was made.
   std::vector<State> states(open.size());
   std::vector<char> oldKept(open.size());
   bool allMade = true;
-  bool superseded = false;  // a later save completed over one of the new files
   for (std::size_t k = 0; k < open.size(); ++k) {
     const Exchange& exchange = batch.exchanges[open[k]];
     const FileStamp& target = targets[k].stamp;
     const FileStamp& temporary = temporaries[k].stamp;
-    const bool made = exchange.exchanged ? putBack.Holds(exchange.target, target, exchange.exchangedTarget)
-                                         : open[k] == unrecorded && SameContent(target, exchange.made);
+    const bool made = SameContent(target, exchange.made);
     const bool apart = exchange.old.Known() ? SameContent(target, exchange.old) : !target.Known();
-    const bool over = !made && exchange.exchanged && putBack.Supersedes(exchange.target, target, exchange.exchangedTarget);
-    superseded = superseded || over;
+    const bool over = !made && putBack.Supersedes(exchange.target, target, exchange.made);
     states[k] = made ? State::Made : apart ? State::Apart : State::Changed;
-    oldKept[k] = exchange.exchanged ? exchange.exchangedTemporary.Known() && temporary == exchange.exchangedTemporary
-                                    : exchange.old.Known() && SameContent(temporary, exchange.old);
+    oldKept[k] = SameContent(temporary, exchange.old);
     allMade = allMade && (made || over);
     if (made || exchange.exchanged) ++settled.replaced;
     if (exchange.exchanged && apart) ++settled.putBack;  // by the writer's own undo, or a clean-up before
-    // Found made without its record: recorded now, so that a later clean-up knows it as made.
-    if (made && !exchange.exchanged && !batch.done)
-      record(ExchangeMadeRecord(batch.serial, open[k], target, temporary));
   }
 
   if (allMade || batch.done) {
@@ -218,10 +210,6 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
           break;
         }
         ++settled.putBack;
-        if (oldKept[k]) {
-          bool reached = false;
-          putBack.Note(exchange.target, exchange.old, target.Look(reached));
-        }
         Step();
         const Hindrance removal = temporary.Remove();
         if (Waits(removal.outcome)) return wait(removal, temporary.path);
@@ -244,8 +232,7 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
           using Beside = ChangedTarget::Beside;
           const FileStamp& kept = temporary.stamp;
           const Beside beside = !kept.Known() ? Beside::Nothing
-                                : oldKept[k] || (exchange.exchanged && SameContent(kept, exchange.exchangedTemporary))
-                                    ? Beside::Original
+                                : oldKept[k] ? Beside::Original
                                 : SameContent(kept, exchange.made) ? Beside::SavesFile
                                                                    : Beside::Unknown;
           settled.changed.push_back({exchange.target, kept.Known() ? exchange.temporary : std::string(), beside});

@@ -1,10 +1,10 @@
 // The settling of a batch of exchanges (RecordWriterExchanges) whose writer was killed part-way:
 // completed when every target holds its new file, else put back as it was before the batch. A
-// name is changed only where what is there is provably what the save left: the stamp the
-// journal recorded right after the exchange (identity, size, modification and change times);
-// for the one exchange a kill may have cut between its swap and its record, the look the live
-// swap makes after its own swap (identity, size and modification time). Anything else is left
-// as it is, both files kept, and named for the user.
+// name is changed only where what is there is provably what the save left: the file's identity,
+// size and modification time, as the batch's record has them for its new and old files (what a
+// rewrite changes; never the change time, which a mode change, a hard link of a snapshot backup
+// or the save's own handing on of access moves). Anything else is left as it is, both files
+// kept, and named for the user.
 #pragma once
 
 #include <cstddef>
@@ -45,32 +45,26 @@ struct SettledBatch {
   // Targets that hold their new file while their old one is not there to go back.
   std::vector<std::string> notPutBack;
   std::vector<ChangedTarget> changed;
-  // Why a settling that waits for a later start does (Replaced, Refused), and the path
-  // concerned.
+  // Why a settling that waits for a later start does (Unreachable, Replaced, Refused), and the
+  // path concerned (the folder, where it is out of reach or another).
   Hindrance waiting;
   std::string waitingPath;
   bool Tells() const { return !done && (completed || replaced > 0 || !notPutBack.empty() || !changed.empty()); }
 };
 
 // What one clean-up did to the files of the batches it settled, the latest first, for an older
-// batch of the same files settled after: a file put back stands for the one it was when the
-// later batch read it (the put back moved its change time); a later batch completed over the
-// older one's new file supersedes that file.
+// batch of the same files settled after: a later batch completed over the older one's new file
+// supersedes that file.
 class TPutBackFiles {
  public:
-  void Note(const std::string& path, const FileStamp& standsFor, const FileStamp& now) {
-    files_[path] = {standsFor, now};
-  }
   void NoteCompleted(const std::string& path, const FileStamp& over, const FileStamp& now) {
     completed_[path] = {over, now};
   }
-  // Whether `now`, the stamp at `path`, is `expected` or the file put back for it.
-  bool Holds(const std::string& path, const FileStamp& now, const FileStamp& expected) const;
   // Whether `now` is a later save's completed over `expected`.
   bool Supersedes(const std::string& path, const FileStamp& now, const FileStamp& expected) const;
 
  private:
-  std::map<std::string, std::pair<FileStamp, FileStamp>> files_, completed_;
+  std::map<std::string, std::pair<FileStamp, FileStamp>> completed_;
 };
 
 // Settles an ended writer's batch whose temporaries are still outstanding and takes them out
@@ -84,12 +78,10 @@ class TPutBackFiles {
 // took another file than the save's from a name is a change by another program. A batch its
 // writer told as done (RecordWriterBatchDone) only has its old files removed, whatever its
 // targets hold now. It holds at most two folder descriptors at a time, whatever the batch's
-// size. `record` appends to the batch's journal (the exchange a kill cut before its record,
-// once found made), so that a settling killed part-way is taken up by the next one where it
-// stopped. `removed` counts the files removed.
+// size, and records nothing: what the names hold tells a later settling where this one stopped.
+// `removed` counts the files removed.
 Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int& removed,
-                    TUnreachableFolders& unreachable, TPutBackFiles& putBack,
-                    const std::function<void(const std::string&)>& record, SettledBatch& settled);
+                    TUnreachableFolders& unreachable, TPutBackFiles& putBack, SettledBatch& settled);
 
 // Test hook: called before each rename or removal of a settling, and between a swap (or move)
 // back and the look at what it took from the target's name.

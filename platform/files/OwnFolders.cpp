@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/files/DiskSteps.h"
 #include "platform/files/OpenFileTable.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
@@ -45,27 +48,54 @@ bool IsFolderNoLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+uint64_t FileSystemIdOf(const struct statfs& fsInfo) {
+  static_assert(sizeof fsInfo.f_fsid == 2 * sizeof(uint32_t));
+  uint32_t words[2] = {};
+  std::memcpy(words, &fsInfo.f_fsid, sizeof words);
+  return static_cast<uint64_t>(words[0]) | static_cast<uint64_t>(words[1]) << 32;
+}
+}  // namespace
+
+uint64_t FileSystemId(int fd) {
+  struct statfs fsInfo {};
+  return ::fstatfs(fd, &fsInfo) == 0 ? FileSystemIdOf(fsInfo) : 0;
+}
+
+namespace {
+// The plain file at the path, never a link: its stat and the identifier of its file system
+// (statfs looks at the path without opening anything; a link put at the name between the two
+// looks gives another file system's identifier at worst, which tells another file).
+bool PlainFileAt(const std::string& path, struct stat& st, uint64_t& fileSystem) {
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  struct statfs fsInfo {};
+  fileSystem = ::statfs(path.c_str(), &fsInfo) == 0 ? FileSystemIdOf(fsInfo) : 0;
+  return true;
+}
+}  // namespace
+
 FileIdentity PlainFileIdentity(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  uint64_t fileSystem = 0;
+  if (!PlainFileAt(path, st, fileSystem)) return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), fileSystem};
 }
 
 FileStamp PlainFileStamp(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  uint64_t fileSystem = 0;
+  if (!PlainFileAt(path, st, fileSystem)) return {};
   FileStamp stamp;
-  stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), fileSystem};
   stamp.Size = static_cast<uint64_t>(st.st_size);
   stamp.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.Changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return stamp;
 }
 
 FileIdentity OpenFileIdentity(FileHandle handle) {
   const auto file = files_detail::Lookup(handle);
   if (!file) return {};
-  return {static_cast<uint64_t>(file->device), static_cast<uint64_t>(file->inode)};
+  return {static_cast<uint64_t>(file->device), static_cast<uint64_t>(file->inode), FileSystemId(file->fd)};
 }
 
 bool RemoveSameFile(const std::string& path, const FileIdentity& identity) {
@@ -101,6 +131,7 @@ std::string UserStateSubfolder(const std::string& name) {
 }
 
 bool WriteRecord(const std::string& folder, const std::string& name, const std::string& text) {
+  DiskStepAhead(DiskStep::Write);
   if (folder.empty() || !IsOwnFolder(folder)) return false;
   // Whole or not at all, never over an entry of that name (a link included): the one writer's
   // unnamed temporary, linked to the name once on the disk, the folder flushed after.

@@ -36,22 +36,35 @@ bool IsOwnFolder(const std::string& path);
 bool IsPlainFileNoLink(const std::string& path);
 bool IsFolderNoLink(const std::string& path);
 
-// A plain file's identity (device and inode), read without following a link: the same file under
-// whatever name it was moved to in its file system.
+// A plain file's (or a folder's) identity, read without following a link: the same file under
+// whatever name it was moved to in its file system. Its file system is told by the system's
+// own identifier of it (statfs's f_fsid, which ext4 and btrfs make from the file system's UUID),
+// which stays when the disk is mounted again under another device number (a stick plugged into
+// another port); the device number counts only where one of the two has no such identifier (a
+// file system without one, or an identity recorded by an earlier version, which had none).
 struct FileIdentity {
   uint64_t Device = 0, Inode = 0;
+  uint64_t FileSystem = 0;  // 0: unknown
   bool Known() const { return Inode != 0; }
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const FileIdentity& other) const {
+    return Inode == other.Inode &&
+           (FileSystem != 0 && other.FileSystem != 0 ? FileSystem == other.FileSystem : Device == other.Device);
+  }
 };
+// The identifier of the file system an open descriptor (an O_PATH one too) is on; 0 where it
+// has none or it cannot be read.
+uint64_t FileSystemId(int fd);
 // Unknown for a missing entry, a link or anything but a plain file.
 FileIdentity PlainFileIdentity(const std::string& path);
-// A plain file's identity with its size and the times of its last modification and status
-// change (nanoseconds): another program's write, or a rename or link onto its name, gives
-// another stamp. Unknown for a missing entry, a link or anything but a plain file.
+// What tells one content of a plain file from another: its identity, size and the time of its
+// last modification (nanoseconds), which another program's rewrite changes. Never the change
+// time: a mode change, a hard link made to the file (a snapshot backup), or access handed on by
+// our own writers moves it without touching a byte. Unknown for a missing entry, a link or
+// anything but a plain file.
 struct FileStamp {
   FileIdentity Identity;
   uint64_t Size = 0;
-  int64_t Modified = 0, Changed = 0;
+  int64_t Modified = 0;
   bool Known() const { return Identity.Known(); }
   bool operator==(const FileStamp&) const = default;
 };

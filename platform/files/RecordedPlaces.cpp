@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/files/DiskSteps.h"
 #include "platform/files/WriterJournal.h"
 
 namespace platform::writer_journal {
@@ -45,10 +46,13 @@ Hindrance WalkFailure(int error) {
   }
 }
 
+// The folder recorded, also where its disk was mounted again under another device number
+// (FileIdentity's comparison).
 bool SameIdentity(int folder, const FileIdentity& expected) {
   struct stat st {};
-  return ::fstat(folder, &st) == 0 && static_cast<uint64_t>(st.st_dev) == expected.Device &&
-         static_cast<uint64_t>(st.st_ino) == expected.Inode;
+  return ::fstat(folder, &st) == 0 &&
+         FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), FileSystemId(folder)} ==
+             expected;
 }
 
 // What a removal the system did not make means: nothing there, or a refusal.
@@ -111,8 +115,10 @@ Outcome RemoveRecordedFile(const std::string& path, TUnreachableFolders& unreach
   struct stat st {};
   Outcome outcome = Outcome::Settled;
   if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
+      DiskStepAhead(DiskStep::Remove);
       outcome = ::unlinkat(folder, leaf.c_str(), 0) == 0 ? Outcome::Removed : RemovalFailure(errno).outcome;
+    }
   } else if (errno != ENOENT) {
     outcome = Outcome::Unreachable;
   }
@@ -131,11 +137,14 @@ FileStamp StampAt(int folder, const std::string& leaf, int& unreadable) {
     return {};
   }
   if (!S_ISREG(st.st_mode)) return {};
+  // The file is on its folder's file system, but where a file is mounted over its name.
+  struct stat folderSt {};
+  const bool onFolders = ::fstat(folder, &folderSt) == 0 && folderSt.st_dev == st.st_dev;
   FileStamp stamp;
-  stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                    onFolders ? FileSystemId(folder) : 0};
   stamp.Size = static_cast<uint64_t>(st.st_size);
   stamp.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.Changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return stamp;
 }
 }  // namespace
@@ -178,6 +187,7 @@ FileStamp Place::Look(bool& reached) const {
 Hindrance Place::Remove() const {
   const PlaceFolder at(path, folder);
   if (!at.Reached()) return at.Failure();
+  DiskStepAhead(DiskStep::Remove);
   if (::unlinkat(at.Fd(), at.Leaf().c_str(), 0) == 0) return {Outcome::Removed, 0};
   return RemovalFailure(errno);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/LastError.h"
+#include "platform/files/DiskSteps.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/KeepAccess.h"
 #include "platform/files/OpenFileTable.h"
@@ -100,6 +101,7 @@ bool SafeFileWrite::OpenFolder() {
   if (::fstat(folder_, &st) == 0) {
     folderDevice_ = static_cast<uint64_t>(st.st_dev);
     folderInode_ = static_cast<uint64_t>(st.st_ino);
+    folderFileSystem_ = FileSystemId(folder_);
   }
   return true;
 }
@@ -157,9 +159,12 @@ void SafeFileWrite::LetGoOfFolder() {
 
 std::shared_ptr<SafeFileWrite::HeldFolder> SafeFileWrite::HoldFolder() {
   if (folderPath_.empty()) return nullptr;
-  int fd = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool readable = fd >= 0;
-  if (fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // While the temporary is open, the folder it was made in is held as it is, wherever its path
+  // leads now; else it is opened again by its path, and only that folder.
+  const bool open = folder_ >= 0 && !folderIsHeld_;
+  int fd = open ? ::fcntl(folder_, F_DUPFD_CLOEXEC, 0) : ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool readable = open ? folderReadable_ : fd >= 0;
+  if (!open && fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   rlimit limit {};
@@ -191,7 +196,7 @@ void SafeFileWrite::LetGoOfHeldFolder() {
   held_.reset();
 }
 
-FileIdentity SafeFileWrite::FolderIdentity() const { return {folderDevice_, folderInode_}; }
+FileIdentity SafeFileWrite::FolderIdentity() const { return {folderDevice_, folderInode_, folderFileSystem_}; }
 
 std::string SafeFileWrite::KeptPath() const {
   if (named_.empty()) return std::string();
@@ -271,9 +276,11 @@ bool SafeFileWrite::MakeNamed() {
     if (!recorded_) return false;  // the failure is the record's
     bool made;
     if (fd_ >= 0) {
+      DiskStepAhead(DiskStep::Link);
       made = ::linkat(AT_FDCWD, files_detail::DescriptorPath(fd_).c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     } else {
       const bool replacing = ReplacesAFile();
+      DiskStepAhead(DiskStep::Create);
       fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
       made = fd_ >= 0;
       if (made && replacing) files_detail::KeepAccessOf(folder_, leaf_, fd_);
@@ -306,6 +313,7 @@ bool SafeFileWrite::MakeTemporary() {
   static const bool procUsable = ::access("/proc/self/fd", X_OK) == 0;
   if (procUsable && !NameEveryTemporary()) {
     const bool replacing = ReplacesAFile();
+    DiskStepAhead(DiskStep::Create);
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd_ >= 0) {
       if (replacing) files_detail::KeepAccessOf(folder_, leaf_, fd_);
@@ -350,6 +358,7 @@ bool SafeFileWrite::TakeOver(SafeFileWrite& spare) {
   const std::string name = NewTemporaryName();
   const std::string full = Record(name);
   if (!recorded_) return false;
+  DiskStepAhead(DiskStep::Rename);
   if (::renameat2(spare.folder_, spare.named_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) {
     Unrecord(full);
     return false;
@@ -389,6 +398,7 @@ bool SafeFileWrite::Write(const void* data, std::size_t size) {
   }
   files_detail::IgnoreFileSizeSignal();
   for (std::size_t done = 0; done < size;) {
+    DiskStepAhead(DiskStep::Write);
     const ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -418,12 +428,17 @@ bool SafeFileWrite::TakeTargetName() {
   struct stat st {};
   if (existing_ == Existing::NeverReplace) {
     if (named_.empty()) {
+      DiskStepAhead(DiskStep::Link);
       if (::linkat(AT_FDCWD, files_detail::DescriptorPath(fd_).c_str(), folder_, leaf_.c_str(), AT_SYMLINK_FOLLOW) != 0)
         return Fail();
-    } else if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_NOREPLACE) != 0) {
-      // A file system without that flag: a link never replaces either.
-      if (errno != EINVAL || ::linkat(folder_, named_.c_str(), folder_, leaf_.c_str(), 0) != 0) return Fail();
-      ::unlinkat(folder_, named_.c_str(), 0);
+    } else {
+      DiskStepAhead(DiskStep::Rename);
+      if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system without that flag: a link never replaces either.
+        if (errno != EINVAL || ::linkat(folder_, named_.c_str(), folder_, leaf_.c_str(), 0) != 0) return Fail();
+        DiskStepAhead(DiskStep::Remove);
+        ::unlinkat(folder_, named_.c_str(), 0);
+      }
     }
   } else {
     // A folder or a read-only file at the name is not replaced, as MoveFile refuses it.
@@ -432,6 +447,7 @@ bool SafeFileWrite::TakeTargetName() {
     }
     if (!GiveReplacedAccess()) return false;
     if (named_.empty() && !MakeNamed()) return false;
+    DiskStepAhead(DiskStep::Rename);
     if (::renameat(folder_, named_.c_str(), folder_, leaf_.c_str()) != 0) return Fail();
   }
   Forget();
@@ -457,6 +473,7 @@ bool SafeFileWrite::Commit() {
   if (fd < 0) fd = ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   const int fault = DataFlushFault().load();
   if (fault != 0) errno = fault;
+  if (fd >= 0) DiskStepAhead(DiskStep::Flush);
   const bool flushed = fd >= 0 && fault == 0 && ::fsync(fd) == 0;
   if (!flushed) Fail();
   if (fd >= 0 && fd != fd_) ::close(fd);
@@ -473,7 +490,10 @@ bool SafeFileWrite::Commit() {
     const int error = errno;
     // The old file goes back to its name and the new one is removed; a new file stays (there
     // is nothing else to keep), and the failure is told all the same.
-    if (HoldsFile() && ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) != 0) Keep();
+    if (HoldsFile()) {
+      DiskStepAhead(DiskStep::Exchange);
+      if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) != 0) Keep();
+    }
     Discard();
     errno = error;
     return Fail();
@@ -492,13 +512,31 @@ bool SafeFileWrite::FlushFolder() {
     errno = fault;
     return false;
   }
-  if (!folderReadable_ || ::fsync(folder_) == 0) return true;
+  if (!folderReadable_) return true;
+  DiskStepAhead(DiskStep::Flush);
+  if (::fsync(folder_) == 0) return true;
   return errno == EINVAL || errno == EROFS || errno == EBADF;
 }
 
 std::atomic<int>& SafeFileWrite::FolderFlushFault() {
   static std::atomic<int> fault{0};
   return fault;
+}
+
+std::atomic<int>& SafeFileWrite::ExchangeFault() {
+  static std::atomic<int> fault{0};
+  return fault;
+}
+
+// Swaps the temporary's recorded name with the target's; false with errno.
+bool SafeFileWrite::ExchangeNames() {
+  DiskStepAhead(DiskStep::Exchange);
+  const int fault = ExchangeFault().load();
+  if (fault != 0) errno = fault;
+  const bool swapped =
+      fault == 0 && ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0;
+  cannotExchange_ = !swapped && errno == EINVAL;
+  return swapped;
 }
 
 std::atomic<int>& SafeFileWrite::DataFlushFault() {
@@ -581,7 +619,7 @@ bool SafeFileWrite::Publish() {
   return false;
 }
 
-bool SafeFileWrite::PublishKeepingOld() {
+bool SafeFileWrite::PublishKeepingOld(bool orNothing) {
   // The old file going back to its name is put back wherever its folder was moved.
   const FolderForStep folder(*this, holdsOld_);
   Close();
@@ -593,12 +631,13 @@ bool SafeFileWrite::PublishKeepingOld() {
       (st.st_mode & kWriteBits) != 0 && !files_detail::OpenWithoutShare(st.st_dev, st.st_ino, share::Delete) &&
       GiveReplacedAccess()) {
     if (!LetGoOfInterrupt()) return Fail();
-    if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
+    if (ExchangeNames()) {
       reused_ = false;  // the recorded name now holds the target's old file (or, put back, the new)
       holdsOld_ = !holdsOld_;
       SetLastError(err::Success);
       return true;
     }
+    if (orNothing) return Fail();
   }
   return Publish();
 }
@@ -642,7 +681,7 @@ SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expe
     Fail();
     return Exchange::Failed;
   }
-  if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) != 0) {
+  if (!ExchangeNames()) {
     if (errno == ENOENT) return Exchange::Changed;  // nothing at the target's name any more
     Fail();
     return Exchange::Failed;
@@ -661,6 +700,7 @@ SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expe
   // Not the file expected: back at once. The recorded name must then hold our own new file
   // again; anything else there is another program's, put at the target's name meanwhile, and
   // stays where it is, out of this object's hands.
+  DiskStepAhead(DiskStep::Exchange);
   const bool back = ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0;
   if (back && ::fstatat(folder_, named_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == newDevice &&
       st.st_ino == newInode)
@@ -700,8 +740,10 @@ void SafeFileWrite::Discard() {
   if (!named_.empty()) {
     // Its own file goes from its folder wherever that was moved.
     const FolderForStep folder(*this, true);
-    if (folder.Reached())
+    if (folder.Reached()) {
+      DiskStepAhead(DiskStep::Remove);
       ::unlinkat(folder_, named_.c_str(), 0);
+    }
     else
       recorded_ = false;  // its folder out of reach: it stays recorded for the next start's clean-up
   }
@@ -725,6 +767,7 @@ bool SafeFileWrite::RemovePublished(const FileStamp& made) {
     errno = EEXIST;  // another file than the one published
     return Fail();
   }
+  DiskStepAhead(DiskStep::Remove);
   return ::unlinkat(folder_, leaf_.c_str(), 0) == 0 || Fail();
 }
 

@@ -104,8 +104,10 @@ class SafeFileWrite {
   bool Publish();
   // As Publish, but the two files swap names: the target's old file stays under the
   // temporary's recorded name (HoldsFile), a spare for another temporary, removed with this
-  // object. Where they cannot be swapped, the temporary is renamed over the target.
-  bool PublishKeepingOld();
+  // object. Where they cannot be swapped, the temporary is renamed over the target, unless
+  // `orNothing` (a save all or none): a file at the target's name that cannot be swapped then
+  // fails the publish and stays as it is.
+  bool PublishKeepingOld(bool orNothing = false);
   // For a target that may be replaced only as it was found (a file read earlier, or a batch's
   // own new file when its swap is undone): the two entries swap names, whatever is at the
   // target's name (a link or a FIFO moves as the entry it is, never followed nor opened), and
@@ -131,6 +133,9 @@ class SafeFileWrite {
   // with the last error when it does not (nothing removed).
   bool RemovePublished(const FileStamp& made);
   bool HoldsFile() const { return fd_ >= 0 || !named_.empty(); }
+  // The last swap failed for the file system cannot exchange two names (EINVAL from
+  // renameat2 with RENAME_EXCHANGE: FAT, exFAT, some network and FUSE file systems).
+  bool CannotExchange() const { return cannotExchange_; }
   // A spare whose file CreateClosed may fill again: writing over blocks a file already has
   // frees none and makes no new file, both slow on some file systems.
   void OfferSpare(std::unique_ptr<SafeFileWrite> spare) { spare_ = std::move(spare); }
@@ -142,7 +147,8 @@ class SafeFileWrite {
 
   // A batch's hold of a folder for as long as it commits (HoldFolder, nullptr where it cannot
   // be had), shared by its writes in that folder (UseHeldFolder, false for a hold of another
-  // folder): their steps go through it instead of opening the folder again. A step that gives
+  // folder): their steps go through it instead of opening the folder again. Taken before Close,
+  // it is the folder the temporary was made in, by the descriptor of its first write. A step that gives
   // the target a new file is made only while the folder's path still leads to that folder; one
   // that puts the target's old file back, removes the write's own file or the file it published
   // (RemovePublished) is made in that folder wherever it was moved meanwhile. So a batch whose
@@ -166,6 +172,9 @@ class SafeFileWrite {
   // When not 0, the errno every flush of files' data fails with (WriteDataOut, Commit's flush,
   // FlushFileSystem and FlushFileData), as on a failing disk. Only tests set it.
   static std::atomic<int>& DataFlushFault();
+  // When not 0, the errno every exchange of two names fails with, as on a file system that
+  // cannot make one. Only tests set it.
+  static std::atomic<int>& ExchangeFault();
 
  private:
   class FolderForStep;
@@ -186,6 +195,7 @@ class SafeFileWrite {
   bool Fail(int systemError, uint32_t code);
   bool LetGoOfInterrupt();
   bool FlushFolder();
+  bool ExchangeNames();
   void StartWriteBack(int fd);
   bool WaitForData(int fd);
   void Forget();
@@ -206,11 +216,13 @@ class SafeFileWrite {
   bool keepAccess_ = true;
   bool folderReadable_ = false;  // folder_ can be flushed
   uint64_t folderDevice_ = 0, folderInode_ = 0;  // the folder's identity, checked when reopened
+  uint64_t folderFileSystem_ = 0;                 // and its file system's, for the journal
   bool closed_ = false;       // Close let go of the descriptors: each step reopens the folder
   int steps_ = 0;             // the steps under way that hold the folder (FolderForStep)
   std::shared_ptr<HeldFolder> held_;  // the batch's hold of the folder, while it commits
   bool folderIsHeld_ = false;  // folder_ is the hold's, for the step under way
   bool holdsOld_ = false;     // the recorded name holds the target's old file (a swap made)
+  bool cannotExchange_ = false;  // the last swap found the file system without exchanges
   std::unique_ptr<SafeFileWrite> spare_;
 };
 

@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/files/DiskSteps.h"
 #include "platform/files/KilledBatchSettling.h"
 #include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
@@ -88,6 +89,7 @@ int OpenJournalFolder(bool create) {
 
 bool WriteAll(int fd, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
+    DiskStepAhead(DiskStep::Record);
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -119,20 +121,23 @@ class Journal {
     return true;
   }
 
-  // A batch's record: written whole in one go, read only when whole. Its number in the
-  // journal, 0 when it cannot be written.
+  // A batch's record: written whole in one go, read only when whole, and on the disk before
+  // the batch's first exchange can be (one flush for all of its exchanges). Its number in the
+  // journal, 0 when it cannot be written or flushed.
   uint64_t RecordBatch(Batch& batch) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0 && !Open()) return 0;
     batch.serial = ++serials_;
     std::string text;
-    return BatchRecord(batch, text) && Append(text) ? batch.serial : 0;
+    return BatchRecord(batch, text) && Append(text) && Flush() ? batch.serial : 0;
   }
 
-  // A record of a batch already recorded; false when it cannot be written.
-  bool RecordOfBatch(const std::string& text) {
+  // A record of a batch already recorded, flushed to the disk where the step it allows (the
+  // removal of the batch's old files) must not be seen before it; false when it cannot be
+  // written (or flushed).
+  bool RecordOfBatch(const std::string& text, bool flush) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return fd_ >= 0 && Append(text);
+    return fd_ >= 0 && Append(text) && (!flush || Flush());
   }
 
   void Forget(const std::string& path) {
@@ -140,6 +145,7 @@ class Journal {
     if (fd_ < 0 || outstanding_ == 0) return;
     --outstanding_;
     // Nothing outstanding: the journal is emptied instead of growing with every write.
+    if (outstanding_ == 0) DiskStepAhead(DiskStep::Truncate);
     if (outstanding_ == 0 && ::ftruncate(fd_, 0) == 0) {
       cutShort_ = false;
       return;
@@ -174,11 +180,18 @@ class Journal {
       return false;
     }
     if (::fstat(fd_, &st) != 0) return false;
-    if (WriteAll(fd_, text)) return true;
+    if (WriteAll(fd_, Framed(text))) return true;
     const int error = errno != 0 ? errno : EIO;
+    DiskStepAhead(DiskStep::Truncate);
     cutShort_ = ::ftruncate(fd_, st.st_size) != 0;
     errno = error;
     return false;
+  }
+
+  // The journal's data on the disk (its size with it): what a record allows may follow.
+  bool Flush() {
+    DiskStepAhead(DiskStep::RecordFlush);
+    return ::fdatasync(fd_) == 0 || errno == EINVAL;  // EINVAL: a file system that does not flush
   }
 
   bool Open() {
@@ -204,6 +217,11 @@ class Journal {
       } else {
         ::close(fd);
       }
+    }
+    // The journal's name is on the disk before any record in it is relied on.
+    if (fd_ >= 0) {
+      DiskStepAhead(DiskStep::RecordFlush);
+      ::fsync(folder);
     }
     ::close(folder);
     return fd_ >= 0;
@@ -239,15 +257,23 @@ struct EndedJournal {
   Lock held;
   JournalContent content;
   bool keep = false;  // a path out of reach or refused, unread, or a notice not left: kept for a later clean-up
+  bool torn = false;  // its end is not yet cut back to its last whole record
 
   std::string Token() const { return name.substr(0, name.size() - kJournalSuffixLength); }
-  // Appends a record of this clean-up (it holds the journal's lock); one that cannot be written
-  // whole is cut off again. False when it is not there.
-  bool Append(const std::string& text) const {
+  // Appends a record of this clean-up (it holds the journal's lock), in the journal's own form;
+  // a torn end is cut back first, so that the record follows the last whole one. One that cannot
+  // be written whole is cut off again. False when it is not there.
+  bool Append(const std::string& text) {
+    if (torn) {
+      DiskStepAhead(DiskStep::Truncate);
+      if (::ftruncate(fd, static_cast<off_t>(content.whole)) != 0) return false;
+      torn = false;
+    }
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) return false;
-    if (WriteAll(fd, text)) return true;
+    if (WriteAll(fd, content.framed ? Framed(text) : text)) return true;
     // Where that is refused too, the journal ends with a record cut short, as a kill leaves one.
+    DiskStepAhead(DiskStep::Truncate);
     [[maybe_unused]] const bool cutOff = ::ftruncate(fd, end) == 0;
     return false;
   }
@@ -287,10 +313,10 @@ uint64_t RecordWriterExchanges(const std::string& label, const std::vector<Write
 }
 
 bool RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary) {
-  return Journal::Instance().RecordOfBatch(ExchangeMadeRecord(serial, index, target, temporary));
+  return Journal::Instance().RecordOfBatch(ExchangeMadeRecord(serial, index, target, temporary), false);
 }
 
-bool RecordWriterBatchDone(uint64_t serial) { return Journal::Instance().RecordOfBatch(DoneRecord(serial)); }
+bool RecordWriterBatchDone(uint64_t serial) { return Journal::Instance().RecordOfBatch(DoneRecord(serial), true); }
 
 void ForgetWriterTemporary(const std::string& path) { Journal::Instance().Forget(path); }
 
@@ -331,6 +357,7 @@ int RemoveEndedWritersTemporaries() {
       } else if (journal.content = ParseJournal(bytes); !journal.content.unreadable.empty()) {
         SetAside(folder, journal, journal.content.unreadable);
       } else {
+        journal.torn = journal.content.whole < bytes.size();
         ended.push_back(std::move(journal));
         continue;
       }
@@ -351,17 +378,16 @@ int RemoveEndedWritersTemporaries() {
   });
   for (auto& [journal, batch] : batches) {
     SettledBatch settled;
-    const auto record = [journal = journal](const std::string& text) { journal->Append(text); };
     const Outcome outcome =
-        SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, record, settled);
+        SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, settled);
     if (Waits(outcome)) {
       journal->keep = true;
-      // A folder that is not the one the save went into, or a step refused, is told once (a
-      // folder merely gone, a disk unmounted, is waited for without a word): the files were
-      // left as they are, not changed by another program. A save told as done waits silently.
-      if (outcome != Outcome::Unreachable && !batch->toldWaiting && !batch->done &&
-          LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial) + "-waits", WaitingNotice(settled)))
-        journal->Append(ToldWaitingRecord(batch->serial));
+      // Told at every start while it waits (a folder out of reach, another folder or a link at
+      // its place, a step refused), with what the user can do: the files were left as they
+      // are, some of them new and some old, until the user makes it possible. A save told as
+      // done waits silently: only its old files are left to remove.
+      if (!batch->done)
+        LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial) + "-waits", WaitingNotice(settled));
       continue;
     }
     // Told once: under a name of the batch's own, and recorded as told. A notice that cannot
@@ -382,7 +408,10 @@ int RemoveEndedWritersTemporaries() {
     }
     // A journal with a path out of reach stays, whole, for a later clean-up: the temporary
     // may be there once its disk is back.
-    if (!journal.keep) ::unlinkat(folder, journal.name.c_str(), 0);
+    if (!journal.keep) {
+      DiskStepAhead(DiskStep::Remove);
+      ::unlinkat(folder, journal.name.c_str(), 0);
+    }
     ::close(journal.fd);
   }
   ::close(folder);

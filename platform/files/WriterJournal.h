@@ -21,9 +21,11 @@
 // journal. A name never recorded is never removed. A journal with a path whose
 // folder cannot be reached now (a disk unmounted) is kept whole for a later clean-up.
 //
-// The journal is not flushed to the disk: after a power cut a temporary may be left that no
-// journal names (kept, never mistaken for ours), never the other way round, since the record
-// goes out before the file is made.
+// A temporary's record is not flushed to the disk: after a power cut a temporary may be left
+// that no journal names (kept, never mistaken for ours), never the other way round, since the
+// record goes out before the file is made. What a batch of exchanges relies on is written ahead:
+// the batch's record is on the disk (fdatasync, the journal's name too) before its first
+// exchange can be, and its done record before its old files' removal can be.
 #pragma once
 
 #include <cstddef>
@@ -54,8 +56,9 @@ struct WriterExchange {
   FileIdentity Folder;
 };
 // Records the batch before its first exchange, with `label` (the folder it saves, for the
-// user); its number in this process's journal, or 0 when it cannot be recorded (the batch then
-// must not begin). Each exchange is recorded as made right after it (RecordWriterExchangeMade);
+// user), and flushes it to the disk: one flush for the intent of every exchange. Its number in
+// this process's journal, or 0 when it cannot be recorded or flushed (the batch then must not
+// begin). Each exchange is recorded as made right after it (RecordWriterExchangeMade);
 // one whose record cannot be written (a full state folder) must stop the batch, which puts
 // back every file, as a batch whose first record cannot be written never begins.
 // A killed writer's batch is settled by the clean-up from these records while any of its
@@ -63,7 +66,9 @@ struct WriterExchange {
 // save is completed (the old files removed); else every target that holds its new file gets
 // its old one back and the new files are removed. A batch with a folder out of reach, or
 // another folder or a link at a folder's path, or a step the system refused, is left as it is
-// with its journal for a later start (the user told once, but for a folder merely gone). A name is changed only where what is there
+// with its journal for a later start (the user told at every start, but for a save told as
+// done). A folder's identity survives its disk mounted again under another device number
+// (FileIdentity). A name is changed only where what is there
 // is provably what the save left; anything else is left as it is, both files kept, and no old
 // file is ever removed while its target does not hold the new one. A batch that had replaced a
 // file, or left one, leaves one notice for the user (TakeWriterNotices). The batches of several
@@ -75,9 +80,10 @@ uint64_t RecordWriterExchanges(const std::string& label, const std::vector<Write
 // False when the record cannot be written.
 bool RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary);
 // Records that every exchange of batch `serial` is made and on the disk, before the save is told
-// as done: a clean-up after the writer ended removes the old files the batch left without
-// telling the user anything. False when the record cannot be written (the writer then removes
-// the old files before it tells the save as done).
+// as done, and flushes it to the disk before any old file goes: a clean-up after the writer
+// ended removes the old files the batch left without telling the user anything. False when the
+// record cannot be written or flushed (the writer then removes the old files before it tells
+// the save as done).
 bool RecordWriterBatchDone(uint64_t serial);
 // The notices the clean-ups left, each given out once (to the one caller that removes it), in
 // the order of their names; the caller tells the user.

@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -44,17 +45,69 @@ std::string NewWriterTemporaryToken() {
 
 namespace writer_journal {
 
+namespace {
+
+constexpr std::size_t kMarkLength = sizeof kFrameMark - 1;
+constexpr std::size_t kFrameOverhead = kMarkLength + 4 + 4;  // the mark, the length, the checksum
+
+// CRC-32 (the polynomial of zlib and Ethernet), by a table made once.
+uint32_t Crc32(const char* data, std::size_t size) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> entries {};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      entries[i] = c;
+    }
+    return entries;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutWord(std::string& bytes, uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((word >> (8 * i)) & 0xFF);
+}
+
+uint32_t WordAt(const std::string& bytes, std::size_t at) {
+  uint32_t word = 0;
+  for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return word;
+}
+
+}  // namespace
+
+std::string Framed(const std::string& record) {
+  std::string frame(kFrameMark, kMarkLength);
+  PutWord(frame, static_cast<uint32_t>(record.size()));
+  frame += record;
+  PutWord(frame, Crc32(frame.data() + kMarkLength, frame.size() - kMarkLength));
+  return frame;
+}
+
+std::size_t FrameAt(const std::string& bytes, std::size_t at, std::string& record) {
+  if (at > bytes.size() || bytes.size() - at < kFrameOverhead || bytes.compare(at, kMarkLength, kFrameMark) != 0)
+    return 0;
+  const std::size_t length = WordAt(bytes, at + kMarkLength);
+  if (length == 0 || length > bytes.size() - at - kFrameOverhead) return 0;
+  const std::size_t end = at + kMarkLength + 4 + length;
+  if (Crc32(bytes.data() + at + kMarkLength, 4 + length) != WordAt(bytes, end)) return 0;
+  record.assign(bytes, at + kMarkLength + 4, length);
+  return end + 4 - at;
+}
+
 std::string TemporaryRecord(const std::string& path) { return "+" + path + '\0'; }
 
 std::string ForgottenRecord(const std::string& path) { return "-" + path + '\0'; }
 
-std::string StampText(const FileStamp& stamp) {
-  return std::to_string(stamp.Identity.Device) + ":" + std::to_string(stamp.Identity.Inode) + ":" +
-         std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified) + ":" + std::to_string(stamp.Changed);
+std::string IdentityText(const FileIdentity& identity) {
+  return std::to_string(identity.Device) + ":" + std::to_string(identity.Inode) +
+         (identity.FileSystem != 0 ? "@" + std::to_string(identity.FileSystem) : std::string());
 }
 
-std::string IdentityText(const FileIdentity& identity) {
-  return std::to_string(identity.Device) + ":" + std::to_string(identity.Inode);
+std::string StampText(const FileStamp& stamp) {
+  return IdentityText(stamp.Identity) + ":" + std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified);
 }
 
 bool BatchRecord(const Batch& batch, std::string& text) {
@@ -79,8 +132,6 @@ std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileSta
 std::string DoneRecord(uint64_t serial) { return "D" + std::to_string(serial) + '\0'; }
 
 std::string ToldRecord(uint64_t serial) { return "T" + std::to_string(serial) + '\0'; }
-
-std::string ToldWaitingRecord(uint64_t serial) { return "W" + std::to_string(serial) + '\0'; }
 
 }  // namespace writer_journal
 }  // namespace platform

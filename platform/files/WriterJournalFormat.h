@@ -13,14 +13,27 @@
 //   "D<serial>": every exchange of that batch is made and on the disk, and the writer told the
 //              save as done: only its old files are left to remove;
 //   "T<serial>": the clean-up told the user what became of that batch;
-//   "W<serial>": the clean-up told the user that batch waits (a folder not the one it saved
-//              into, or a step the system refused).
-// A stamp is "<device>:<inode>:<size>:<modified>:<changed>" (the times in nanoseconds), all
-// zeros for none; a folder is "<device>:<inode>". Each record goes out in one write, and one
-// that cannot be written whole is cut off again, so a kill leaves at most the last one cut
-// short. A batch record of the form before ("B") has no folders and is still read; one of an
-// earlier version ("X") holds identities alone, which prove nothing of a file's content: its
-// journal is set aside.
+//   "W<serial>": written by an earlier version, which told a batch that waits only once; read
+//              and ignored (a batch that waits is told at every start).
+// A stamp is "<identity>:<size>:<modified>" (the time in nanoseconds), all zeros for none (one
+// of an earlier version has the change time after it, read and ignored); a folder is
+// "<identity>". An identity is "<device>:<inode>@<file system>", the file system's identifier
+// left out ("<device>:<inode>") where it has none, and in every identity of an earlier version:
+// such an identity is compared by its device number and inode, as that version compared it
+// (FileIdentity), and one with the identifier by the identifier and inode, whatever device
+// number the disk is mounted under now.
+//
+// Each record is framed: the mark "\xFEVJR", the length of what follows up to the checksum (4
+// bytes, little-endian), the kind letter and its fields, then a CRC-32 of the length, kind and
+// fields (4 bytes, little-endian). Reading stops at the first frame that does not check: a tail
+// a power cut or a kill left (a record cut short, zeros to the end of a block, bytes of nothing)
+// is the end of the journal, and is cut back before anything is appended to it. A frame that
+// does not check with a whole frame after it is damage, and sets the journal aside.
+// A journal of an earlier version holds the records unframed, one after another; it is still
+// read (a record cut short at its end ignored, anything else that does not read setting it
+// aside), and what a clean-up appends to it goes unframed too. A batch record of the form before
+// ("B") has no folders and is still read; one of an earlier version ("X") holds identities
+// alone, which prove nothing of a file's content: its journal is set aside.
 #pragma once
 
 #include <cstddef>
@@ -55,16 +68,28 @@ struct Batch {
   std::vector<Exchange> exchanges;
   bool done = false;          // told as saved by its writer
   bool told = false;          // what became of it told by a clean-up
-  bool toldWaiting = false;   // that it waits told by a clean-up
 };
 // What a journal's records leave: the paths still outstanding and its whole batches; or, when
 // a whole record does not read, the reason (the journal is then set aside, nothing touched).
+// `whole` is where its last whole record ends: what follows is a torn tail, cut back before a
+// record is appended. `framed` tells the journal's form (an empty one takes this version's).
 struct JournalContent {
   std::set<std::string> outstanding;
   std::vector<Batch> batches;
   std::string unreadable;
+  std::size_t whole = 0;
+  bool framed = true;
 };
 
+// The mark each frame begins with.
+inline constexpr char kFrameMark[] = "\xFEVJR";
+// One record in its frame, as this version writes every record.
+std::string Framed(const std::string& record);
+// The size of the whole frame at `at` that checks, 0 for none (too short, no mark, a length past
+// the bytes, or a checksum that does not match); `record` gets its kind and fields.
+std::size_t FrameAt(const std::string& bytes, std::size_t at, std::string& record);
+
+// The records, unframed: a kind letter and its fields.
 std::string TemporaryRecord(const std::string& path);
 std::string ForgottenRecord(const std::string& path);
 // The record of a batch; false when a path or the label holds a zero byte (no record is made).
@@ -73,7 +98,6 @@ std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileSta
                                const FileStamp& temporary);
 std::string DoneRecord(uint64_t serial);
 std::string ToldRecord(uint64_t serial);
-std::string ToldWaitingRecord(uint64_t serial);
 
 std::string StampText(const FileStamp& stamp);
 std::string IdentityText(const FileIdentity& identity);

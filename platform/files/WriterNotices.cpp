@@ -90,13 +90,18 @@ std::string WaitingNotice(const SettledBatch& settled) {
   const std::string save = "A save into " + Quoted(settled.label) + " was cut short. ";
   const std::string later =
       " Its files were left as they are; a later start completes the save or puts them back as they were "
-      "before it.";
+      "before it, once ";
   if (settled.waiting.outcome == Outcome::Replaced)
     return save + Quoted(settled.waitingPath) +
-           " is not the folder it saved into now (a symbolic link or another folder stands at its place)." + later;
+           " is not the folder it saved into now (a symbolic link or another folder stands at its place)." + later +
+           "the folder it saved into is back at its place.";
+  if (settled.waiting.outcome == Outcome::Unreachable)
+    return save + Quoted(settled.waitingPath) + " cannot be reached now." + later +
+           "it can be reached again (its disk mounted, or the folder back at its place).";
   const std::string reason = settled.waiting.error != 0 ? ErrorTextC(settled.waiting.error) : "";
   return save + "The system refused to change " + Quoted(settled.waitingPath) +
-         (reason.empty() ? std::string(".") : ": " + reason + ".") + later;
+         (reason.empty() ? std::string(".") : ": " + reason + ".") + later +
+         "the system lets it be changed (its disk writable again, the folder open to you).";
 }
 
 std::string SetAsideNotice(const std::string& journal, const std::string& reason) {

@@ -14,9 +14,10 @@ namespace platform::writer_journal {
 // there is nothing to tell (it had replaced nothing and left nothing, or its writer had told it
 // as done).
 std::string SettledBatchNotice(const SettledBatch& settled);
-// The notice of a batch left for a later start because a folder of it is not the one it saved
-// into now (Replaced), or the system refused a step (Refused): it says so, and never that
-// another program changed the files.
+// The notice of a batch left for a later start because a folder of it cannot be reached now
+// (Unreachable), is not the one it saved into (Replaced), or the system refused a step
+// (Refused): it says so and what lets a later start settle it, and never that another program
+// changed the files. Left at every start while the batch waits.
 std::string WaitingNotice(const SettledBatch& settled);
 // The notice of a journal that was set aside for a record that does not read.
 std::string SetAsideNotice(const std::string& journal, const std::string& reason);

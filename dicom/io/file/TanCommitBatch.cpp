@@ -138,6 +138,12 @@ std::string ChangedSinceRead(const std::string& target) {
   return "\"" + target + "\" was changed by another program since it was read.";
 }
 
+// A file system that cannot exchange two names (FAT, exFAT, some network and FUSE ones) cannot
+// keep a target's old file while the new one takes its name: no save there is all or none.
+std::string CannotExchange(const std::string& target) {
+  return "\"" + target + "\": the disk it is on cannot exchange two files' names, which a save of all files or none needs.";
+}
+
 // The system's text of the last error, after the target it concerns.
 std::string FailureOn(const std::string& target) {
   const uint32_t code = platform::GetLastError();
@@ -170,6 +176,15 @@ void TanCommitBatch::DropSpares() {
 
 void TanCommitBatch::Add(std::unique_ptr<platform::SafeFileWrite> temporary, uint64_t bytes,
                          const platform::FileStamp& readAs) {
+  // Held before the temporary lets go of its folder: the folder of its first write, whatever
+  // stands at that folder's path by the time the batch commits.
+  const platform::FileIdentity folder = temporary->FolderIdentity();
+  const auto key = std::make_pair(folder.Device, folder.Inode);
+  if (const auto found = FHeld.find(key); found != FHeld.end()) {
+    if (found->second) temporary->UseHeldFolder(found->second);
+  } else if (FHeld.size() < kHeldFolders) {
+    FHeld.emplace(key, temporary->HoldFolder());  // none where it cannot be had: not tried again
+  }
   temporary->Close();
   FPending.push_back(std::move(temporary));
   FReadAs.push_back(readAs);
@@ -181,6 +196,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
   pending.swap(FPending);
   FReadAs.clear();
   FBytes = 0;
+  FHeld.clear();  // each write keeps its own share of its folder's hold
   if (pending.empty()) return true;
   bool ok = true;
   auto fail = [&](std::unique_ptr<platform::SafeFileWrite>& temporary) {
@@ -230,6 +246,7 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
   std::vector<platform::FileStamp> readAs;
   readAs.swap(FReadAs);
   FBytes = 0;
+  FHeld.clear();  // each write keeps its own share of its folder's hold
   DropSpares();
   const std::size_t steps = kStepsPerFile * pending.size();
   std::size_t done = 0;
@@ -260,18 +277,9 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
     return false;
   }
 
-  // Each folder swapped in is held from its first swap to the commit's end: a folder moved away
-  // (or another put at its path) meanwhile stops the swaps, and what was swapped in it goes back
-  // there, its temporaries removed, wherever it is now.
-  std::map<std::string, std::shared_ptr<platform::SafeFileWrite::HeldFolder>> held;
-  const auto hold = [&](platform::SafeFileWrite& temporary) {
-    const std::string folder = platform::FolderOf(temporary.Target());
-    if (const auto found = held.find(folder); found != held.end()) {
-      if (found->second) temporary.UseHeldFolder(found->second);
-    } else if (held.size() < kHeldFolders) {
-      held.emplace(folder, temporary.HoldFolder());  // none where it cannot be had: not tried again
-    }
-  };
+  // Each folder is held from its temporaries' first writes (Add) to the commit's end: a folder
+  // moved away (or another put at its path) meanwhile stops the swaps, and what was swapped in
+  // it goes back there, its temporaries removed, wherever it is now.
 
   // One after another, so that the first failure stops the swaps and names its own reason. A
   // target read before (readAs) is swapped only as it was read: the swap is looked at after it
@@ -297,14 +305,13 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
   for (; swapped < pending.size(); ++swapped) {
     if (FBeforeRename) FBeforeRename();
     platform::SafeFileWrite& temporary = *pending[swapped];
-    hold(temporary);
     const std::string temporaryName = temporary.Name();
     const platform::FileStamp& read = readAs[swapped];
     if (!read.Known()) {
       newStamps[swapped] = platform::PlainFileStamp(temporary.Name());
       created[swapped] = NothingAt(temporary.Target());
-      if (!temporary.PublishKeepingOld()) {
-        reason = FailureOn(temporary.Target());
+      if (!temporary.PublishKeepingOld(true)) {
+        reason = temporary.CannotExchange() ? CannotExchange(temporary.Target()) : FailureOn(temporary.Target());
         break;
       }
       created[swapped] = created[swapped] && !temporary.HoldsFile();
@@ -335,8 +342,9 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
       step();
       continue;
     }
-    reason = exchange == platform::SafeFileWrite::Exchange::Failed ? FailureOn(temporary.Target())
-                                                                    : ChangedSinceRead(temporary.Target());
+    reason = exchange != platform::SafeFileWrite::Exchange::Failed ? ChangedSinceRead(temporary.Target())
+             : temporary.CannotExchange()                           ? CannotExchange(temporary.Target())
+                                                                    : FailureOn(temporary.Target());
     if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored)
       notRestored.push_back({temporary.Target(), std::string()});
     break;
@@ -359,10 +367,6 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
         break;
       }
   if (!complete) {
-    // The temporaries not swapped yet go from a folder held too, wherever it is now.
-    for (const auto& temporary : pending)
-      if (const auto found = held.find(platform::FolderOf(temporary->Target())); found != held.end() && found->second)
-        temporary->UseHeldFolder(found->second);
     // Each swap done is undone: the old file, kept under the temporary's name, goes back (where
     // the target was read before, only while the target still holds the new file; an old file
     // that cannot go back stays under the temporary's name, never removed, and is named), and a
@@ -392,7 +396,6 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
   // they go before the save is told as done. The new files of one undone go at once.
   if (complete) {
     for (const auto& temporary : pending) temporary->LetGoOfHeldFolder();
-    held.clear();
     if (serial == 0 || platform::RecordWriterBatchDone(serial))
       platform::RemoveLater(std::move(pending), kRenameThreads, FBeforeOldFilesRemoved);
     else

@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/OwnFolders.h"
@@ -35,9 +37,10 @@ class TanCommitBatch {
   static constexpr uint64_t kMaxBytes = 512ull << 20;
   // The threads that rename a batch's temporaries over their targets.
   static constexpr std::size_t kRenameThreads = 32;
-  // The folders an all-or-none commit holds open while it swaps (the first ones it swaps in):
-  // their files are put back, and the commit's own removed, wherever such a folder is moved
-  // meanwhile. A batch of more folders reaches the others by their paths.
+  // The folders a batch holds open from its temporaries' first writes to the end of its commit
+  // (the first ones it writes in): their files are put back, and the batch's own removed,
+  // wherever such a folder is moved meanwhile, before the first swap too. A batch of more
+  // folders reaches the others by their paths.
   static constexpr std::size_t kHeldFolders = 16;
 
   TanCommitBatch() = default;
@@ -108,6 +111,8 @@ class TanCommitBatch {
  private:
   std::vector<std::unique_ptr<platform::SafeFileWrite>> FPending;
   std::vector<platform::FileStamp> FReadAs;  // one for each pending temporary
+  // The folders held, by identity (nullptr where one could not be held).
+  std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<platform::SafeFileWrite::HeldFolder>> FHeld;
   std::vector<std::unique_ptr<platform::SafeFileWrite>> FSpares;
   uint64_t FBytes = 0;
 };

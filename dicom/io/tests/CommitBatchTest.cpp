@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <numeric>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,7 +29,9 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
+#include "platform/files/DiskSteps.h"
 #include "platform/files/SafeFileWrite.h"
+#include "platform/files/WriterJournal.h"
 #include "tests/tools/Hold.h"
 #include "tests/tools/InChild.h"
 #include "tests/tools/KillPoints.h"
@@ -137,6 +141,195 @@ TEST_F(CommitBatch, AllOrNoneFailsAndPutsEveryFileBackWhenAFolderCannotBeFlushed
   EXPECT_TRUE(notRestored.empty()) << notRestored.front().target;
   for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
   EXPECT_EQ(Listing(dir), targets) << "the new DICOMDIR removed, no temporary left";
+}
+
+// The folder is on a file system that cannot exchange two names (exFAT through FUSE answers
+// EINVAL): the save fails before any file is changed, whichever target comes first (one read
+// before, swapped only as read, or a DICOMDIR that was not), and says that this disk cannot take
+// a save all or none, not the system's bare "The parameter is incorrect."; no file is replaced
+// by a rename the undo could not take back.
+TEST_F(CommitBatch, AllOrNoneOnADiskThatCannotExchangeNamesSaysSo) {
+  const vistrel_tests::OwnWriterJournals journals;
+  for (const std::string first : {"a/1.dcm", "a/DICOMDIR"}) {
+    SCOPED_TRACE(first + " first");
+    const std::vector<std::string> targets = {"a/1.dcm", "a/DICOMDIR"};
+    for (const std::string& target : targets) Put(dir / target, "old " + target);
+    TanCommitBatch batch;
+    for (const std::string& target : {first, first == targets[0] ? targets[1] : targets[0]}) {
+      auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+      ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+      const bool read = target != "a/DICOMDIR";
+      batch.Add(std::move(temporary), file.GetEncodedSize(),
+                read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+    }
+    std::string reason;
+    std::vector<TanCommitBatch::NotRestored> notRestored;
+    platform::SafeFileWrite::ExchangeFault() = EINVAL;
+    const bool saved = batch.CommitAllOrNone(reason, notRestored);
+    platform::SafeFileWrite::ExchangeFault() = 0;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, "\"" + (dir / first).string() +
+                          "\": the disk it is on cannot exchange two files' names, which a save of all files or none needs.");
+    EXPECT_TRUE(notRestored.empty());
+    for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / target) == "old " + target) << target;
+    EXPECT_EQ(Listing(dir), targets) << "no temporary left";
+  }
+}
+
+// The folder of a save is moved away after its new files are written and before the first of
+// them takes its target's name (the user renaming folders meanwhile), with nothing or another
+// folder left at its path: the save fails and changes no file, and the new files it made are
+// removed from the folder they were made in, wherever it is now; nothing of the save's is left
+// in it, nor at its old path. (A link left there to the folder leads to the folder the save was
+// made in: the save goes on there.)
+TEST_F(CommitBatch, AllOrNoneRemovesItsFilesFromAFolderMovedBeforeItsFirstSwap) {
+  const vistrel_tests::OwnWriterJournals journals;
+  for (const std::string left : {"nothing", "another folder"}) {
+    SCOPED_TRACE(left + " at its path");
+    fs::remove_all(dir / "a");
+    fs::remove_all(dir / "moved");
+    fs::create_directories(dir / "a");
+    const std::vector<std::string> targets = {"1.dcm", "2.dcm", "3.dcm"};
+    for (const std::string& target : targets) Put(dir / "a" / target, "old " + target);
+    TanCommitBatch batch;
+    for (const std::string target : {"1.dcm", "2.dcm", "3.dcm", "DICOMDIR"}) {
+      auto temporary = std::make_unique<platform::SafeFileWrite>((dir / "a" / target).string());
+      ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+      const bool read = target != "DICOMDIR";
+      batch.Add(std::move(temporary), file.GetEncodedSize(),
+                read ? platform::PlainFileStamp((dir / "a" / target).string()) : platform::FileStamp{});
+    }
+    fs::rename(dir / "a", dir / "moved");
+    if (left == "another folder") fs::create_directories(dir / "a");
+    std::string reason;
+    std::vector<TanCommitBatch::NotRestored> notRestored;
+    EXPECT_FALSE(batch.CommitAllOrNone(reason, notRestored));
+    EXPECT_TRUE(notRestored.empty());
+    EXPECT_EQ(Listing(dir / "moved"), targets) << "the save's new files are left in the folder moved";
+    for (const std::string& target : targets) EXPECT_TRUE(ReadAll(dir / "moved" / target) == "old " + target) << target;
+    if (left == "another folder") {
+      EXPECT_TRUE(Listing(dir / "a").empty());
+    }
+    fs::remove_all(dir / "a");
+  }
+}
+
+// The calls to the disk a save makes, in their order.
+std::mutex stepsMutex;
+std::vector<platform::DiskStep> stepsSeen;
+
+void NoteStep(platform::DiskStep step) {
+  const std::lock_guard<std::mutex> lock(stepsMutex);
+  stepsSeen.push_back(step);
+}
+
+// Whether the journal was flushed after its last record before step `at`, and there was one.
+bool RecordOnDiskBefore(const std::vector<platform::DiskStep>& steps, std::size_t at) {
+  bool flushed = false, recorded = false;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (steps[i] == platform::DiskStep::Record) flushed = false, recorded = true;
+    if (steps[i] == platform::DiskStep::RecordFlush) flushed = true;
+  }
+  return recorded && flushed;
+}
+
+// A save writes its records ahead of its steps: the batch's record is on the disk (the journal
+// flushed) before its first exchange or rename can be, and its done record before the first of
+// its old files is removed, so that a power cut never leaves a step on the disk that no record
+// there names. One flush covers all of the batch's exchanges.
+TEST_F(CommitBatch, AllOrNoneWritesItsRecordsAheadOfItsSteps) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm"};
+  for (const std::string& target : targets) Put(dir / target, "old " + target);
+  TanCommitBatch batch;
+  for (const std::string target : {"a/1.dcm", "a/2.dcm", "a/DICOMDIR", "b/3.dcm"}) {
+    auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+    ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+    const bool read = target != "a/DICOMDIR";
+    batch.Add(std::move(temporary), file.GetEncodedSize(),
+              read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+  }
+  stepsSeen.clear();
+  platform::BeforeDiskStep() = NoteStep;
+  std::string reason;
+  std::vector<TanCommitBatch::NotRestored> notRestored;
+  const bool saved = batch.CommitAllOrNone(reason, notRestored);
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
+  platform::BeforeDiskStep() = nullptr;
+  ASSERT_TRUE(saved) << reason;
+  const std::vector<platform::DiskStep> steps = stepsSeen;
+  const auto isSwap = [](platform::DiskStep step) {
+    return step == platform::DiskStep::Exchange || step == platform::DiskStep::Rename;
+  };
+  const auto firstSwap = std::find_if(steps.begin(), steps.end(), isSwap);
+  ASSERT_NE(firstSwap, steps.end());
+  EXPECT_TRUE(RecordOnDiskBefore(steps, static_cast<std::size_t>(firstSwap - steps.begin())))
+      << "an exchange before the batch's record is on the disk";
+  const auto lastSwap = std::find_if(steps.rbegin(), steps.rend(), isSwap).base();
+  const auto firstRemoval = std::find(lastSwap, steps.end(), platform::DiskStep::Remove);
+  ASSERT_NE(firstRemoval, steps.end());
+  EXPECT_TRUE(RecordOnDiskBefore(steps, static_cast<std::size_t>(firstRemoval - steps.begin())))
+      << "an old file removed before the done record is on the disk";
+  EXPECT_EQ(std::count(firstSwap, lastSwap, platform::DiskStep::RecordFlush), 0) << "one flush for every exchange";
+}
+
+// The calls to the disk the undo of a save makes, counted from the first one after its last
+// swap; the one the process is killed at (0: none).
+std::atomic<bool> undoing{false};
+std::atomic<int> undoSteps{0}, killAtUndoStep{0};
+
+void KillAtUndoStep(platform::DiskStep) {
+  if (undoing && ++undoSteps == killAtUndoStep) ::kill(::getpid(), SIGKILL);
+}
+
+// A save is undone (its folders cannot be flushed once every file is swapped) and killed at each
+// call to the disk its undo makes: between the access each old file is given back and its swap
+// back, between two swaps back, among the removals of the new files. What the undo did itself
+// never reads as another program's change: the next start ends every target all old (the new
+// DICOMDIR removed) or, killed before the undo had put any back, all new, with nothing else left,
+// and tells no file as not put back.
+TEST_F(CommitBatch, AKillAnywhereInTheUndoOfASaveEndsAllOldOrAllNew) {
+  const vistrel_tests::OwnWriterJournals journals;
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm"};
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed at the undo's call " + std::to_string(step));
+    fs::remove_all(dir / "a");
+    fs::remove_all(dir / "b");
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    for (const std::string& target : targets) Put(dir / target, "old " + target);
+    const int status = vistrel_tests::InChild([&] {
+      TanCommitBatch batch;
+      for (const std::string target : {"a/1.dcm", "a/2.dcm", "a/DICOMDIR", "b/3.dcm"}) {
+        auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+        if (!file.WriteToTemporary(*temporary)) return 1;
+        const bool read = target != "a/DICOMDIR";
+        batch.Add(std::move(temporary), file.GetEncodedSize(),
+                  read ? platform::PlainFileStamp((dir / target).string()) : platform::FileStamp{});
+      }
+      killAtUndoStep = step;
+      TanCommitBatch::FAfterExchanges = [] { undoing = true; };
+      platform::BeforeDiskStep() = KillAtUndoStep;
+      platform::SafeFileWrite::FolderFlushFault() = EIO;
+      std::string reason;
+      std::vector<TanCommitBatch::NotRestored> notRestored;
+      return batch.CommitAllOrNone(reason, notRestored) ? 2 : notRestored.empty() ? 0 : 3;
+    });
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    platform::RemoveEndedWritersTemporaries();  // the next start
+    const bool completed = fs::exists(dir / "a/DICOMDIR");
+    for (const std::string& target : targets)
+      EXPECT_TRUE(ReadAll(dir / target) == (completed ? written : "old " + target)) << target << " is not as the rest";
+    std::vector<std::string> expected = targets;
+    if (completed) expected.insert(expected.begin() + 2, "a/DICOMDIR");
+    EXPECT_EQ(Listing(dir), expected) << "no temporary left";
+    const std::vector<std::string> told = platform::TakeWriterNotices();
+    for (const std::string& notice : told)
+      EXPECT_EQ(notice.find("could not be put back"), std::string::npos) << notice;
+    if (!killed) break;  // past the undo's last call
+    ASSERT_LT(step, 200) << "the undo never ends";
+  }
 }
 
 // The state folder fills up during a save (another program's download), so that the record of

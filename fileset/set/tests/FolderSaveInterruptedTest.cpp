@@ -247,8 +247,10 @@ TEST_F(FolderSaveInterrupted, ASignalDuringTheSettlingLeavesItForTheNextStart) {
 }
 
 // The user writes an image the save had replaced after the save was killed, before the next
-// start: in place (cp over it), in place with its old size and modification time put back
-// (cp -p of a file of that size), or removed and made again (which may get the inode back).
+// start: in place (cp over it), or removed and made again (which may get the inode back). (A
+// rewrite in place that puts back the file's size and modification time leaves nothing that
+// tells it from the save's file: the change time does not count, as a mode change or a backup's
+// hard link moves it too.)
 // The settling leaves that image as the user wrote it, keeps its old content beside it and
 // names both; the other images are put back.
 TEST_F(FolderSaveInterrupted, AnImageTheUserWroteAfterTheKillIsKept) {
@@ -258,14 +260,6 @@ TEST_F(FolderSaveInterrupted, AnImageTheUserWroteAfterTheKillIsKept) {
     std::function<void()> edit;
   } cases[] = {
       {"written in place", [&] { std::ofstream(edited, std::ios::binary | std::ios::trunc) << "the user's image"; }},
-      {"written in place, size and time kept",
-       [&] {
-         struct stat before {};
-         ::stat(edited.c_str(), &before);
-         std::ofstream(edited, std::ios::binary | std::ios::trunc) << std::string(static_cast<std::size_t>(before.st_size), 'u');
-         const timespec times[2] = {before.st_atim, before.st_mtim};
-         ::utimensat(AT_FDCWD, edited.c_str(), times, 0);
-       }},
       {"removed and made again",
        [&] {
          fs::remove(edited);

@@ -65,7 +65,9 @@ class KilledBatchSettling : public ::testing::Test {
   // A save of the targets all or none, as the DICOM writers make one (each temporary written
   // and closed, the batch recorded, then each exchange made and recorded), killed with SIGKILL
   // right before its exchange `killAt` (from 0; the batch's size for after its last one).
-  void SaveKilledAt(const std::vector<std::string>& targets, std::size_t killAt) {
+  // `recorded`, when given, changes what the batch's record says of each exchange.
+  void SaveKilledAt(const std::vector<std::string>& targets, std::size_t killAt,
+                    const std::function<void(platform::WriterExchange&)>& recorded = nullptr) {
     const int status = InChild([&] {
       std::vector<std::unique_ptr<SafeFileWrite>> writes;
       std::vector<platform::WriterExchange> exchanges;
@@ -79,6 +81,7 @@ class KilledBatchSettling : public ::testing::Test {
         exchange.New = platform::PlainFileStamp(write->Name());
         exchange.Old = platform::PlainFileStamp(target);
         exchange.Folder = write->FolderIdentity();
+        if (recorded) recorded(exchange);
       }
       const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
       if (serial == 0) return 2;
@@ -127,6 +130,13 @@ class KilledBatchSettling : public ::testing::Test {
     return told.empty() ? std::string() : told[0];
   }
 
+  static std::vector<std::string> JournalPaths() {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(platform::WriterJournalFolder()))
+      if (entry.path().extension() == ".journal") paths.push_back(entry.path().string());
+    return paths;
+  }
+
   std::size_t Journals() const {
     const std::string folder = platform::WriterJournalFolder();
     return fs::exists(folder) ? Contents(folder).size() : 0;
@@ -165,10 +175,108 @@ TEST_F(KilledBatchSettling, ABatchLargerThanTheLimitOfOpenFilesEndsAllOldOrAllNe
   }
 }
 
-// A killed save over two folders, one of them out of reach at the next start (its disk
+// Between the kill and the next start something moves the change time of every file and nothing
+// else: a snapshot backup links the folder's files into its own folder (cp -al), or the user
+// changes every image's mode. What a rewrite changes (identity, size, modification time) is as
+// the save left it, so the settling ends every file all old (killed part-way) or all new
+// (killed after its last exchange), keeps no original hidden and tells no change by another
+// program.
+TEST_F(KilledBatchSettling, AChangeOfEveryFilesChangeTimeSettlesAsIfNothingHappened) {
+  constexpr std::size_t kFiles = 6;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> disturb;
+  } disturbances[] = {
+      {"a hard-link snapshot of the folder",
+       [&](const fs::path& folder) {
+         const fs::path snapshot = state_ / "snapshot";
+         fs::create_directories(snapshot);
+         for (const auto& entry : fs::directory_iterator(folder))
+           fs::create_hard_link(entry.path(), snapshot / entry.path().filename());
+       }},
+      {"a mode change of every file",
+       [](const fs::path& folder) {
+         for (const auto& entry : fs::directory_iterator(folder))
+           fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       }},
+  };
+  const struct {
+    std::size_t killAt;
+    const char* content;
+    const char* told;
+  } kills[] = {{3, "old", "after it had replaced 3 of its 6 files; they were put back"},
+               {kFiles, "new", "it is complete now."}};
+  for (const auto& disturbance : disturbances)
+    for (const auto& kill : kills) {
+      SCOPED_TRACE(std::string(disturbance.what) + ", killed before exchange " + std::to_string(kill.killAt));
+      fs::remove_all(files_ / "study");
+      fs::remove_all(state_ / "snapshot");
+      SaveKilledAt(Targets("study", kFiles), kill.killAt);
+      disturbance.disturb(files_ / "study");
+      NextStartUnder(kUsualOpenFiles);
+      EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", kFiles, kill.content))
+          << "a mix of old and new files, a file lost or an original left hidden";
+      EXPECT_EQ(Journals(), 0u);
+      const std::string notice = TheNotice();
+      EXPECT_NE(notice.find(kill.told), std::string::npos) << notice;
+      EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
+    }
+}
+
+// The journal of a killed save with its end torn as a power cut or a kill leaves it: its last
+// record cut short, zeros to the end of its 4 KiB block, or bytes of nothing after its last
+// record. The torn end is the journal's end: the next start settles the batch all old, and
+// nothing is set aside.
+TEST_F(KilledBatchSettling, AJournalWithATornEndIsReadToItsLastWholeRecord) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> tear;
+  } tears[] = {
+      {"its last record cut 10 bytes short", [](const std::string& journal) { fs::resize_file(journal, fs::file_size(journal) - 10); }},
+      {"zeros to the end of its block",
+       [](const std::string& journal) { fs::resize_file(journal, (fs::file_size(journal) / 4096 + 1) * 4096); }},
+      {"bytes of nothing after its last record",
+       [](const std::string& journal) { std::ofstream(journal, std::ios::binary | std::ios::app) << "\x07garb"; }},
+  };
+  for (const auto& tear : tears) {
+    SCOPED_TRACE(tear.what);
+    fs::remove_all(files_ / "study");
+    SaveKilledAt(Targets("study", 6), 3);
+    const std::vector<std::string> journals = JournalPaths();
+    ASSERT_EQ(journals.size(), 1u);
+    tear.tear(journals[0]);
+    NextStartUnder(kUsualOpenFiles);
+    EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, "old")) << "a mix of old and new files, or a temporary left";
+    EXPECT_EQ(Journals(), 0u) << "nothing set aside";
+    EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
+  }
+}
+
+// A journal cut short is kept by a start that cannot settle it yet (a link stands at its folder's
+// path): the record that start appends (that the user was told the save waits) goes after the
+// last whole record, not after the torn bytes, so that the start after reads the whole journal
+// and puts every file back, and never sets it aside as one that does not read.
+TEST_F(KilledBatchSettling, ARecordAppendedToATornJournalFollowsItsLastWholeRecord) {
+  SaveKilledAt(Targets("study", 6), 3);
+  const std::vector<std::string> journals = JournalPaths();
+  ASSERT_EQ(journals.size(), 1u);
+  fs::resize_file(journals[0], fs::file_size(journals[0]) - 10);
+  fs::rename(files_ / "study", files_ / "moved");
+  fs::create_directory_symlink(files_ / "moved", files_ / "study");
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_NE(TheNotice().find("is not the folder it saved into now"), std::string::npos);
+  fs::remove(files_ / "study");
+  fs::rename(files_ / "moved", files_ / "study");
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, "old")) << "a mix of old and new files, or a temporary left";
+  EXPECT_EQ(Journals(), 0u) << "nothing set aside";
+  EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
+}
+
+// A killed save over two folders, one of them out of reach at the next starts (its disk
 // unmounted: renamed away here): nothing of the batch is touched and its record stays, the
-// other folder's old files among its temporaries; once the folder is back, the next start puts
-// every file back.
+// other folder's old files among its temporaries, and each start tells the user so; once the
+// folder is back, the next start puts every file back.
 TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBack) {
   std::vector<std::string> targets = Targets("a", 3);
   for (const std::string& target : Targets("b", 3)) targets.push_back(target);
@@ -176,12 +284,22 @@ TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBa
   const std::map<std::string, std::string> killed = Contents(files_.Path());
   ASSERT_EQ(killed.size(), 12u) << "six targets and their temporaries, four of them holding old files";
 
+  // Told at each start while it waits, with what lets a later start settle it.
   fs::rename(files_ / "b", files_ / "elsewhere");
-  NextStartUnder(kUsualOpenFiles);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    NextStartUnder(kUsualOpenFiles);
+    const std::string notice = TheNotice();
+    EXPECT_NE(notice.find("\"" + root_ + "/b\" cannot be reached now."), std::string::npos) << notice;
+    EXPECT_NE(notice.find("a later start completes the save or puts them back as they were before it, once it can "
+                          "be reached again (its disk mounted, or the folder back at its place)."),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(notice.find("another program"), std::string::npos) << notice;
+  }
   fs::rename(files_ / "elsewhere", files_ / "b");
   EXPECT_TRUE(Contents(files_.Path()) == killed) << "nothing of the batch touched";
   EXPECT_EQ(Journals(), 1u) << "the record is kept";
-  EXPECT_TRUE(platform::TakeWriterNotices().empty());
 
   NextStartUnder(kUsualOpenFiles);
   std::map<std::string, std::string> old = AllOf("a", 3, "old");
@@ -191,6 +309,42 @@ TEST_F(KilledBatchSettling, ABatchWithAFolderOutOfReachKeepsEveryFileUntilItIsBa
   const std::vector<std::string> told = platform::TakeWriterNotices();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("after it had replaced 4 of its 6 files; they were put back"), std::string::npos) << told[0];
+}
+
+// The disk of a killed save's folder is mounted again under another device number before the
+// next start (a stick plugged into another port): the folder and its files keep their inodes
+// and their file system's own identifier, and only the device number differs from the one the
+// batch recorded (given here to the record). The folder is the save's: the next start puts
+// every file back. A record of an earlier version, which has no file system's identifier, is
+// compared by its device number: the folder then waits, nothing touched, until that number is
+// back.
+TEST_F(KilledBatchSettling, AFolderOnADiskMountedAgainUnderAnotherDeviceNumberIsTheSaves) {
+  files_.Write("probe", "");
+  const bool identified = platform::PlainFileIdentity(files_ / "probe").FileSystem != 0;
+  fs::remove(files_ / "probe");
+  if (!identified) GTEST_SKIP() << "the test's folder is on a file system without an identifier";
+  const auto renumbered = [](bool withFileSystem) {
+    return [withFileSystem](platform::WriterExchange& exchange) {
+      for (platform::FileIdentity* identity : {&exchange.Folder, &exchange.New.Identity, &exchange.Old.Identity}) {
+        identity->Device += 1;
+        if (!withFileSystem) identity->FileSystem = 0;
+      }
+    };
+  };
+
+  SaveKilledAt(Targets("study", 6), 3, renumbered(true));
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == AllOf("study", 6, "old")) << "every file put back, no temporary left";
+  EXPECT_EQ(Journals(), 0u);
+  EXPECT_NE(TheNotice().find("after it had replaced 3 of its 6 files; they were put back"), std::string::npos);
+
+  fs::remove_all(files_ / "study");
+  SaveKilledAt(Targets("study", 6), 3, renumbered(false));
+  const std::map<std::string, std::string> killed = Contents(files_.Path());
+  NextStartUnder(kUsualOpenFiles);
+  EXPECT_TRUE(Contents(files_.Path()) == killed) << "an earlier version's record: nothing touched";
+  EXPECT_EQ(Journals(), 1u);
+  EXPECT_NE(TheNotice().find("is not the folder it saved into now"), std::string::npos);
 }
 
 // The notice of a settled batch cannot be left (a full state folder): the files are put back and
@@ -215,8 +369,8 @@ TEST_F(KilledBatchSettling, ANoticeThatCannotBeLeftKeepsTheJournalUntilItIs) {
 // its name, or another folder with copies of its files put there (another disk of the same
 // layout mounted at that path); or the same happens midway through the settling. The folder at
 // the path is not the save's: nothing there is touched, the batch and its record stay, and the
-// user is told once that the folder is not the one the save went into, never that another
-// program changed the files. Once the folder is back, the next start puts every file back.
+// user is told at each start that the folder is not the one the save went into, never that
+// another program changed the files. Once the folder is back, the next start puts every file back.
 TEST_F(KilledBatchSettling, ALinkOrAnotherFolderAtTheFoldersPathLeavesTheBatchForLater) {
   const struct {
     const char* what;
@@ -262,7 +416,8 @@ TEST_F(KilledBatchSettling, ALinkOrAnotherFolderAtTheFoldersPathLeavesTheBatchFo
 
     NextStartUnder(kUsualOpenFiles);
     EXPECT_EQ(Journals(), 1u);
-    EXPECT_EQ(TheNotice(), "") << "told once";
+    EXPECT_EQ(TheNotice(), notice) << "told again at the next start";
+    EXPECT_NE(notice.find("once the folder it saved into is back at its place."), std::string::npos) << notice;
 
     fs::remove_all(files_ / "study");
     fs::rename(files_ / "moved", files_ / "study");

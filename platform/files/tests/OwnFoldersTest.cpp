@@ -178,3 +178,49 @@ TEST(OwnFolders, TheTemporaryFolderFallsBackToTmpAsTheCLibraryDoes) {
 }
 
 }  // namespace
+
+// A file is the same file on a disk mounted again under another device number (a stick
+// plugged into another port): its file system's own identifier and its inode tell it. Where
+// either side has no such identifier (a file system without one, an identity recorded by an
+// earlier version), the device number tells it, as before.
+TEST(OwnFolders, AnIdentityIsTheFileSystemsAndTheInodeWhateverTheDeviceNumber) {
+  using platform::FileIdentity;
+  const FileIdentity recorded{2049, 131, 0x1acef9efabbe9d54ull};
+  const struct {
+    const char* what;
+    FileIdentity now;
+    bool same;
+  } cases[] = {
+      {"as recorded", {2049, 131, 0x1acef9efabbe9d54ull}, true},
+      {"the disk mounted again under another number", {2065, 131, 0x1acef9efabbe9d54ull}, true},
+      {"another inode", {2049, 132, 0x1acef9efabbe9d54ull}, false},
+      {"another file system under the same number", {2049, 131, 0x77ull}, false},
+      {"no identifier now, the same number", {2049, 131, 0}, true},
+      {"no identifier now, another number", {2065, 131, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.now == recorded, c.same);
+    EXPECT_EQ(recorded == c.now, c.same);
+  }
+  const FileIdentity earlierVersions{2049, 131, 0};
+  EXPECT_TRUE((FileIdentity{2049, 131, 0x1acef9efabbe9d54ull} == earlierVersions));
+  EXPECT_FALSE((FileIdentity{2065, 131, 0x1acef9efabbe9d54ull} == earlierVersions))
+      << "an earlier version's identity is compared by its device number";
+}
+
+// A plain file's identity and an open handle's carry the identifier of its file system, where
+// it has one, the same both ways.
+TEST(OwnFolders, AFilesIdentityCarriesItsFileSystemsIdentifier) {
+  vistrel_test::TempFolder temp;
+  const std::string path = temp / "made";
+  const platform::FileHandle made =
+      platform::CreateFile(path, platform::access::GenericWrite, 0, platform::Disposition::CreateNew, 0);
+  ASSERT_NE(made, platform::kInvalidFileHandle);
+  const platform::FileIdentity byName = platform::PlainFileIdentity(path);
+  const platform::FileIdentity byHandle = platform::OpenFileIdentity(made);
+  platform::CloseFile(made);
+  if (byName.FileSystem == 0) GTEST_SKIP() << "the test's folder is on a file system without an identifier";
+  EXPECT_EQ(byHandle.FileSystem, byName.FileSystem);
+  EXPECT_EQ(platform::PlainFileStamp(path).Identity.FileSystem, byName.FileSystem);
+}

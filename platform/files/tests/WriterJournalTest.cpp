@@ -294,7 +294,7 @@ std::string EndedJournal(const std::string& token, const std::string& bytes) {
 std::string StampText(const std::string& path) {
   const platform::FileStamp s = platform::PlainFileStamp(path);
   return std::to_string(s.Identity.Device) + ":" + std::to_string(s.Identity.Inode) + ":" + std::to_string(s.Size) +
-         ":" + std::to_string(s.Modified) + ":" + std::to_string(s.Changed);
+         ":" + std::to_string(s.Modified);
 }
 
 }  // namespace
