@@ -68,27 +68,6 @@ void TCustomForm::SetCaption(const System::WideString& caption) {
   SetWindowTitle(caption);
 }
 
-namespace {
-
-// A form is shown whole within the work area of the monitor it stands on: at a large scale on a
-// small screen a dialog's designed size passes the screen, and placed as designed its edges, its
-// columns and its buttons were off the screen, out of reach (a dialog at (-528,-68) at scale 2 on
-// 1280 x 1024). Too large, it is made as large as the work area; then moved onto it.
-void FitOnMonitor(TCustomForm& form) {
-  const TRect bounds = form.BoundsRect();
-  TMonitor* monitor = Screen->MonitorFromPoint(Point(bounds.Left + bounds.Width() / 2, bounds.Top + bounds.Height() / 2));
-  if (monitor == nullptr) return;
-  const TRect area = monitor->WorkareaRect;
-  if (area.Width() <= 0 || area.Height() <= 0) return;
-  const int width = std::min(bounds.Width(), area.Width());
-  const int height = std::min(bounds.Height(), area.Height());
-  const int left = std::clamp(bounds.Left, area.Left, area.Right - width);
-  const int top = std::clamp(bounds.Top, area.Top, area.Bottom - height);
-  if (Rect(left, top, left + width, top + height) != bounds) form.SetBounds(left, top, width, height);
-}
-
-}  // namespace
-
 void TCustomForm::SetVisible(bool visible) {
   const bool was = Visible();
   if (visible && !was) {
@@ -96,7 +75,6 @@ void TCustomForm::SetVisible(bool visible) {
     // modally (a start-up question) comes first, and the form appears once it returns. The
     // form counts as visible meanwhile.
     PlaceByPosition();
-    FitOnMonitor(*this);
     MarkVisible();
     AlignControls();
     if (OnShow) OnShow(this);

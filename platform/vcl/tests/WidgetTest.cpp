@@ -14,8 +14,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
-#include <QRect>
-#include <QWidget>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -1028,44 +1026,6 @@ TEST(ScreenTest, MonitorsRealAndFake) {
   for (const auto& m : metrics) EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;
   SetFakeMonitors({});
   EXPECT_EQ(Screen->MonitorCount(), 1);
-}
-
-// At scale 2 a 1280 x 1024 screen is 640 x 512: a form shown larger than the monitor's work area,
-// or partly off it, stands whole within it (on the monitor it was placed on), at most as large.
-TEST(ScreenTest, AFormShownStandsWithinItsMonitorsWorkArea) {
-  const TRect small = Rect(0, 0, 640, 512), other = Rect(2000, 0, 3280, 1024);
-  SetFakeMonitors({small, other});
-  struct Case {
-    const char* what;
-    TPosition position;
-    TRect designed;
-    TRect monitor;
-    int width, height;  // shown
-  } cases[] = {
-      {"centred, larger than the screen", poScreenCenter, Rect(0, 0, 1168, 648), small, 640, 512},
-      {"designed off the top left", poDesigned, Rect(-528, -68, -228, 132), small, 300, 200},
-      {"past the right and bottom edges", poDesigned, Rect(500, 400, 800, 600), small, 300, 200},
-      {"inside", poDesigned, Rect(20, 30, 320, 230), small, 300, 200},
-      {"on the other monitor, taller than it", poDesigned, Rect(2200, 0, 2600, 1200), other, 400, 1024},
-  };
-  for (const Case& c : cases) {
-    TForm form(nullptr);
-    form.Position = c.position;
-    form.SetBounds(c.designed.Left, c.designed.Top, c.designed.Width(), c.designed.Height());
-    form.Show();
-    // The window's client area, within the work area but for the frame the platform puts around
-    // it once shown (the client area moves by the frame's width: no form of the program controls it).
-    const QRect client = form.Widget()->geometry(), frame = form.Widget()->frameGeometry();
-    const int margin = std::max(client.left() - frame.left(), client.top() - frame.top());
-    EXPECT_EQ(client.width(), c.width) << c.what;
-    EXPECT_EQ(client.height(), c.height) << c.what;
-    EXPECT_TRUE(client.left() >= c.monitor.Left && client.top() >= c.monitor.Top &&
-                client.left() + client.width() <= c.monitor.Right + margin &&
-                client.top() + client.height() <= c.monitor.Bottom + margin)
-        << c.what << ": " << client.left() << "," << client.top() << " " << client.width() << "x" << client.height();
-    form.SetVisible(false);
-  }
-  SetFakeMonitors({});
 }
 
 TEST(ScreenTest, CursorsByNumber) {
