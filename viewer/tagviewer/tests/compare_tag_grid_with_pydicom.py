@@ -79,6 +79,7 @@ class Expected:
 
     def __init__(self, ds):
         self.rows = []
+        self.spans = {}  # an SQ row's index: the index after its last item's rows
         self.little = ds.is_little_endian if ds.is_little_endian is not None else True
 
     def add(self, tag, vr, length, value, meaning=None):
@@ -102,6 +103,7 @@ class Expected:
                     meaning = "RETIRED - " + meaning
             if vr == "SQ":
                 undefined = elem.is_undefined_length
+                start = len(self.rows)
                 self.add(tag, "SQ", "FFFFFFFFh" if undefined else None, "", meaning)
                 for item in elem.value:
                     item_undefined = item.is_undefined_length_sequence_item
@@ -111,6 +113,7 @@ class Expected:
                         self.add(0xFFFEE00D, None, "0", "", "Item Delimitation Item")
                 if undefined:
                     self.add(0xFFFEE0DD, None, "0", "", "Sequence Delimitation Item")
+                self.spans[start] = len(self.rows)
                 continue
             if tag == 0x7FE00010 and raw_length == UNDEFINED:
                 self.pixel_rows(elem.value, vr, meaning, filled_frames(ds))
@@ -197,7 +200,19 @@ def expected_rows(path):
     expected = Expected(ds)
     expected.walk(ds.file_meta, meta=True)
     expected.walk(ds)
-    return expected.rows
+    return expected
+
+
+def fold_unknown_sequences(ours, expected):
+    # The grid walks only SQ elements and items: an element it keeps as UN, which pydicom reads
+    # as a sequence, is one row there, without its items'.
+    rows, i, j = [], 0, 0
+    while j < len(expected.rows):
+        rows.append(expected.rows[j])
+        unknown = i < len(ours) and ours[i][2] == "UN" and expected.rows[j][2] == "SQ"
+        j = expected.spans[j] if unknown and j in expected.spans else j + 1
+        i += 1
+    return rows
 
 
 def dump(tool, paths):
@@ -362,7 +377,7 @@ def main():
             refused.append((os.path.basename(path), "pydicom: %s" % error))
             continue
         compared += 1
-        problems = compare(path, ours, theirs)
+        problems = compare(path, ours, fold_unknown_sequences(ours, theirs))
         if problems:
             failures += 1
             print("DIFFERENT %s" % os.path.basename(path))
