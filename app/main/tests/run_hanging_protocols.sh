@@ -3,7 +3,7 @@
 # shipped HangingProtocol.xml and the program's ini beside it) on a generated DICOMDIR of one
 # patient with a current CT and a prior CT (make_hp_fileset.py). With real input (xdotool):
 # the current study's tile, then the HP button lays the study out by its first protocol (current left, prior right,
-# linked); F11 and F12 with the prior's window active step the current study's protocols
+# linked); F11 and F12 with the current study's window active step its protocols
 # (soft tissue alone, then current and prior again); the HP menu lists the study's protocols;
 # F12 applies the previous one in the list
 # (from the first: the last); File > open dicomdir file opens another patient's DICOMDIR, and
@@ -194,10 +194,13 @@ above "\$left" 0.05 && above "\$right" 0.05 || fail "current and prior are not s
 [ "\$(ready_after)" -ge 2 ] || fail "not both stacks got ready"
 prior_right "$shots/hp_protocol.png" || fail "the prior is not on the right"
 
-# F11 and F12 as the layout left them (the prior's window active): the protocols stepped are
-# the current study's, for its stack, not the prior's.
+# F11 and F12 step the protocols of the active window's study: the current study's window (left)
+# is made active first (the layout left the prior's active), then its protocols are stepped.
 study=\$(grep "^hp apply:" "\$log" | tail -n 1 | sed -n 's/.* study \([^;]*\);.*/\1/p')
 [ -n "\$study" ] || fail "no study in the button's request"
+before=\$(count "^tile selected:")
+click_left_picture 1 || fail "no picture reported"
+wait_until eval '[ "\$(count "^tile selected:")" -gt "\$before" ]' || fail "the current study's window was not made active"
 xdotool mousemove --window "\$win" 900 500
 apply_by "xdotool key F11"
 import -window root "$shots/hp_f11.png"
