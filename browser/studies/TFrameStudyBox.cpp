@@ -473,6 +473,9 @@ void TFrameStudyBox::FinishBuilding() {
     preferredWidth_ += pnlStudyNavigator->Width();
   }
   if (scrollboxStaudyBox->VertScrollBarVisible()) preferredWidth_ += scrollboxStaudyBox->VertScrollBarSize();
+  // The header's title counts too: fitted to the tiles alone, the panel cut the title of a box
+  // whose tiles have short texts (the header's buttons take their share of its width).
+  preferredWidth_ = std::max(preferredWidth_, GetTitleWidth());
   if (host_ && host_->FitStudiesPanelWidth) host_->FitStudiesPanelWidth(preferredWidth_);
 }
 
@@ -482,7 +485,10 @@ void TFrameStudyBox::tbOpenCollapsClick(TObject*) {
   const bool minimized = host_ && host_->IsMinimizeToIconsDown && host_->IsMinimizeToIconsDown();
   if (!tilesBuilt_ && tbOpenCollaps->Down()) StartTileBuilding();
   ShowDesk(tbOpenCollaps->Down());
-  Repaint();
+  // For speed, painted when the message loop next runs, once, at the panel width set below: a
+  // paint forced here drew every tile now shown at the old width first, before the first stack
+  // window was made.
+  Invalidate();
   if (host_ && host_->SetStudiesPanelWidth) host_->SetStudiesPanelWidth(minimized);
 }
 
@@ -590,6 +596,12 @@ void TFrameStudyBox::LayoutTitle() {
   const int height = std::max(pnlHeaderInfo->Height() - 2, 1);
   pnlTitle->SetBounds(0, 0, bvLayout->Width() + statictextTitle->Width(), height);
   pscrolTitle->SetControl(pnlTitle);
+}
+
+int TFrameStudyBox::GetTitleWidth() const {
+  // The header less its title area, plus the spacer and the title: the width at which
+  // FrameResize finds the title whole.
+  return Width() - pscrolTitle->ClientWidth() + bvLayout->Width() + statictextTitle->Width();
 }
 
 void TFrameStudyBox::FrameResize(TObject*) {

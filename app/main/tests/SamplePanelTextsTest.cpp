@@ -103,19 +103,16 @@ class SamplePanelTexts : public ::testing::Test {
     return *panel->Real();
   }
 
-  // Every text of every tile of the open boxes, every box's title that neither shows whole nor
-  // has its hint, and the panel's title that does not show whole: "<text>: cut by <control>".
+  // Every text of every tile of the open boxes, every box's title and the panel's title that
+  // does not show whole: "<text>: cut by <control>".
   std::vector<std::string> CutTexts() {
     std::vector<std::string> cut;
     std::string where;
     ORN_browser::TFrameStudyBoxFrameSet& boxes = Boxes();
     for (int b = 0; b < boxes.BoxCount(); ++b) {
       ORN_browser::TFrameStudyBox* box = boxes.Box(b);
-      // A box's title does not widen the panel: one longer than the tiles scrolls in its header
-      // and tells itself whole in its hint.
-      if (!ShowsWhole(box->statictextTitle, TextWidth(box->statictextTitle), where) &&
-          !box->statictextTitle->ShowHint)
-        cut.push_back(platform::WideToUtf8(box->statictextTitle->Caption()) + ": cut by " + where + ", no hint");
+      if (!ShowsWhole(box->statictextTitle, TextWidth(box->statictextTitle), where))
+        cut.push_back(platform::WideToUtf8(box->statictextTitle->Caption()) + ": cut by " + where);
       for (int t = 0; box->TileSet() && t < box->TileCount(); ++t) {
         auto* tile = dynamic_cast<ORN_browser::TFrameStackInfo*>(box->TileSet()->Tile(t)->Control());
         if (!tile || !tile->Visible()) continue;

@@ -130,17 +130,16 @@ TEST_F(StudyBoxTest, NavigatorStripAndPreferredWidthFollowTheImageCount) {
   }
 }
 
-// A title wider than the tiles' texts does not widen the box: the width handed to the main
-// window is the tiles' (with the strip and the scroll bar), and the title's hint tells the rest.
-TEST_F(StudyBoxTest, ALongTitleDoesNotWidenThePreferredWidth) {
+// A title wider than the tiles' texts: at the width handed to the main window the header shows
+// it whole, beside the header's buttons.
+TEST_F(StudyBoxTest, FittedWidthShowsALongTitleWhole) {
   auto box = MakeBox({3, 4}, -1, L"12/18/2018 13:08:47 MR  E11C_new_sequences^E11C_ResearchSequences");
   box->Expand();
   ASSERT_EQ(fake_.fittedWidths.size(), 1u);
-  const int bar = box->scrollboxStaudyBox->VertScrollBarVisible() ? box->scrollboxStaudyBox->VertScrollBarSize() : 0;
-  EXPECT_EQ(fake_.fittedWidths[0], 232 + 29 + bar);
   box->SetBounds(0, 0, fake_.fittedWidths[0], box->Height());
   box->FrameResize(nullptr);
-  EXPECT_TRUE(box->statictextTitle->ShowHint);
+  EXPECT_FALSE(box->statictextTitle->ShowHint) << "fitted width " << fake_.fittedWidths[0];
+  EXPECT_LE(box->bvLayout->Width() + box->statictextTitle->Width(), box->pscrolTitle->ClientWidth());
 }
 
 TEST_F(StudyBoxTest, NarrowTilesStillGiveTheSmallestPreferredWidth) {
