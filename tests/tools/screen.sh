@@ -500,6 +500,17 @@ copy_vistrel() {
   [ -e "$dir/Vistrel.exe" ]
 }
 
+# A session's program: the program of the build folder $1 with the data broker copied into $3, a
+# host store of session $4 made there ("$3/host") by the make_host_store tool $2 and named by the
+# program's ini; the store is the ini's alone (VISTREL_HOST_STORE unset).
+copy_vistrel_with_host() {
+  local out="$1" maker="$2" dir="$3" session="$4"
+  copy_vistrel "$out" "$dir" Fetchbay.dll
+  "$maker" "$dir/host" "$session"
+  printf '[HOST]\nStoreFolder=%s\n' "$dir/host" >"$dir/Vistrel.ini"
+  unset VISTREL_HOST_STORE
+}
+
 # ---- The first study box's tiles as the program last reported them
 #   first_box_tiles LOG [open]     "x y w h | x y w h | ..." of study box 0's tiles on the screen,
 #                                  from its latest report with tiles (with "open", its latest

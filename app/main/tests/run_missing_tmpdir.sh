@@ -14,11 +14,8 @@ mkdir -p "$shots"
 rm -f "$shots"/missing_tmpdir_*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-copy_vistrel "$out" "$work" Fetchbay.dll
 session=4242
-"$2" "$work/host" $session
-printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Vistrel.ini"
-unset VISTREL_HOST_STORE
+copy_vistrel_with_host "$out" "$2" "$work" $session
 screen_lsan
 
 cat >"$work/inside.sh" <<INNER
