@@ -19,7 +19,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # VISTREL_LONG_SWEEPS=1, so that the default run does not depend on them.
 # Two passes: first every test but the end-to-end runs under Xvfb, one per core; then those (label
 # "e2e", tests/TestSchedule.cmake), which mostly wait for windows, engines and report lines,
-# twice as many at once as there are cores; then those again under two desktop locales (below).
+# twice as many at once as there are cores; then some of those again under two desktop locales
+# (below).
 # Every pass runs; the command fails if any does.
 cores=$(nproc)
 if [ "${VISTREL_LONG_SWEEPS:-0}" = 1 ]; then
@@ -31,14 +32,15 @@ status=0
 ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 900 "${others[@]}" || status=1
 ctest --test-dir "$build" --output-on-failure -j "$((2 * cores))" --timeout 900 -L e2e || status=1
 # A desktop's locale must change no number and no letter the programs write, read or compare: the
-# end-to-end pass runs again under a decimal comma (de_DE.UTF-8: printf's "58,775", strtod reading
-# "-125.3" as -125) and under Turkish letters (tr_TR.UTF-8: towupper('i') is U+0130), locales that
-# scripts/install-deps.sh makes. The programs take the locale from the environment (Qt sets it);
-# the scripts' own tools keep the C form (tests/tools/c_locale, first on PATH through
-# tests/tools/screen.sh). The tests of the writers and readers of numbers and of the keys'
-# comparisons set both locales themselves (tests/tools/DesktopLocale.h), so the first pass
-# covers those under both.
+# end-to-end runs where the whole program writes numbers other programs read, reads numbers or
+# compares keys (label "locale", tests/TestSchedule.cmake) run again under a decimal comma
+# (de_DE.UTF-8: printf's "58,775", strtod reading "-125.3" as -125) and under Turkish letters
+# (tr_TR.UTF-8: towupper('i') is U+0130), locales that scripts/install-deps.sh makes. The programs
+# take the locale from the environment (Qt sets it); the scripts' own tools keep the C form
+# (tests/tools/c_locale, first on PATH through tests/tools/screen.sh). The tests of the writers
+# and readers of numbers and of the keys' comparisons set both locales themselves
+# (tests/tools/DesktopLocale.h), so the first pass covers those under both.
 for desktop in de_DE.UTF-8 tr_TR.UTF-8; do
-  LC_ALL="$desktop" ctest --test-dir "$build" --output-on-failure -j "$((2 * cores))" --timeout 900 -L e2e || status=1
+  LC_ALL="$desktop" ctest --test-dir "$build" --output-on-failure -j "$((2 * cores))" --timeout 900 -L locale || status=1
 done
 exit "$status"

@@ -58,12 +58,30 @@ set(vistrel_e2e_tests
   vistrel_display_lost
   vistrel_file_set_settings
   engine_pictures_vistrel)
+# Label locale: the end-to-end runs the test command repeats under the two desktop locales
+# (scripts/test.sh), those where the whole program writes numbers other programs read (job files,
+# DICOM values, overlay texts), reads numbers from its settings and files, or compares keys of
+# its settings by letter case. The writers, readers and comparisons themselves are tested under
+# both locales in the first pass (tests/tools/DesktopLocale.h); the other end-to-end runs show
+# windows and pictures only, and would triple the longest pass for no number of their own.
+set(vistrel_locale_tests
+  engine_overlay_vistrel
+  engine_geometry_vistrel
+  vistrel_main_window
+  vistrel_key_images
+  vistrel_print
+  vistrel_external_tools
+  vistrel_export
+  vistrel_start_layouts
+  vistrel_hanging_protocols
+  vistrel_file_set_settings)
 if(VISTREL_SCHEDULE_CHECK)
   # Configuring (tests/CMakeLists.txt): every name above must be a test of the build, so that a
   # renamed run does not leave the list unnoticed (it would still run, among the others).
   return()
 endif()
 set_tests_properties(${vistrel_e2e_tests} PROPERTIES LABELS e2e)
+set_tests_properties(${vistrel_locale_tests} PROPERTIES LABELS "e2e;locale")
 
 
 # COST: the longest runs start first (seconds, sanitized, on a loaded machine), so that no long
