@@ -153,7 +153,9 @@ screen_start_server() {
 }
 
 # The numbers 1 to the count of steps of the given length that the outer limit holds, for a
-# polling loop: `for _ in $(wait_steps 0.2); do ...; sleep 0.2; done`.
+# polling loop: `for _ in $(wait_steps 0.2); do ...; sleep 0.2; done`. A loop whose looks take
+# long (screenshots) also checks the clock ($SECONDS), or it outlasts the limit many times over
+# on a loaded machine.
 wait_steps() {
   seq 1 "$(awk -v limit="$VISTREL_WAIT_LIMIT" -v step="$1" 'BEGIN { print int(limit / step) }')"
 }
@@ -297,10 +299,12 @@ menu_shown() {
 }
 
 new_popup() {
-  local before="$1" found="" _
+  local before="$1" found="" _ end=$((SECONDS + ${VISTREL_WAIT_LIMIT%.*}))
   for _ in $(wait_steps 0.2); do
     found=$(comm -13 <(printf '%s\n' "$before") <(popup_windows) | grep . | head -n 1 || true)
     [ -z "$found" ] || break
+    # A step's looks take longer than its pause on a loaded machine: the limit is the clock's.
+    [ "$SECONDS" -lt "$end" ] || break
     sleep 0.2
   done
   echo "$found"
@@ -313,8 +317,9 @@ windows_closed() {
 }
 
 shot_settled() {
-  local file="$1" region="${2:-}" previous="" now _
+  local file="$1" region="${2:-}" previous="" now _ end=$((SECONDS + ${VISTREL_WAIT_LIMIT%.*}))
   for _ in $(wait_steps 0.2); do
+    [ "$SECONDS" -lt "$end" ] || return 0
     import -window root "$file" || return 1
     if [ -n "$region" ]; then
       now=$(convert "$file" -crop "$region" +repage -format '%#' info:)

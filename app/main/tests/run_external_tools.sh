@@ -159,7 +159,11 @@ painter_at=\$(locate '#ff00ff')
 [ -n "\$painter_at" ] || { echo "FAILED: the painter shows no desktop icon"; exit 1; }
 set -- \$manual_at \$painter_at
 notes_x=\$(((\$1 + \$3) / 2)) notes_y=\$2
-# The pointer rests on "Notes": its hint comes up below the pointer, under the button.
+# The pointer rests on "Notes": its hint comes up below the pointer, under the button. Hints
+# show over the active window: the program's window gets the input focus, as a desktop gives it
+# to the window the user works in (without a window manager a window that took the focus
+# before and went leaves it with the root window).
+xdotool windowfocus --sync \$win 2>/dev/null || xdotool windowfocus \$win
 xdotool mousemove \$notes_x \$((notes_y + 200))
 # The place under the button as it is without a hint.
 shot_settled "$work/before_screen.png" 300x40+\$((notes_x - 20))+\$((notes_y + 20))
@@ -169,7 +173,9 @@ xdotool mousemove \$notes_x \$notes_y
 sleep 0.2
 xdotool mousemove \$((notes_x + 1)) \$notes_y
 hinted=0
+hint_end=\$((SECONDS + \${VISTREL_WAIT_LIMIT%.*}))
 for i in \$(wait_steps 0.2); do
+  [ "\$SECONDS" -lt "\$hint_end" ] || break
   import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/hint.png"
   changed=\$(compare -metric AE "$work/before_hint.png" "$work/hint.png" null: 2>&1 || true)
   if [ "\${changed%% *}" -gt 200 ] 2>/dev/null; then hinted=1; break; fi
