@@ -160,10 +160,13 @@ painter_at=\$(locate '#ff00ff')
 set -- \$manual_at \$painter_at
 notes_x=\$(((\$1 + \$3) / 2)) notes_y=\$2
 # The pointer rests on "Notes": its hint comes up below the pointer, under the button. Hints
-# show over the active window: the program's window gets the input focus, as a desktop gives it
-# to the window the user works in (without a window manager a window that took the focus
-# before and went leaves it with the root window).
+# show over the active window with no button held: the program's window gets the input focus,
+# as a desktop gives it to the window the user works in (without a window manager a window that
+# took the focus before and went leaves it with the root window), and a click on the status
+# line comes first, as a user's hand comes to the tools (on a loaded machine the start-up
+# question's click was once seen leaving the stack a button held, each move a drag).
 xdotool windowfocus --sync \$win 2>/dev/null || xdotool windowfocus \$win
+xdotool mousemove 200 1012 click 1
 xdotool mousemove \$notes_x \$((notes_y + 200))
 # The place under the button as it is without a hint.
 shot_settled "$work/before_screen.png" 300x40+\$((notes_x - 20))+\$((notes_y + 20))
