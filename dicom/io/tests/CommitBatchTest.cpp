@@ -180,8 +180,7 @@ TEST_F(CommitBatch, AllOrNoneOnADiskThatCannotExchangeNamesSaysSo) {
 // them takes its target's name (the user renaming folders meanwhile), with nothing or another
 // folder left at its path: the save fails and changes no file, and the new files it made are
 // removed from the folder they were made in, wherever it is now; nothing of the save's is left
-// in it, nor at its old path. (A link left there to the folder leads to the folder the save was
-// made in: the save goes on there.)
+// in it, nor at its old path.
 TEST_F(CommitBatch, AllOrNoneRemovesItsFilesFromAFolderMovedBeforeItsFirstSwap) {
   const vistrel_tests::OwnWriterJournals journals;
   for (const std::string left : {"nothing", "another folder"}) {
@@ -444,10 +443,10 @@ TEST_F(CommitBatch, AllOrNonePutsBackTheFilesOfAFolderReplacedMidway) {
 }
 
 // A save over more folders than a batch holds open (kHeldFolders), the 18th of 20 moved during the
-// commit (the user renaming folders meanwhile): the save stops, and every file it swapped in that
-// folder goes back through the folder it truly is, found beside its old place, with no original
-// left hidden and nothing of the save's left; what the user is told names only paths that are
-// there. Moved out of its parent, where the save cannot find it, what the save left in it stays
+// commit (the user renaming folders meanwhile; another folder, or a link to it, left at its
+// path): the save stops, and every file it swapped in that folder goes back through the folder
+// it truly is, found beside its old place, with no original left hidden and nothing of the
+// save's left; what the user is told names the folder where it is now. Moved out of its parent, where the save cannot find it, what the save left in it stays
 // in the journal, and the next start puts it back once the folder is back at its place.
 TEST_F(CommitBatch, AllOrNonePutsBackAFolderPastTheHeldOnesMovedDuringTheCommit) {
   const vistrel_tests::OwnWriterJournals journals;
@@ -465,6 +464,7 @@ TEST_F(CommitBatch, AllOrNonePutsBackAFolderPastTheHeldOnesMovedDuringTheCommit)
     int stoppedAt;             // the image of the moved folder whose step stops the save
     bool anotherAtItsPath;
     bool outOfItsParent;
+    bool linkAtItsPath = false;
   } cases[] = {
       {"after its swaps", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1, false, false},
       {"midway through its swaps", folderName(kMoved) + "/" + imageName(kMoved, 3), 3, false, false},
@@ -472,6 +472,8 @@ TEST_F(CommitBatch, AllOrNonePutsBackAFolderPastTheHeldOnesMovedDuringTheCommit)
       {"after its swaps, another folder made at its path", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1,
        true, false},
       {"after its swaps, out of its parent", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1, false, true},
+      {"after its swaps, a link to it left at its path", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1,
+       false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("moved ") + c.what);
@@ -503,6 +505,7 @@ TEST_F(CommitBatch, AllOrNonePutsBackAFolderPastTheHeldOnesMovedDuringTheCommit)
         if (target != (dir / c.beforeSwapOf).string()) return;
         fs::rename(moved, c.outOfItsParent ? away : renamed);
         if (c.anotherAtItsPath) fs::create_directories(moved);
+        if (c.linkAtItsPath) fs::create_directory_symlink(renamed, moved);
       };
       std::string reason;
       std::vector<TanCommitBatch::NotRestored> notRestored;
@@ -537,6 +540,7 @@ TEST_F(CommitBatch, AllOrNonePutsBackAFolderPastTheHeldOnesMovedDuringTheCommit)
       platform::RemoveEndedWritersTemporaries();  // the next start finds nothing to do
     }
     fs::remove_all(dir / "away");
+    if (c.linkAtItsPath) fs::remove(moved);
     if (c.anotherAtItsPath) {
       EXPECT_TRUE(Listing(moved).empty()) << "nothing swapped into the other folder";
       fs::remove_all(moved);
