@@ -166,9 +166,11 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
     if (exchange.exchanged && apart) ++settled.putBack;  // by the writer's own undo, or a clean-up before
   }
 
-  if (allMade || batch.done) {
+  if ((allMade && !batch.undone) || batch.done) {
     // Every target holds its new file: the save is complete once the old files go. A save told
-    // as done is complete whatever its targets hold since: its old files go all the same.
+    // as done is complete whatever its targets hold since: its old files go all the same. One
+    // its writer was putting back is not, whatever is left of it: the files it put back and
+    // forgot are no longer outstanding here.
     for (std::size_t k = 0; k < open.size(); ++k) {
       if (states[k] == State::Made)
         putBack.NoteCompleted(batch.exchanges[open[k]].target, batch.exchanges[open[k]].old, targets[k].stamp);

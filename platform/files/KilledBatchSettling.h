@@ -1,6 +1,7 @@
 // The settling of a batch of exchanges (RecordWriterExchanges) whose writer was killed part-way:
-// completed when every target holds its new file, else put back as it was before the batch. A
-// name is changed only where what is there is provably what the save left: the file's identity,
+// completed when every target holds its new file (unless its writer had begun to put it back),
+// else put back as it was before the batch. A name is changed only where what is there is
+// provably what the save left: the file's identity,
 // size and modification time, as the batch's record has them for its new and old files (what a
 // rewrite changes; never the change time, which a mode change, a hard link of a snapshot backup
 // or the save's own handing on of access moves). Anything else is left as it is, both files

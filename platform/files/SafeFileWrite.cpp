@@ -1,5 +1,6 @@
 #include "platform/files/SafeFileWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,6 +37,54 @@ std::string ResolvedFolder(int folder) {
   if (n <= 0 || buffer[0] != '/') return std::string();
   std::string path(buffer, static_cast<std::size_t>(n));
   return path == "/" ? std::string() : path;  // the root's entries get "/" + name
+}
+
+// Opens the folder `name` in `parent` without following a link: readable where it may be read,
+// else for the steps that need no read (O_PATH). -1 with errno.
+int OpenFolderIn(int parent, const char* name, bool& readable) {
+  int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  readable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return fd;
+}
+
+// The folder at an absolute path, reached from the root one part at a time without following a
+// link on the way: a link left at a folder's place is not that folder. -1 with errno.
+int OpenFolderWithoutLinks(const std::string& path, bool& readable) {
+  readable = false;
+  if (path.empty() || path[0] != '/') {
+    errno = ENOENT;
+    return -1;
+  }
+  int folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (path == "/") {
+    if (folder >= 0) ::close(folder);
+    folder = OpenFolderIn(AT_FDCWD, "/", readable);
+    return folder;
+  }
+  for (std::size_t start = 1; folder >= 0;) {
+    const std::size_t slash = path.find('/', start);
+    const bool last = slash == std::string::npos;
+    const std::string part = path.substr(start, last ? std::string::npos : slash - start);
+    int next = -1;
+    if (part.empty() || part == "." || part == "..")
+      errno = ENOENT;
+    else
+      next = last ? OpenFolderIn(folder, part.c_str(), readable)
+                  : ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    if (last || next < 0) return next;
+    folder = next;
+    start = slash + 1;
+  }
+  return -1;
+}
+
+bool IsFolder(int fd, uint64_t device, uint64_t inode) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
 }
 
 }  // namespace
@@ -103,19 +152,24 @@ bool SafeFileWrite::OpenFolder() {
     folderInode_ = static_cast<uint64_t>(st.st_ino);
     folderFileSystem_ = FileSystemId(folder_);
   }
+  // The folder it is in: where a folder renamed meanwhile is looked for.
+  if (::fstatat(folder_, "..", &st, 0) == 0) {
+    parentDevice_ = static_cast<uint64_t>(st.st_dev);
+    parentInode_ = static_cast<uint64_t>(st.st_ino);
+  }
   return true;
 }
 
 // A closed temporary's folder, opened again by the path it resolved to when the temporary was
-// made; only that folder (its identity) counts: one moved away, or another put at its path,
-// fails with ENOENT, as a folder gone does. A held folder is used as it is: for a step that may
-// be made `anywhere`, wherever it was moved; else only while its path still leads to it.
+// made, without following a link; only that folder (its identity) counts: one moved away, or
+// another (or a link) put at its path, fails with ENOENT, as a folder gone does. A held folder
+// is used as it is. For a step that may be made `anywhere`, the folder is reached wherever it
+// was moved: held, or, not held, renamed in the folder it was in; else only while its path
+// still leads to it.
 bool SafeFileWrite::ReachFolder(bool anywhere) {
   if (folder_ >= 0) return true;
   if (held_) {
-    struct stat st {};
-    if (!anywhere && !(::stat(folderPath_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == held_->device &&
-                       static_cast<uint64_t>(st.st_ino) == held_->inode)) {
+    if (!anywhere && !PathLeadsToFolder()) {
       errno = ENOENT;
       return false;
     }
@@ -128,19 +182,68 @@ bool SafeFileWrite::ReachFolder(bool anywhere) {
     errno = ENOENT;
     return false;
   }
-  int fd = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  folderReadable_ = fd >= 0;
-  if (fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != folderDevice_ ||
-      static_cast<uint64_t>(st.st_ino) != folderInode_) {
+  bool readable = false;
+  int fd = OpenFolderWithoutLinks(folderPath_, readable);
+  if (fd >= 0 && !IsFolder(fd, folderDevice_, folderInode_)) {
     ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0 && anywhere) fd = FindMovedFolder(readable);
+  if (fd < 0) {
     errno = ENOENT;
     return false;
   }
   folder_ = fd;
+  folderReadable_ = readable;
   return true;
+}
+
+bool SafeFileWrite::PathLeadsToFolder() const {
+  bool readable = false;
+  const int fd = OpenFolderWithoutLinks(folderPath_, readable);
+  const bool same = fd >= 0 && IsFolder(fd, folderDevice_, folderInode_);
+  if (fd >= 0) ::close(fd);
+  return same;
+}
+
+// A folder not held that is no longer at its path is looked for in the folder it was in (that
+// one, by its identity, at its own path): a folder renamed there (the user renaming folders
+// while the save runs) is found by its identity among its entries. One moved elsewhere is out
+// of reach (-1): nothing but a descriptor held from the first write could follow it.
+int SafeFileWrite::FindMovedFolder(bool& readable) {
+  const std::size_t slash = folderPath_.find_last_of('/');
+  if (parentInode_ == 0 || slash == std::string::npos) return -1;
+  bool parentReadable = false;
+  const int parent = OpenFolderWithoutLinks(slash == 0 ? "/" : folderPath_.substr(0, slash), parentReadable);
+  if (parent < 0) return -1;
+  int found = -1;
+  const auto openFound = [&](const char* name) {
+    const int fd = OpenFolderIn(parent, name, readable);
+    if (fd >= 0 && !IsFolder(fd, folderDevice_, folderInode_)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  if (IsFolder(parent, parentDevice_, parentInode_)) {
+    if (!movedName_.empty()) found = openFound(movedName_.c_str());
+    const int listing = found >= 0 ? -1 : ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (static_cast<uint64_t>(entry->d_ino) != folderInode_ || name == "." || name == "..") continue;
+        found = openFound(name.c_str());
+        if (found < 0) continue;
+        movedName_ = name;
+        break;
+      }
+      ::closedir(dir);
+    } else if (listing >= 0) {
+      ::close(listing);
+    }
+  }
+  ::close(parent);
+  return found;
 }
 
 // A closed temporary holds no descriptor between steps (the root folder, which has no path to
@@ -162,9 +265,8 @@ std::shared_ptr<SafeFileWrite::HeldFolder> SafeFileWrite::HoldFolder() {
   // While the temporary is open, the folder it was made in is held as it is, wherever its path
   // leads now; else it is opened again by its path, and only that folder.
   const bool open = folder_ >= 0 && !folderIsHeld_;
-  int fd = open ? ::fcntl(folder_, F_DUPFD_CLOEXEC, 0) : ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool readable = open ? folderReadable_ : fd >= 0;
-  if (!open && fd < 0 && errno == EACCES) fd = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool readable = folderReadable_;
+  const int fd = open ? ::fcntl(folder_, F_DUPFD_CLOEXEC, 0) : OpenFolderWithoutLinks(folderPath_, readable);
   if (fd < 0) return nullptr;
   struct stat st {};
   rlimit limit {};
@@ -198,13 +300,6 @@ void SafeFileWrite::LetGoOfHeldFolder() {
 
 FileIdentity SafeFileWrite::FolderIdentity() const { return {folderDevice_, folderInode_, folderFileSystem_}; }
 
-std::string SafeFileWrite::KeptPath() const {
-  if (named_.empty()) return std::string();
-  std::string folder = held_ ? ResolvedFolder(held_->fd) : std::string();
-  if (folder.empty()) folder = folderPath_;
-  return folder + "/" + named_;
-}
-
 // One step of a closed temporary (a publish, a swap, a flush, a removal): its folder reached
 // for the step and let go of after it.
 class SafeFileWrite::FolderForStep {
@@ -225,6 +320,38 @@ class SafeFileWrite::FolderForStep {
   SafeFileWrite& write_;
   bool reached_ = false;
 };
+
+std::string SafeFileWrite::KeptPath() {
+  if (named_.empty()) return std::string();
+  const std::string folder = FolderNow();
+  return folder.empty() ? std::string() : folder + "/" + named_;
+}
+
+std::string SafeFileWrite::FolderNow() {
+  const FolderForStep folder(*this, true);
+  if (!folder.Reached()) return std::string();
+  const std::string path = ResolvedFolder(folder_);
+  return path.empty() ? folderPath_ : path;
+}
+
+bool SafeFileWrite::FolderInPlace() {
+  const FolderForStep folder(*this);
+  return folder.Reached();
+}
+
+bool SafeFileWrite::FlushItsFolder(bool anywhere) {
+  const FolderForStep folder(*this, anywhere);
+  if (!folder.Reached() || !FlushFolder()) return Fail();
+  return true;
+}
+
+void SafeFileWrite::Keep() {
+  if (!named_.empty()) {
+    const FolderForStep folder(*this, true);
+    if (!folder.Reached()) recorded_ = false;  // left recorded for the next start's clean-up
+  }
+  Forget();
+}
 
 // A new name for a recorded temporary of the target: ".<name>.vtmp-<16 random hex>", or
 // ".vtmp-<16 random hex>" where that would pass one file name's length.
@@ -255,7 +382,7 @@ std::string SafeFileWrite::Record(const std::string& name) {
 }
 
 void SafeFileWrite::Unrecord(const std::string& full) {
-  if (recorded_) ForgetWriterTemporary(full);
+  if (recorded_ && !leaveRecorded_) ForgetWriterTemporary(full);
   recorded_ = false;
 }
 

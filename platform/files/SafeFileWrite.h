@@ -123,11 +123,16 @@ class SafeFileWrite {
   };
   Exchange ExchangeIfUnchanged(const FileStamp& expected);
   // Lets go of the file under the recorded name without removing it (an old file that could not
-  // go back to its name stays where it is).
-  void Keep() { Forget(); }
-  // Where the file under the recorded name is now: its folder's path as the system tells it
-  // (the folder may have been moved while held), empty when there is none.
-  std::string KeptPath() const;
+  // go back to its name stays where it is). Where its folder cannot be reached (moved where it
+  // cannot be found) it stays recorded: the journal keeps it, and its batch, for the next start.
+  void Keep();
+  // Where the file under the recorded name is now: in its folder as the system tells that
+  // folder's path now (it may have been moved), empty when there is none or the folder cannot be
+  // reached.
+  std::string KeptPath();
+  // The temporary's recorded name stays in the journal whatever becomes of its file (removed,
+  // or gone back to its target): the next start's clean-up settles its batch from it.
+  void LeaveRecorded() { leaveRecorded_ = true; }
   // Removes the file this write gave the target's name where there was none (a batch's undo),
   // while the name still holds it (`made`: its identity, size and modification time); false
   // with the last error when it does not (nothing removed).
@@ -142,18 +147,35 @@ class SafeFileWrite {
   // The temporary is a spare's file: its old bytes past the new end are the writer's to cut.
   bool Reused() const { return reused_; }
 
-  // The identity of the target's folder (unknown before Create).
+  // The identity of the target's folder (unknown before Create), and its path as resolved at the
+  // first write (the journal names the write's files by it).
   FileIdentity FolderIdentity() const;
+  const std::string& FolderPath() const { return folderPath_; }
+  // Whether the folder's path, followed without links, still leads to the folder of the first
+  // write (a step that gives the target a new file is made only then).
+  bool FolderInPlace();
+  // Where the folder of the first write is now (its path as the system tells it): found at its
+  // path, through the batch's hold, or renamed in the folder it was in; empty when it cannot be
+  // found.
+  std::string FolderNow();
+  // Flushes the folder's entries (the names the write gave) in the folder of the first write:
+  // only while its path leads to it, unless `anywhere` (after an undo); false with the last
+  // error.
+  bool FlushItsFolder(bool anywhere);
 
   // A batch's hold of a folder for as long as it commits (HoldFolder, nullptr where it cannot
   // be had), shared by its writes in that folder (UseHeldFolder, false for a hold of another
   // folder): their steps go through it instead of opening the folder again. Taken before Close,
-  // it is the folder the temporary was made in, by the descriptor of its first write. A step that gives
-  // the target a new file is made only while the folder's path still leads to that folder; one
-  // that puts the target's old file back, removes the write's own file or the file it published
-  // (RemovePublished) is made in that folder wherever it was moved meanwhile. So a batch whose
-  // folder was moved away, or replaced by another, leaves the folder it wrote into as it was
-  // and nothing of its own in it.
+  // it is the folder the temporary was made in, by the descriptor of its first write. A folder
+  // not held is opened again for each step by its resolved path, following no link, and only
+  // the folder of the first write's identity counts. A step that gives the target a new file is
+  // made only while the folder's path still leads to that folder (no link followed); one that
+  // puts the target's old file back, removes the write's own file or the file it published
+  // (RemovePublished) is made in that folder wherever it was moved meanwhile: held, or, not
+  // held, renamed in the folder it was in (found there by its identity). So a batch whose folder
+  // was moved away, or replaced by another, leaves the folder it wrote into as it was and
+  // nothing of its own in it; where the folder cannot be found, what is left in it stays in the
+  // journal.
   class HeldFolder;
   std::shared_ptr<HeldFolder> HoldFolder();
   bool UseHeldFolder(std::shared_ptr<HeldFolder> held);
@@ -180,6 +202,8 @@ class SafeFileWrite {
   class FolderForStep;
   bool OpenFolder();
   bool ReachFolder(bool anywhere);
+  bool PathLeadsToFolder() const;
+  int FindMovedFolder(bool& readable);
   void LetGoOfFolder();
   bool ReplacesAFile() const;
   bool MakeTemporary();
@@ -212,11 +236,14 @@ class SafeFileWrite {
   int interruptSlot_ = -1;    // removed if SIGINT, SIGTERM or SIGHUP ends the process meanwhile
   FileFailure failure_;       // the last failure
   bool recorded_ = false;     // named_ is in the journal
+  bool leaveRecorded_ = false;  // and stays there (LeaveRecorded)
   bool reused_ = false;
   bool keepAccess_ = true;
   bool folderReadable_ = false;  // folder_ can be flushed
   uint64_t folderDevice_ = 0, folderInode_ = 0;  // the folder's identity, checked when reopened
   uint64_t folderFileSystem_ = 0;                 // and its file system's, for the journal
+  uint64_t parentDevice_ = 0, parentInode_ = 0;   // the folder it was in, where a rename is looked for
+  std::string movedName_;     // the folder's name there, once it was found renamed
   bool closed_ = false;       // Close let go of the descriptors: each step reopens the folder
   int steps_ = 0;             // the steps under way that hold the folder (FolderForStep)
   std::shared_ptr<HeldFolder> held_;  // the batch's hold of the folder, while it commits

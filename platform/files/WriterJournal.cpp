@@ -318,6 +318,10 @@ bool RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStam
 
 bool RecordWriterBatchDone(uint64_t serial) { return Journal::Instance().RecordOfBatch(DoneRecord(serial), true); }
 
+bool RecordWriterBatchUndone(uint64_t serial) {
+  return Journal::Instance().RecordOfBatch(UndoneRecord(serial), true);
+}
+
 void ForgetWriterTemporary(const std::string& path) { Journal::Instance().Forget(path); }
 
 int RemoveEndedWritersTemporaries() {

@@ -63,7 +63,8 @@ struct WriterExchange {
 // back every file, as a batch whose first record cannot be written never begins.
 // A killed writer's batch is settled by the clean-up from these records while any of its
 // temporaries is outstanding (KilledBatchSettling.h): when every target holds its new file the
-// save is completed (the old files removed); else every target that holds its new file gets
+// save is completed (the old files removed), unless its writer had begun to put it back
+// (RecordWriterBatchUndone); else every target that holds its new file gets
 // its old one back and the new files are removed. A batch with a folder out of reach, or
 // another folder or a link at a folder's path, or a step the system refused, is left as it is
 // with its journal for a later start (the user told at every start, but for a save told as
@@ -85,6 +86,12 @@ bool RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStam
 // record cannot be written or flushed (the writer then removes the old files before it tells
 // the save as done).
 bool RecordWriterBatchDone(uint64_t serial);
+// Records that batch `serial` stopped and is being put back, before the first of its files goes
+// back, and flushes it to the disk: a clean-up after the writer ended then puts back whatever
+// the writer could not (a folder moved where it could not be found), and never takes the
+// targets still outstanding, all holding their new files, for a complete save. False when the
+// record cannot be written or flushed.
+bool RecordWriterBatchUndone(uint64_t serial);
 // The notices the clean-ups left, each given out once (to the one caller that removes it), in
 // the order of their names; the caller tells the user.
 std::vector<std::string> TakeWriterNotices();

@@ -131,6 +131,8 @@ std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileSta
 
 std::string DoneRecord(uint64_t serial) { return "D" + std::to_string(serial) + '\0'; }
 
+std::string UndoneRecord(uint64_t serial) { return "U" + std::to_string(serial) + '\0'; }
+
 std::string ToldRecord(uint64_t serial) { return "T" + std::to_string(serial) + '\0'; }
 
 }  // namespace writer_journal

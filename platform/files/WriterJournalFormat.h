@@ -12,6 +12,9 @@
 //              unknown stamp where no old file is kept);
 //   "D<serial>": every exchange of that batch is made and on the disk, and the writer told the
 //              save as done: only its old files are left to remove;
+//   "U<serial>": the writer stopped that batch and is putting its files back: a clean-up never
+//              completes it, even where every target it finds outstanding holds its new file
+//              (the writer had put back and forgotten the others);
 //   "T<serial>": the clean-up told the user what became of that batch;
 //   "W<serial>": written by an earlier version, which told a batch that waits only once; read
 //              and ignored (a batch that waits is told at every start).
@@ -67,6 +70,7 @@ struct Batch {
   int64_t madeAt = 0;
   std::vector<Exchange> exchanges;
   bool done = false;          // told as saved by its writer
+  bool undone = false;        // being put back by its writer
   bool told = false;          // what became of it told by a clean-up
 };
 // What a journal's records leave: the paths still outstanding and its whole batches; or, when
@@ -97,6 +101,7 @@ bool BatchRecord(const Batch& batch, std::string& text);
 std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileStamp& target,
                                const FileStamp& temporary);
 std::string DoneRecord(uint64_t serial);
+std::string UndoneRecord(uint64_t serial);
 std::string ToldRecord(uint64_t serial);
 
 std::string StampText(const FileStamp& stamp);

@@ -146,7 +146,7 @@ Read ReadRecord(Fields& fields, std::size_t bytes, JournalContent& content, std:
     exchange.exchanged = true;
     exchange.exchangedTarget = targetStamp;
     exchange.exchangedTemporary = temporaryStamp;
-  } else if (kind == 'D' || kind == 'T' || kind == 'W') {
+  } else if (kind == 'D' || kind == 'U' || kind == 'T' || kind == 'W') {
     uint64_t serial = 0;
     const auto found = ParseNumber(rest, serial) ? batchOf.find(serial) : batchOf.end();
     if (found == batchOf.end()) return unreadable("names no batch");
@@ -154,6 +154,7 @@ Read ReadRecord(Fields& fields, std::size_t bytes, JournalContent& content, std:
     // "W" (told as waiting, once, by an earlier version) decides nothing now: a batch that
     // waits is told at every start.
     if (kind == 'D') batch.done = true;
+    if (kind == 'U') batch.undone = true;
     if (kind == 'T') batch.told = true;
   } else if (kind == 'X') {
     return unreadable("is a batch of an earlier version, which cannot prove what its files hold");

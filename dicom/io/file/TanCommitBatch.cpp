@@ -87,29 +87,19 @@ std::string LeafOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The exchanges of a batch as the journal records them, with every link of their folders
-// resolved; false when a folder does not resolve. Temporaries without a recorded name (no
-// exchange can be made with them) are left out: `exchangeOf` gives each temporary its
+// The exchanges of a batch as the journal records them, in each folder by its path as resolved
+// at the first write (as the temporaries' own records name them). Temporaries without a recorded
+// name (no exchange can be made with them) are left out: `exchangeOf` gives each temporary its
 // exchange's index, or -1. `label` gets the last target's folder.
-bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
+void BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
                     std::vector<platform::WriterExchange>& exchanges, std::vector<long>& exchangeOf,
                     std::string& label) {
   exchangeOf.assign(pending.size(), -1);
-  // Each folder is resolved once: a batch holds many files of few folders.
-  std::map<std::string, std::string> resolved;
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const auto& temporary = pending[i];
-    const std::string given = platform::FolderOf(temporary->Target());
-    auto found = resolved.find(given);
-    if (found == resolved.end()) {
-      std::string folder;
-      if (!platform::ResolvedPath(given, &folder)) return false;
-      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      found = resolved.emplace(given, folder).first;
-    }
-    const std::string& folder = found->second;
-    label = folder;
-    const std::string base = folder == "/" ? std::string() : folder;
+    const std::string& folder = temporary->FolderPath();
+    label = folder.empty() ? std::string("/") : folder;
+    const std::string& base = folder;  // empty for the root
     if (!platform::HasWriterTemporaryToken(LeafOf(temporary->Name()))) continue;
     platform::WriterExchange exchange;
     exchange.Target = base + "/" + LeafOf(temporary->Target());
@@ -121,7 +111,6 @@ bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>&
     exchangeOf[i] = static_cast<long>(exchanges.size());
     exchanges.push_back(std::move(exchange));
   }
-  return true;
 }
 
 std::string RecordRefused(const std::string& target) {
@@ -142,6 +131,14 @@ std::string ChangedSinceRead(const std::string& target) {
 // keep a target's old file while the new one takes its name: no save there is all or none.
 std::string CannotExchange(const std::string& target) {
   return "\"" + target + "\": the disk it is on cannot exchange two files' names, which a save of all files or none needs.";
+}
+
+// A folder of the save no longer at its path (moved away, or another folder or a link put there)
+// stops the save; where it is now is named where the save can find it.
+std::string FolderMoved(platform::SafeFileWrite& temporary) {
+  const std::string now = temporary.FolderNow();
+  return "\"" + temporary.Target() + "\": its folder was " +
+         (now.empty() ? std::string("moved away or replaced") : "moved to \"" + now + "\"") + " during the save.";
 }
 
 // The system's text of the last error, after the target it concerns.
@@ -265,21 +262,33 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
       step, static_cast<bool>(progress));
   if (!flushed) return false;  // the temporaries go with `pending`
 
+  // One write of each folder, to reach that folder by (the first of its targets).
+  std::map<std::string, std::size_t> folders;
+  for (std::size_t i = 0; i < pending.size(); ++i) folders.emplace(platform::FolderOf(pending[i]->Target()), i);
+  // Every folder is the folder of its first write, at its path, before anything is recorded.
+  for (const auto& [folder, i] : folders)
+    if (!pending[i]->FolderInPlace()) {
+      reason = FolderMoved(*pending[i]);
+      return false;  // the temporaries go with `pending`, from their folders wherever they are
+    }
+
   // Recorded before the first swap: a kill among the swaps is completed or put back by the
   // next start from this record, never left a mix of old and new files.
   std::vector<platform::WriterExchange> exchanges;
   std::vector<long> exchangeOf;
   std::string label;
   uint64_t serial = 0;
-  if (!BatchExchanges(pending, exchanges, exchangeOf, label) ||
-      (!exchanges.empty() && (serial = platform::RecordWriterExchanges(label, exchanges)) == 0)) {
+  BatchExchanges(pending, exchanges, exchangeOf, label);
+  if (!exchanges.empty() && (serial = platform::RecordWriterExchanges(label, exchanges)) == 0) {
     reason = RecordRefused(pending.empty() ? label : pending.back()->Target());
     return false;
   }
 
-  // Each folder is held from its temporaries' first writes (Add) to the commit's end: a folder
-  // moved away (or another put at its path) meanwhile stops the swaps, and what was swapped in
-  // it goes back there, its temporaries removed, wherever it is now.
+  // Each folder stays the folder of its temporaries' first writes (Add) to the commit's end:
+  // held, or reached again at each step and checked. A folder moved away (or another put at
+  // its path) meanwhile stops the swaps, and what was swapped in it goes back there, its
+  // temporaries removed, wherever it is now (where it can be found; else what is left there
+  // stays in the journal for the next start).
 
   // One after another, so that the first failure stops the swaps and names its own reason. A
   // target read before (readAs) is swapped only as it was read: the swap is looked at after it
@@ -307,11 +316,18 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
     platform::SafeFileWrite& temporary = *pending[swapped];
     const std::string temporaryName = temporary.Name();
     const platform::FileStamp& read = readAs[swapped];
+    // Its folder moved or replaced: no look at its path says anything of the target.
+    if (!temporary.FolderInPlace()) {
+      reason = FolderMoved(temporary);
+      break;
+    }
     if (!read.Known()) {
       newStamps[swapped] = platform::PlainFileStamp(temporary.Name());
       created[swapped] = NothingAt(temporary.Target());
       if (!temporary.PublishKeepingOld(true)) {
-        reason = temporary.CannotExchange() ? CannotExchange(temporary.Target()) : FailureOn(temporary.Target());
+        reason = temporary.CannotExchange()   ? CannotExchange(temporary.Target())
+                 : temporary.FolderInPlace() ? FailureOn(temporary.Target())
+                                              : FolderMoved(temporary);
         break;
       }
       created[swapped] = created[swapped] && !temporary.HoldsFile();
@@ -344,29 +360,31 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
     }
     reason = exchange != platform::SafeFileWrite::Exchange::Failed ? ChangedSinceRead(temporary.Target())
              : temporary.CannotExchange()                           ? CannotExchange(temporary.Target())
-                                                                    : FailureOn(temporary.Target());
+             : temporary.FolderInPlace()                            ? FailureOn(temporary.Target())
+                                                                    : FolderMoved(temporary);
     if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored)
       notRestored.push_back({temporary.Target(), std::string()});
     break;
   }
   bool complete = !unrecorded && swapped == pending.size();
   if (complete && FAfterExchanges) FAfterExchanges();
-  std::set<std::string> folders;
-  for (const auto& temporary : pending) folders.insert(platform::FolderOf(temporary->Target()));
-  // The new names reach the disk before the old files go. A folder that cannot be flushed (a
-  // failing disk) fails the save, and every file is put back, as a single write keeps its old
-  // file: the old files were removed and the save told as done before.
+  // The new names reach the disk before the old files go, each folder flushed as the folder of
+  // its first write while it is still at its path. A folder that cannot be flushed (a failing
+  // disk), or that was moved since its swaps, fails the save, and every file is put back, as a
+  // single write keeps its old file: the old files were removed and the save told as done
+  // before.
   if (complete)
-    for (const std::string& folder : folders)
-      if (!platform::FlushFolder(folder)) {
-        const auto inFolder = std::find_if(pending.begin(), pending.end(), [&](const auto& temporary) {
-          return platform::FolderOf(temporary->Target()) == folder;
-        });
-        reason = FailureOn((*inFolder)->Target());
+    for (const auto& [folder, i] : folders)
+      if (!pending[i]->FlushItsFolder(false)) {
+        reason = pending[i]->FolderInPlace() ? FailureOn(pending[i]->Target()) : FolderMoved(*pending[i]);
         complete = false;
         break;
       }
   if (!complete) {
+    // Recorded first: where a file cannot be put back now (its folder moved where it cannot be
+    // found), the next start puts it back from the journal, and never takes the files left
+    // outstanding there, all new, for a complete save.
+    const bool undoRecorded = serial == 0 || swapped == 0 || platform::RecordWriterBatchUndone(serial);
     // Each swap done is undone: the old file, kept under the temporary's name, goes back (where
     // the target was read before, only while the target still holds the new file; an old file
     // that cannot go back stays under the temporary's name, never removed, and is named), and a
@@ -385,9 +403,14 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
       notRestored.push_back({done.Target(), done.KeptPath()});
       done.Keep();
     }
+    // Where that record could not be written (a full state folder) and a file is left, every
+    // temporary's record stays: the next start finds the targets put back among them, and puts
+    // back the rest.
+    if (!undoRecorded && !notRestored.empty())
+      for (const auto& temporary : pending) temporary->LeaveRecorded();
     // The names as they now are reach the disk before the new files under the temporaries'
     // names go.
-    for (const std::string& folder : folders) platform::FlushFolder(folder);
+    for (const auto& [folder, i] : folders) pending[i]->FlushItsFolder(true);
   }
   // The old files of a complete save go behind it: every new file and name is on the disk, and
   // the record names each old file until it is gone. The batch is recorded as done first, so

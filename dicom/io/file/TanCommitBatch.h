@@ -40,7 +40,10 @@ class TanCommitBatch {
   // The folders a batch holds open from its temporaries' first writes to the end of its commit
   // (the first ones it writes in): their files are put back, and the batch's own removed,
   // wherever such a folder is moved meanwhile, before the first swap too. A batch of more
-  // folders reaches the others by their paths.
+  // folders (a tree of a thousand series) reaches each of the others again at each step, by its
+  // path without following a link and only while it is the folder of the first write, or, to
+  // put back and remove, renamed in the folder it was in; the descriptors stay this few
+  // whatever the number of folders.
   static constexpr std::size_t kHeldFolders = 16;
 
   TanCommitBatch() = default;
@@ -72,8 +75,10 @@ class TanCommitBatch {
   // folder) stops the batch, which is undone, as one whose first record cannot be written
   // never begins. A target that is no longer the file it was read as (rewritten, or a link or
   // FIFO put at its name) stops the batch, which is undone, and is named in `reason`. The
-  // folders swapped in are held while the batch commits (kHeldFolders): one moved away or
-  // replaced meanwhile stops the batch, and its files are put back in the folder held.
+  // folders swapped in stay the folders of the first writes while the batch commits (kHeldFolders):
+  // one moved away or replaced meanwhile stops the batch (`reason` says where it is now, where
+  // the batch can find it), and its files are put back in that folder; where it cannot be
+  // found, its files are named in `notRestored` and the journal keeps them for the next start.
   // `progress`, when given, is told on the calling thread after each of the commit's steps:
   // (steps done, all steps), kStepsPerFile for each pending temporary: its bytes on the disk
   // and its swap (a failing commit ends short of all steps).
@@ -81,7 +86,8 @@ class TanCommitBatch {
   using Progress = std::function<void(std::size_t done, std::size_t steps)>;
   struct NotRestored {
     std::string target;
-    std::string kept;  // where the file the target held before is kept now; empty for nowhere
+    std::string kept;  // where the file the target held before is kept now; empty for nowhere, or
+                       // in a folder moved where the batch cannot find it
   };
   bool CommitAllOrNone(std::string& reason, std::vector<NotRestored>& notRestored, const Progress& progress = {});
   // Waits until every old file that complete commits of this process handed over is removed,

@@ -180,8 +180,7 @@ TEST_F(CommitBatch, AllOrNoneOnADiskThatCannotExchangeNamesSaysSo) {
 // them takes its target's name (the user renaming folders meanwhile), with nothing or another
 // folder left at its path: the save fails and changes no file, and the new files it made are
 // removed from the folder they were made in, wherever it is now; nothing of the save's is left
-// in it, nor at its old path. (A link left there to the folder leads to the folder the save was
-// made in: the save goes on there.)
+// in it, nor at its old path.
 TEST_F(CommitBatch, AllOrNoneRemovesItsFilesFromAFolderMovedBeforeItsFirstSwap) {
   const vistrel_tests::OwnWriterJournals journals;
   for (const std::string left : {"nothing", "another folder"}) {
@@ -441,6 +440,154 @@ TEST_F(CommitBatch, AllOrNonePutsBackTheFilesOfAFolderReplacedMidway) {
     }
     EXPECT_EQ(moved, before) << "every file put back, nothing of the save's left";
   }
+}
+
+// A save over more folders than a batch holds open (kHeldFolders), the 18th of 20 moved during the
+// commit (the user renaming folders meanwhile; another folder, or a link to it, left at its
+// path): the save stops, and every file it swapped in that folder goes back through the folder
+// it truly is, found beside its old place, with no original left hidden and nothing of the
+// save's left; what the user is told names the folder where it is now. Moved out of its parent, where the save cannot find it, what the save left in it stays
+// in the journal, and the next start puts it back once the folder is back at its place.
+TEST_F(CommitBatch, AllOrNonePutsBackAFolderPastTheHeldOnesMovedDuringTheCommit) {
+  const vistrel_tests::OwnWriterJournals journals;
+  constexpr int kFolders = 20, kImages = 4, kMoved = 18;
+  static_assert(kFolders > static_cast<int>(TanCommitBatch::kHeldFolders));
+  const auto folderName = [](int f) { return std::string(f < 10 ? "F0" : "F") + std::to_string(f); };
+  const auto imageName = [](int f, int i) {
+    const std::string n = std::to_string((f - 1) * kImages + i);
+    return "IM" + std::string(4 - n.size(), '0') + n;
+  };
+  const fs::path moved = dir / folderName(kMoved), renamed = dir / "F18 renamed", away = dir / "away" / "F18";
+  const struct {
+    const char* what;
+    std::string beforeSwapOf;  // the image whose swap the folder is moved before
+    int stoppedAt;             // the image of the moved folder whose step stops the save
+    bool anotherAtItsPath;
+    bool outOfItsParent;
+    bool linkAtItsPath = false;
+  } cases[] = {
+      {"after its swaps", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1, false, false},
+      {"midway through its swaps", folderName(kMoved) + "/" + imageName(kMoved, 3), 3, false, false},
+      {"before its first swap", folderName(kMoved) + "/" + imageName(kMoved, 1), 1, false, false},
+      {"after its swaps, another folder made at its path", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1,
+       true, false},
+      {"after its swaps, out of its parent", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1, false, true},
+      {"after its swaps, a link to it left at its path", folderName(kMoved + 1) + "/" + imageName(kMoved + 1, 1), 1,
+       false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("moved ") + c.what);
+    fs::remove_all(dir);
+    std::map<std::string, std::string> before;  // every image, by its path in the folder as moved
+    for (int f = 1; f <= kFolders; ++f) {
+      fs::create_directories(dir / folderName(f));
+      for (int i = 1; i <= kImages; ++i) {
+        const std::string image = folderName(f) + "/" + imageName(f, i);
+        Put(dir / image, "old " + image);
+        before[(f != kMoved ? dir / image : (c.outOfItsParent ? moved : renamed) / imageName(f, i)).string()] =
+            "old " + image;
+      }
+    }
+    fs::create_directories(away.parent_path());
+    const fs::path told = dir.string() + ".told";
+    const int status = vistrel_tests::InChild([&] {
+      TanCommitBatch batch;
+      for (int f = 1; f <= kFolders; ++f)
+        for (int i = 1; i <= kImages + (f == kMoved ? 1 : 0); ++i) {
+          // The moved folder gets a new file too, where nothing was before.
+          const std::string target = (dir / folderName(f) / (i > kImages ? "NEW" : imageName(f, i))).string();
+          auto temporary = std::make_unique<platform::SafeFileWrite>(target);
+          if (!temporary->CreateClosed() || !temporary->Write("new " + target)) return 1;
+          const platform::FileStamp readAs = platform::PlainFileStamp(target);
+          batch.Add(std::move(temporary), 8, readAs);
+        }
+      TanCommitBatch::FBeforeExchange = [&](const std::string& target) {
+        if (target != (dir / c.beforeSwapOf).string()) return;
+        fs::rename(moved, c.outOfItsParent ? away : renamed);
+        if (c.anotherAtItsPath) fs::create_directories(moved);
+        if (c.linkAtItsPath) fs::create_directory_symlink(renamed, moved);
+      };
+      std::string reason;
+      std::vector<TanCommitBatch::NotRestored> notRestored;
+      if (batch.CommitAllOrNone(reason, notRestored)) return 2;
+      std::ofstream out(told);
+      out << reason << '\n';
+      for (const TanCommitBatch::NotRestored& file : notRestored) out << file.target << '\n' << file.kept << '\n';
+      return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream lines(ReadAll(told));
+    fs::remove(told);
+    std::string reason;
+    std::getline(lines, reason);
+    std::vector<std::string> kept;
+    for (std::string target, keptAs; std::getline(lines, target) && std::getline(lines, keptAs);)
+      kept.push_back(keptAs);
+    if (c.outOfItsParent) {
+      // Nowhere the save can tell: nothing is named as kept where it is not, and the next start,
+      // once the folder is back, puts every file back from the journal.
+      for (const std::string& path : kept) EXPECT_TRUE(path.empty()) << path;
+      EXPECT_EQ(reason, "\"" + (moved / imageName(kMoved, c.stoppedAt)).string() +
+                            "\": its folder was moved away or replaced during the save.");
+      fs::rename(away, moved);
+      platform::RemoveEndedWritersTemporaries();
+      for (const std::string& notice : platform::TakeWriterNotices())
+        EXPECT_NE(notice.find("they were put back as they were before it"), std::string::npos) << notice;
+    } else {
+      EXPECT_TRUE(kept.empty()) << kept.front();
+      EXPECT_EQ(reason, "\"" + (moved / imageName(kMoved, c.stoppedAt)).string() + "\": its folder was moved to \"" +
+                            fs::canonical(renamed).string() + "\" during the save.");
+      platform::RemoveEndedWritersTemporaries();  // the next start finds nothing to do
+    }
+    fs::remove_all(dir / "away");
+    if (c.linkAtItsPath) fs::remove(moved);
+    if (c.anotherAtItsPath) {
+      EXPECT_TRUE(Listing(moved).empty()) << "nothing swapped into the other folder";
+      fs::remove_all(moved);
+    }
+    // What differs from before the save: an image not old, an original left hidden, a file lost.
+    std::vector<std::string> differing;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      if (entry.is_directory()) continue;
+      const auto found = before.find(entry.path().string());
+      if (found == before.end() || ReadAll(entry.path()) != found->second)
+        differing.push_back(entry.path().string() + ": " + ReadAll(entry.path()));
+      if (found != before.end()) before.erase(found);
+    }
+    for (const auto& [path, content] : before) differing.push_back(path + " is gone");
+    EXPECT_TRUE(differing.empty()) << differing.size() << " differ, the first " << differing.front();
+  }
+  TanCommitBatch::FBeforeExchange = nullptr;
+}
+
+// A save over a tree of a thousand series folders, under a limit of open files far below one for
+// each folder: it is not refused for their number, and every file is replaced.
+TEST_F(CommitBatch, AllOrNoneOverAThousandFolders) {
+  const vistrel_tests::OwnWriterJournals journals;
+  std::vector<std::string> targets;
+  for (int f = 0; f < 1000; ++f) {
+    const std::string folder = "study" + std::to_string(f / 100) + "/series" + std::to_string(f);
+    fs::create_directories(dir / folder);
+    targets.push_back(folder + "/IM0");
+    Put(dir / targets.back(), "old");
+  }
+  std::sort(targets.begin(), targets.end());
+  const vistrel_tests::UnderOpenFileLimit limit(256);
+  ASSERT_TRUE(limit.Set());
+  TanCommitBatch batch;
+  for (const std::string& target : targets) {
+    auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+    ASSERT_TRUE(temporary->CreateClosed() && temporary->Write("new")) << target;
+    batch.Add(std::move(temporary), 3, platform::PlainFileStamp((dir / target).string()));
+  }
+  std::string reason;
+  std::vector<TanCommitBatch::NotRestored> notRestored;
+  ASSERT_TRUE(batch.CommitAllOrNone(reason, notRestored)) << reason;
+  ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));
+  std::size_t replaced = 0;
+  for (const std::string& target : targets) replaced += ReadAll(dir / target) == "new";
+  EXPECT_EQ(replaced, targets.size());
+  EXPECT_EQ(Listing(dir), targets) << "no temporary or old file left";
 }
 
 // The files' data cannot be brought to the disk (a failing disk answers EIO to every flush of

@@ -175,6 +175,49 @@ TEST_F(KilledBatchSettling, ABatchLargerThanTheLimitOfOpenFilesEndsAllOldOrAllNe
   }
 }
 
+// A writer that stopped its save was putting its files back when it was killed: it had put back
+// those of one folder (their records forgotten), not yet those of the other. What it left
+// outstanding all holds the new files, and yet the next start puts it back, as the writer was
+// doing: it never takes those files alone for a complete save over the folder put back.
+TEST_F(KilledBatchSettling, ABatchItsWriterWasPuttingBackIsPutBack) {
+  std::vector<std::string> targets = Targets("a", 2);
+  for (const std::string& target : Targets("b", 2)) targets.push_back(target);
+  const int status = InChild([&] {
+    std::vector<std::unique_ptr<SafeFileWrite>> writes;
+    std::vector<platform::WriterExchange> exchanges;
+    for (const std::string& target : targets) {
+      auto& write = writes.emplace_back(std::make_unique<SafeFileWrite>(target));
+      if (!write->CreateClosed() || !write->Write("new " + target.substr(root_.size() + 1))) return 1;
+      write->Close();
+      exchanges.push_back({target, write->Name(), platform::PlainFileStamp(write->Name()),
+                           platform::PlainFileStamp(target), write->FolderIdentity()});
+    }
+    const uint64_t serial = platform::RecordWriterExchanges(root_, exchanges);
+    if (serial == 0) return 2;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      const std::string temporary = writes[i]->Name();
+      if (!writes[i]->PublishKeepingOld()) return 3;
+      platform::RecordWriterExchangeMade(serial, i, platform::PlainFileStamp(targets[i]),
+                                         platform::PlainFileStamp(temporary));
+    }
+    if (!platform::RecordWriterBatchUndone(serial)) return 4;
+    for (std::size_t i = 0; i < 2; ++i) {  // the folder "a" put back, its new files removed
+      if (!writes[i]->PublishKeepingOld()) return 5;
+      writes[i].reset();
+    }
+    ::kill(::getpid(), SIGKILL);
+    return 6;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  NextStartUnder(kUsualOpenFiles);
+  std::map<std::string, std::string> old = AllOf("a", 2, "old");
+  old.merge(AllOf("b", 2, "old"));
+  EXPECT_TRUE(Contents(files_.Path()) == old) << "a mix of old and new files, or an original left hidden";
+  EXPECT_EQ(Journals(), 0u);
+  const std::string notice = TheNotice();
+  EXPECT_NE(notice.find("they were put back"), std::string::npos) << notice;
+}
+
 // Between the kill and the next start something moves the change time of every file and nothing
 // else: a snapshot backup links the folder's files into its own folder (cp -al), or the user
 // changes every image's mode. What a rewrite changes (identity, size, modification time) is as

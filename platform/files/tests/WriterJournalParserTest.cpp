@@ -74,6 +74,8 @@ TEST(WriterJournalParser, EveryInputGivesItsContentOrAReason) {
       {"a stamp's file system past 64 bits", OneExchange("1", "1", kTemporary, "2049:131@18446744073709551616:4096:17"),
        false, 0, 0},
       {"done of no batch", "D3\0"s, false, 0, 0},
+      {"a batch its writer put back", batch + "U1\0"s, true, 0, 1},
+      {"put back of no batch", batch + "U2\0"s, false, 0, 0},
       {"waiting told of no batch", batch + "W2\0"s, false, 0, 0},
       {"a batch of an earlier version", "X/set\0" "1\0/set/IM1\0"s + kTemporary + '\0' + "1:2\0" "1:3\0"s, false, 0, 0},
       {"a kind no writer writes", "+" + kTemporary + '\0' + "Q/set\0"s, false, 0, 0},
@@ -181,6 +183,8 @@ TEST(WriterJournalParser, ReadsBackWhatTheWriterRecords) {
   EXPECT_EQ(read.madeAt, -1);
   EXPECT_TRUE(read.told);
   EXPECT_TRUE(read.done);
+  EXPECT_FALSE(read.undone);
+  EXPECT_TRUE(ParseJournal(text + wj::UndoneRecord(batch.serial)).batches.at(0).undone);
   ASSERT_EQ(read.exchanges.size(), 1u);
   EXPECT_EQ(read.exchanges[0].made, exchange.made);
   // Each part of an identity as written: the device number too, where the file systems' would
