@@ -498,11 +498,10 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   b.Text(tag::PhotometricInterpretation, pixels.Photometric);
   b.UShort(tag::Rows, uint32_t(pixels.Rows));
   b.UShort(tag::Columns, uint32_t(pixels.Columns));
-  // The spacing with every digit a DS holds: cut to three decimals it placed the pixels of the
-  // stored slice up to a pixel away from where the engine computed them, and distances
-  // measured on it came out wrong.
-  b.Texts(tag::PixelSpacing, DecimalGeneral(plane.FPixelSpacing->GetRowSpacing()),
-          DecimalGeneral(plane.FPixelSpacing->GetColumnSpacing()));
+  // Three decimals: the engine samples each slice at the spacing these three decimals give, so
+  // the pixels stand where the header places them.
+  b.Texts(tag::PixelSpacing, DecimalFixed3(plane.FPixelSpacing->GetRowSpacing()),
+          DecimalFixed3(plane.FPixelSpacing->GetColumnSpacing()));
   b.UShort(tag::BitsAllocated, 16);
   b.UShort(tag::BitsStored, uint32_t(pixels.BitsStored));
   b.UShort(tag::HighBit, uint32_t(pixels.BitsStored - 1));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "derived/mpr/MprImageObject.h"
 #include "derived/mpr/SecondaryMprData.h"
 #include "engine/Renderer.h"
 #include "platform/files/SafeFileWrite.h"
@@ -55,6 +56,16 @@ msg::MprPreview Preview(const Volume& volume, Vec3 centre, Vec3 right, Vec3 down
     }
   }
   return p;
+}
+
+// The pixel spacing a slice's image states: its header holds three decimals, so the slice is
+// sampled at that spacing and every pixel lies where a reader of the header places it (at the
+// exact spacing the far pixels of a wide slice stood up to a pixel away). A spacing that three
+// decimals turn into 0 stays exact: a grid of 0 mm pixels would divide by zero.
+double WrittenPixelSpacing(double exact) {
+  double written = 0;
+  if (!platform::ReadWholeC(ORN_vistrel::DecimalFixed3(exact), written) || !(written > 0)) return exact;
+  return written;
 }
 
 int KindOfNormal(Vec3 n) {
@@ -137,7 +148,8 @@ std::string SeriesRun::SlicePath(int index) const {
 SeriesSlice SeriesRun::SliceAt(int index) const {
   const VolumeGeometry& g = volume_->Geometry();
   const Vec3 normal = Normalised(plane_.Normal());
-  const PlaneImage image = PlaneImageOf(*volume_, plane_, plane_.Position + first_ + index * spacing_);
+  const PlaneImage image = PlaneImageOf(*volume_, plane_, plane_.Position + first_ + index * spacing_,
+                                       WrittenPixelSpacing(std::min(g.ColumnSpacing, g.RowSpacing)));
   SeriesSlice s;
   s.PixelMm = image.PixelMm;
   s.Columns = image.Columns;

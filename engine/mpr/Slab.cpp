@@ -75,8 +75,12 @@ void ScreenPointOf(const Volume& volume, const SlabView& view, int width, int he
 }
 
 PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position) {
+  return PlaneImageOf(volume, view, position, PixelMm(volume.Geometry()));
+}
+
+PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position, double pixelMm) {
   PlaneImage image;
-  image.PixelMm = PixelMm(volume.Geometry());
+  image.PixelMm = pixelMm;
   image.Columns = std::clamp(int(std::lround(2 * ReachOf(volume, view.Right) / image.PixelMm)) + 1, 1, kLargestImage);
   image.Rows = std::clamp(int(std::lround(2 * ReachOf(volume, view.Down) / image.PixelMm)) + 1, 1, kLargestImage);
   image.Centre = CentreOf(volume) + position * Normalised(view.Normal());

@@ -51,6 +51,8 @@ struct PlaneImage {
   double PixelMm = 1;
 };
 PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position);
+// The same rectangle in square pixels of pixelMm (above 0) a side.
+PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position, double pixelMm);
 
 // A grid of points in patient space: point (x, y) is Origin + x StepX + y StepY (mm).
 struct SlabGrid {

@@ -9,24 +9,31 @@
 #include <condition_variable>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "derived/mpr/MprImageObject.h"
+#include "derived/mpr/SecondaryMprData.h"
 #include "engine/TextDrawing.h"
 #include "engine/Renderer.h"
 #include "engine/mpr/Avx2.h"
 #include "engine/tests/Avx2Switch.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
+#include "engine/mpr/SecondaryMprSeries.h"
 #include "engine/mpr/ShearWarpSlab.h"
 #include "engine/mpr/Slab.h"
 #include "engine/mpr/Volume.h"
 #include "engine/mpr/WorkerThreads.h"
+#include "platform/text/CForm.h"
 #include "protocol/MprRecords.h"
 
 namespace ORN_engine::mpr {
@@ -894,6 +901,77 @@ TEST(MprOverlay, ClickOnATitleNamesItsPlane) {
     if (width == 200) {
       EXPECT_EQ(row->Text.find("OBLIQUE"), std::string::npos) << row->Text;
     }
+  }
+}
+
+// A wide axial slice of a volume whose spacing has more than three decimals (1024 columns of
+// 0.3515625 mm): the slice's data file states the spacing its image's header holds (three
+// decimals), and each of two one-voxel features lies, by the slice's position and that spacing,
+// within half a pixel of where it lies in the volume. At the exact spacing the far feature stood
+// 0.44 mm (1.2 pixels) from where the header put it.
+TEST(MprSeries, SlicesAreSampledAtTheSpacingTheirHeaderStates) {
+  constexpr int kColumns = 1024, kRows = 4, kSlices = 3;
+  constexpr double kSpacing = 0.3515625;
+  constexpr int kFeatures[] = {24, 1000};  // voxel columns of the two features
+  std::vector<ImageHeader> headers(kSlices);
+  for (int k = 0; k < kSlices; ++k) {
+    ImageHeader& h = headers[size_t(k)];
+    h.Columns = kColumns, h.Rows = kRows, h.Samples = 1, h.Photometric = "MONOCHROME2";
+    h.HasPlane = true;
+    h.Spacing[0] = h.Spacing[1] = kSpacing;
+    h.Position[2] = k;
+    h.FrameOfReferenceUid = "1.2";
+  }
+  VolumeGeometry g;
+  std::string reason;
+  ASSERT_TRUE(CheckVolume(headers, g, reason)) << reason;
+  std::shared_ptr<const Volume> volume = Volume::Build(
+      g, headers,
+      [&](int, std::string&) {
+        auto image = std::make_shared<DecodedImage>();
+        image->Columns = kColumns, image->Rows = kRows;
+        image->Values.assign(size_t(kColumns) * kRows, 0);
+        for (int y = 0; y < kRows; ++y)
+          for (int x : kFeatures) image->Values[size_t(y * kColumns + x)] = 1000;
+        image->Minimum = 0, image->Maximum = 1000;
+        return image;
+      },
+      reason);
+  ASSERT_NE(volume, nullptr) << reason;
+
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vistrel_mpr_spacing_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  msg::MprSeriesRequest request;
+  request.Slices = 1;
+  std::snprintf(request.Folder, sizeof request.Folder, "%s", folder.c_str());
+  SlabView axial;
+  axial.Thickness = 0;
+  SeriesRun run;
+  ASSERT_TRUE(run.Start(request, volume, axial, reason)) << reason;
+  run.Step();
+  ORN_vistrel::TanSecondaryMprData data;
+  const bool read = ORN_vistrel::ReadMprDataFile(data, run.SlicePath(0));
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(read);
+
+  double header = 0;
+  ASSERT_TRUE(platform::ReadWholeC(ORN_vistrel::DecimalFixed3(kSpacing), header));
+  EXPECT_EQ(header, 0.352);
+  EXPECT_EQ(data.FImagePlane->FPixelSpacing->GetRowSpacing(), header);
+  EXPECT_EQ(data.FImagePlane->FPixelSpacing->GetColumnSpacing(), header);
+  const int columns = data.FPixelMacro->GetColumns(), rows = data.FPixelMacro->GetRows();
+  ASSERT_GT(columns, kColumns / 2);
+  ASSERT_EQ(data.FPixelData->GetSize(), uint32_t(columns * rows * 2));
+  const uint8_t* words = data.FPixelData->GetData() + size_t(rows / 2) * size_t(columns) * 2;
+  auto value = [&](int c) { return int16_t(uint16_t(words[2 * c] | words[2 * c + 1] << 8)); };
+  const double x0 = data.FImagePlane->FPosition->GetX();
+  // The brightest pixel of a middle row in each half is the pixel nearest its feature.
+  for (int half = 0; half < 2; ++half) {
+    int brightest = half * columns / 2;
+    for (int c = brightest; c < (half + 1) * columns / 2; ++c)
+      if (value(c) > value(brightest)) brightest = c;
+    EXPECT_NEAR(x0 + brightest * header, kFeatures[half] * kSpacing, header / 2) << "feature " << half;
   }
 }
 

@@ -9,7 +9,8 @@ reformat of the plane alone has no Slice Thickness, a slab the engine's (three d
 The reformat is the one the program proposes for a volume shown in its first reconstruction
 plane (coronal: rows along +x, columns along -z): slices spanning the volume's whole extent
 along the plane's normal (both slab boundaries at the data's edge), n slices evenly spaced, each
-covering the volume's extent across it at the smallest pixel spacing.
+covering the volume's extent across it at the smallest pixel spacing, to the three decimals its
+header holds.
 
 Usage: mpr_series_stored_check.py <volume folder> <host patient folder> <n>"""
 import glob
@@ -41,7 +42,7 @@ def main():
 
     right, down = np.array([1.0, 0, 0]), np.array([0, 0, -1.0])
     normal = np.cross(right, down)
-    px = min(rs, cs)
+    px = float(f"{min(rs, cs):.3f}")
     cols, rows = int(round(2 * reach(right) / px)) + 1, int(round(2 * reach(down) / px)) + 1
     first, spacing = -reach(normal), 2 * reach(normal) / (n - 1)
 

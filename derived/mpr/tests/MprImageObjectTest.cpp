@@ -173,7 +173,7 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
   TSlice signed8 = bytes8;  // an axial plane without slab
   signed8.Signed = 1;
   signed8.Column[1] = 1, signed8.Column[2] = 0;
-  signed8.Spacing[0] = 0.5, signed8.Spacing[1] = 0.75;
+  signed8.Spacing[0] = 0.48828125, signed8.Spacing[1] = 2.0;
   TSlice volume;
   volume.Count = 3;  // positions 0, 1, 2 of the three-slice stack
   volume.Thickness = 0.0004;  // three decimals give 0: no value
@@ -184,12 +184,14 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
   huge.Center = 1234.56789012345;
   huge.Thickness = 2.5;
   huge.Row[0] = 0.6, huge.Row[1] = 0.8;  // oblique
+  huge.Spacing[0] = 0.9996, huge.Spacing[1] = 3;  // rounded up to a whole millimetre
   TSlice mono1 = volume;  // a sagittal slab
   mono1.Photometric = "MONOCHROME1";
   mono1.Row[0] = 0, mono1.Row[1] = 1;
+  mono1.Spacing[0] = 0.9765625, mono1.Spacing[1] = 0.3515625;
   const char* coronal = "1\\0\\0\\0\\0\\-1";
   // Image Type is AXIAL whatever the plane, MIP or MPR by the window's projection; the file's
-  // thickness has at most three decimals (none when it is 0), the spacing every digit.
+  // thickness and spacing have at most three decimals (no thickness when it is 0).
   const TImageCase cases[] = {
       {"CT_small, ISO_IR 100 kept", "1CT1", {}, L"Coronal \u00e9", L"Reformat", "  Anna  Berg ", false,
        "ISO_IR 100", "Coronal \xe9", "Anna^^Berg", "-120.25\\0\\33.333", coronal,
@@ -199,16 +201,16 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
        3},
       {"volume, a Latin-1 name", "VOL-1", bytes8, L"S\u00e4gittal", L"", nullptr, false,
        "ISO_IR 100", "S\xe4gittal", "", "-120.25\\0\\33.333", coronal, "DERIVED\\SECONDARY\\AXIAL\\MPR",
-       "", "0.66146850585938\\0.66146850585938", "40.5", "12", 1},
+       "", "0.661\\0.661", "40.5", "12", 1},
       {"volume, a name beyond Latin-1", "VOL-1", signed8, L"\u77e2\u72b6", L"Desc", "Op", true, "ISO_IR 192",
        "\xe7\x9f\xa2\xe7\x8a\xb6", "Op", "-120.25\\0\\33.333", "1\\0\\0\\0\\1\\0",
-       "DERIVED\\SECONDARY\\AXIAL\\MIP", "", "0.5\\0.75", "40.5", "12", 1},
+       "DERIVED\\SECONDARY\\AXIAL\\MIP", "", "0.488\\2", "40.5", "12", 1},
       {"volume, an operator name in the ANSI code page", "VOL-1", mono1, L"", L"", "J\xf6rg", false,
        "ISO_IR 100", "", "J\xf6rg", "-120.25\\0\\33.333", "0\\1\\0\\0\\0\\-1",
-       "DERIVED\\SECONDARY\\AXIAL\\MPR", "", "0.5\\0.75", "40.5", "12", 3},
+       "DERIVED\\SECONDARY\\AXIAL\\MPR", "", "0.977\\0.352", "40.5", "12", 3},
       {"numbers too long for 16 characters", "1CT1", huge, L"x", L"y", "", true, "ISO_IR 100", "x", "",
        "1e+20\\-123456789012.35\\33.333", "0.6\\0.8\\0\\0\\0\\-1", "DERIVED\\SECONDARY\\AXIAL\\MIP", "2.5",
-       "0.5\\0.75", "1234.56789012345", "12", 1},
+       "1\\3", "1234.56789012345", "12", 1},
   };
   int n = 0;
   std::set<std::string> madeFrames;
@@ -308,6 +310,7 @@ TEST_F(MprImageObject, ADecimalCommaDesktopChangesNoValue) {
   TSlice slice;
   slice.Thickness = 2.5;
   slice.Row[0] = 0.6, slice.Row[1] = 0.8;
+  slice.Spacing[0] = slice.Spacing[1] = 0.48828125;
   TanDicomFileObject source;
   const TStackAt at = Locate("1CT1", source);
   const Bytes samples = SamplesOf(slice);
@@ -332,7 +335,7 @@ TEST_F(MprImageObject, ADecimalCommaDesktopChangesNoValue) {
   const std::pair<uint32_t, const char*> values[] = {
       {tag::ImagePositionPatient, "-120.25\\0\\33.333"}, {tag::ImageOrientationPatient, "0.6\\0.8\\0\\0\\0\\-1"},
       {tag::SliceThickness, "2.5"},                       {tag::SliceLocation, "-33.5"},
-      {tag::PixelSpacing, "0.5\\0.75"},                   {tag::WindowCenter, "40.5"},
+      {tag::PixelSpacing, "0.488\\0.488"},               {tag::WindowCenter, "40.5"},
   };
   for (const auto& [tag, text] : values) EXPECT_EQ(Text(file, tag), text) << std::hex << tag;
 }
