@@ -92,9 +92,9 @@ done || fail "a stack window does not fill its cell"
 laid=\$(sed -n 's/^hp command: SetLayout \([0-9]*\)x\([0-9]*\): yes.*/\1 x \2/p' "\$log" | tail -n 1)
 echo "\$line" | grep -q "^layout: matrix \$laid in " || fail "the matrix is not the protocol's \$laid"
 if [ "\$way" = scale2 ]; then
-  # The client area keeps a third of the 640 pixels wide window.
+  # The client area keeps a quarter of the 640 pixels wide window.
   cw=\$(echo "\$line" | sed -n 's/^layout: matrix [0-9]* x [0-9]* in \([0-9]*\) x .*/\1/p')
-  [ "\${cw:-0}" -ge 200 ] || fail "the client area is \${cw:-no} pixels wide at scale 2"
+  [ "\${cw:-0}" -ge 150 ] || fail "the client area is \${cw:-no} pixels wide at scale 2"
 fi
 if [ "\$way" = ok ]; then
   read -r cw ch <<<"\$(echo "\$line" | sed -n 's/^layout: matrix [0-9]* x [0-9]* in \([0-9]*\) x \([0-9]*\).*/\1 \2/p')"

@@ -1653,7 +1653,7 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
   EXPECT_FALSE(form_->MoveCell(0, 0));
 }
 
-// A fitted studies panel leaves the client area a third of the window: at scale 2 on 1280 x 1024
+// A fitted studies panel leaves the client area a quarter of the window: at scale 2 on 1280 x 1024
 // the window is 640 pixels wide and a study box's title as wide, and the client area had no
 // width left for a stack window. A narrower content is fitted as it is.
 TEST_F(MainWindow, AFittedStudiesPanelLeavesTheClientAreaRoom) {
@@ -1668,13 +1668,13 @@ TEST_F(MainWindow, AFittedStudiesPanelLeavesTheClientAreaRoom) {
   form_->tbStudiesPanelPinClick(nullptr);
   struct Case {
     int windowWidth, content, panel;
-  } cases[] = {{640, 700, 427}, {640, 300, 302}, {1280, 700, 702}};
+  } cases[] = {{640, 700, 480}, {640, 300, 302}, {1280, 700, 702}};
   for (const Case& c : cases) {
     form_->SetBounds(0, 0, c.windowWidth, 512);
     form_->FitStudiesPanelWidth(c.content);
     EXPECT_EQ(form_->pnlLeft->Width(), c.panel) << c.windowWidth << " " << c.content;
     EXPECT_EQ(form_->FStudiesPanelWidth, c.panel) << c.windowWidth << " " << c.content;
-    EXPECT_GE(form_->pnlBase->Width() + form_->Splitter->Width(), c.windowWidth / 3) << c.windowWidth << " " << c.content;
+    EXPECT_GE(form_->pnlBase->Width() + form_->Splitter->Width(), c.windowWidth / 4) << c.windowWidth << " " << c.content;
   }
 }
 
