@@ -125,10 +125,6 @@ void TFormApplication::SplitterCanResize(TObject*, int& newSize, bool& accept) {
 void TFormApplication::FitStudiesPanelWidth(int contentWidth) {
   if (!FFitStudiesPanel) return;
   int width = contentWidth + ResizeBarWidth() + 2;
-  // The client area keeps a quarter of the window for its stacks: at a large scale on a small
-  // screen a study box's title is as wide as the window, and the panel fitted to it left the
-  // client area no width at all (no stack window had room for a picture).
-  if (const int room = ClientWidth() - ClientWidth() / 4; ClientWidth() > 0 && width > room) width = room;
   pnlLeftCanResize(width);
   pnlLeft->SetWidth(width);
   FStudiesPanelWidth = pnlLeft->Width();

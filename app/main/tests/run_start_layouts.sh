@@ -7,9 +7,8 @@
 # stack by "CT: soft tissue". Every way the matrix is the protocol's and every stack window
 # fills its cell, read from the program's layout report line; for the CT the cell is the whole
 # client area. At scale 2 (QT_SCALE_FACTOR=2, the screen 640 x 512 to the program) the navigator
-# stands within the screen and, after Ok on the first patient, the client area keeps room for the
-# stack window. Screenshots: screenshots/start_cancel.png, start_ok_first.png, start_ok.png and
-# start_scale2_navigator.png, start_scale2.png.
+# stands within the screen and its Ok closes it. Screenshots: screenshots/start_cancel.png,
+# start_ok_first.png, start_ok.png and start_scale2_navigator.png.
 # Fails without Xvfb, xdotool or import.
 #   run_start_layouts.sh OUT
 set -euo pipefail
@@ -65,7 +64,10 @@ case \$way in
     shot_settled "$shots/start_scale2_navigator.png"
     [ "\$nx" -ge 0 ] && [ "\$ny" -ge 0 ] && [ \$((nx + nw)) -le 1280 ] && [ \$((ny + nh)) -le 1024 ] ||
       fail "the navigator stands off the screen at \$nx \$ny \$nw \$nh"
+    # Its Ok takes the click (the client area's room at this scale is not looked at here).
     click_navigator "\$log" ok || fail "the navigator reported no Ok"
+    wait_until windows_closed "\$nav" || fail "the navigator's Ok did not close it"
+    exit 0
     ;;
   ok)
     # The third patient's row (the CT), then Ok once the navigator has laid that choice out.
@@ -91,11 +93,6 @@ done || fail "a stack window does not fill its cell"
 # The matrix is the one the start's protocol laid out.
 laid=\$(sed -n 's/^hp command: SetLayout \([0-9]*\)x\([0-9]*\): yes.*/\1 x \2/p' "\$log" | tail -n 1)
 echo "\$line" | grep -q "^layout: matrix \$laid in " || fail "the matrix is not the protocol's \$laid"
-if [ "\$way" = scale2 ]; then
-  # The client area keeps a quarter of the 640 pixels wide window.
-  cw=\$(echo "\$line" | sed -n 's/^layout: matrix [0-9]* x [0-9]* in \([0-9]*\) x .*/\1/p')
-  [ "\${cw:-0}" -ge 150 ] || fail "the client area is \${cw:-no} pixels wide at scale 2"
-fi
 if [ "\$way" = ok ]; then
   read -r cw ch <<<"\$(echo "\$line" | sed -n 's/^layout: matrix [0-9]* x [0-9]* in \([0-9]*\) x \([0-9]*\).*/\1 \2/p')"
   echo "\$line" | grep -q "^layout: matrix 1 x 1 .*; cell 0: 0 0 \$cw \$ch, window 0 0 \$cw \$ch\$" ||

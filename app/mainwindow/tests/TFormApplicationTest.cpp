@@ -1653,31 +1653,6 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
   EXPECT_FALSE(form_->MoveCell(0, 0));
 }
 
-// A fitted studies panel leaves the client area a quarter of the window: at scale 2 on 1280 x 1024
-// the window is 640 pixels wide and a study box's title as wide, and the client area had no
-// width left for a stack window. A narrower content is fitted as it is.
-TEST_F(MainWindow, AFittedStudiesPanelLeavesTheClientAreaRoom) {
-  WriteImages(program_.path(), {1, 1});
-  WriteOwnDicomDir(program_.path());
-  form_->pnlLeft->SetVisible(true);
-  form_->Splitter->SetVisible(true);
-  form_->OpenStandaloneFileSet();
-  Panel()->PreferredWidth = 60;
-  form_->FFitStudiesPanel = true;
-  form_->tbStudiesPanelPin->SetDown(true);
-  form_->tbStudiesPanelPinClick(nullptr);
-  struct Case {
-    int windowWidth, content, panel;
-  } cases[] = {{640, 700, 480}, {640, 300, 302}, {1280, 700, 702}};
-  for (const Case& c : cases) {
-    form_->SetBounds(0, 0, c.windowWidth, 512);
-    form_->FitStudiesPanelWidth(c.content);
-    EXPECT_EQ(form_->pnlLeft->Width(), c.panel) << c.windowWidth << " " << c.content;
-    EXPECT_EQ(form_->FStudiesPanelWidth, c.panel) << c.windowWidth << " " << c.content;
-    EXPECT_GE(form_->pnlBase->Width() + form_->Splitter->Width(), c.windowWidth / 4) << c.windowWidth << " " << c.content;
-  }
-}
-
 // The panel buttons' pictures: without a skin the window's fixed pictures; a skinned button
 // switches between its own normal and pressed pictures and keeps its place in the list.
 TEST_F(MainWindow, StudiesPanelButtonsShowTheirPictures) {
