@@ -35,6 +35,25 @@ TScreen theScreen;
 
 TRect FromQRect(const QRect& r) { return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
 
+// A dialog stands whole within the work area of the monitor it was placed on: at a large scale
+// on a small screen its designed size passes the screen, and centred it stood partly off it, its
+// columns and buttons out of reach (the patient navigator at (-528,-68) at scale 2 on 1280 x 1024).
+// Larger than the work area, it is made as large as the area; then it is moved onto it. Only
+// dialogs: a main or tool window keeps the size it is given, larger than the screen or not.
+void FitOnWorkArea(TCustomForm& form) {
+  const TRect bounds = form.BoundsRect();
+  TMonitor* monitor = Screen->MonitorFromPoint(Point(bounds.Left + bounds.Width() / 2, bounds.Top + bounds.Height() / 2));
+  if (monitor == nullptr) return;
+  const TRect area = monitor->WorkareaRect;
+  if (area.Width() <= 0 || area.Height() <= 0) return;
+  const int width = std::min(bounds.Width(), area.Width());
+  const int height = std::min(bounds.Height(), area.Height());
+  const int left = std::clamp(bounds.Left, area.Left, area.Right - width);
+  const int top = std::clamp(bounds.Top, area.Top, area.Bottom - height);
+  if (left != bounds.Left || top != bounds.Top || width != bounds.Width() || height != bounds.Height())
+    form.SetBounds(left, top, width, height);
+}
+
 }  // namespace
 
 TApplication* Application = &theApplication;
@@ -75,6 +94,8 @@ void TCustomForm::SetVisible(bool visible) {
     // modally (a start-up question) comes first, and the form appears once it returns. The
     // form counts as visible meanwhile.
     PlaceByPosition();
+    // A form shown modally is a dialog.
+    if (Widget() && Widget()->windowModality() != Qt::NonModal) FitOnWorkArea(*this);
     MarkVisible();
     AlignControls();
     if (OnShow) OnShow(this);

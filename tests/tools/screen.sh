@@ -346,12 +346,15 @@ drag_by() {
 # Clicks the middle of a button whose place Vistrel.exe reports on the screen with
 # VISTREL_REPORT_WINDOW=1 ("button <name>: x y width height"), so that a test does not depend on
 # where the tool strips put it. False when the program reported no such button.
+# VISTREL_SCREEN_SCALE: the program's scale (QT_SCALE_FACTOR), by which its reported places are
+# multiplied into screen pixels (here and in click_navigator).
 click_button() {
   local name="$1" log="$2" line=""
   wait_for_line "^button $name: " "$log" || return 1
   line=$(grep "^button $name: " "$log" | tail -n 1)
   set -- $line
-  xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
+  local s=${VISTREL_SCREEN_SCALE:-1}
+  xdotool mousemove $((($3 + $5 / 2) * s)) $((($4 + $6 / 2) * s)) click 1
 }
 
 menu_item_index() {
@@ -442,7 +445,8 @@ click_navigator() {
   place=$(navigator_place "$@")
   [ -n "$place" ] || return 1
   read -r x y w h <<<"$place"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  local s=${VISTREL_SCREEN_SCALE:-1}
+  xdotool mousemove $(((x + w / 2) * s)) $(((y + h / 2) * s)) click 1
 }
 
 vistrel_start_up() {

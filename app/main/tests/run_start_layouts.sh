@@ -6,7 +6,9 @@
 # "MR 2x2" (after Cancel as through Ok: a quarter of the client area), the CT patient's single
 # stack by "CT: soft tissue". Every way the matrix is the protocol's and every stack window
 # fills its cell, read from the program's layout report line; for the CT the cell is the whole
-# client area. Screenshots: screenshots/start_cancel.png, start_ok_first.png and start_ok.png.
+# client area. At scale 2 (QT_SCALE_FACTOR=2, the screen 640 x 512 to the program) the navigator
+# stands within the screen and its Ok closes it. Screenshots: screenshots/start_cancel.png,
+# start_ok_first.png, start_ok.png and start_scale2_navigator.png.
 # Fails without Xvfb, xdotool or import.
 #   run_start_layouts.sh OUT
 set -euo pipefail
@@ -17,7 +19,7 @@ source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import
 [ -e "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out (the build makes it)" >&2; exit 1; }
 mkdir -p "$shots"
-rm -f "$shots"/start_cancel*.png "$shots"/start_ok*.png
+rm -f "$shots"/start_cancel*.png "$shots"/start_ok*.png "$shots"/start_scale2*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy_vistrel "$out" "$work" Vistrel.ini Hangwright.dll HangingProtocol.xml VOIPresets.ini PaletteColorPresets.ini \
@@ -31,8 +33,12 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 way=\$1
 log="$work/log.\$way"
+scale=1
+[ "\$way" != scale2 ] || scale=2
+# The program reports its places at its own scale; the clicks multiply them into screen pixels.
+export VISTREL_SCREEN_SCALE=\$scale
 fail() { echo "\$way: \$1"; import -window root "$shots/start_\${way}_failure.png" || true; exit 1; }
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err.\$way" &
+QT_SCALE_FACTOR=\$scale QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err.\$way" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 about=\$(find_window "About Vistrel" "" \$pid)
@@ -50,6 +56,19 @@ wait_for_line "^navigator: " "\$log" \$pid || fail "the navigator reported nothi
 case \$way in
   cancel) click_navigator "\$log" cancel || fail "the navigator reported no Cancel" ;;
   ok_first) click_navigator "\$log" ok || fail "the navigator reported no Ok" ;;
+  scale2)
+    # The whole navigator on the 1280 x 1024 screen, its Ok with it.
+    read -r nx ny nw nh <<<"\$(xwininfo -id "\$nav" | awk '/Absolute upper-left X/ { x = \$NF } /Absolute upper-left Y/ { y = \$NF }
+      /^ *Width:/ { w = \$NF } /^ *Height:/ { h = \$NF } END { print x, y, w, h }')"
+    echo "scale2: navigator at \$nx \$ny \$nw \$nh"
+    shot_settled "$shots/start_scale2_navigator.png"
+    [ "\$nx" -ge 0 ] && [ "\$ny" -ge 0 ] && [ \$((nx + nw)) -le 1280 ] && [ \$((ny + nh)) -le 1024 ] ||
+      fail "the navigator stands off the screen at \$nx \$ny \$nw \$nh"
+    # Its Ok takes the click (the client area's room at this scale is not looked at here).
+    click_navigator "\$log" ok || fail "the navigator reported no Ok"
+    wait_until windows_closed "\$nav" || fail "the navigator's Ok did not close it"
+    exit 0
+    ;;
   ok)
     # The third patient's row (the CT), then Ok once the navigator has laid that choice out.
     reports=\$(lines_of "^navigator: " "\$log")
@@ -82,7 +101,7 @@ fi
 kill -0 \$pid || fail "the program ended"
 INNER
 rc=0
-for way in cancel ok_first ok; do
+for way in cancel ok_first ok scale2; do
   screen_run 1280x1024x24 bash "$work/inside.sh" "$way" || rc=1
   if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/err.$way" 2>/dev/null; then
     cat "$work/err.$way" >&2

@@ -1028,6 +1028,47 @@ TEST(ScreenTest, MonitorsRealAndFake) {
   EXPECT_EQ(Screen->MonitorCount(), 1);
 }
 
+// At scale 2 a 1280 x 1024 screen is 640 x 512: a dialog (a modal form) shown larger than its
+// monitor's work area, or partly off it, stands whole within it, at most as large; a form shown
+// otherwise (a main window) keeps the size and place it was given.
+TEST(ScreenTest, ADialogStandsWithinItsMonitorsWorkArea) {
+  const TRect small = Rect(0, 0, 640, 512), other = Rect(2000, 0, 3280, 1024);
+  SetFakeMonitors({small, other});
+  struct Case {
+    const char* what;
+    bool modal;
+    TPosition position;
+    TRect given, shown;
+  } cases[] = {
+      {"centred, larger than the screen", true, poScreenCenter, Rect(0, 0, 1168, 581), Rect(0, 0, 640, 512)},
+      {"centred, wider than the screen", true, poScreenCenter, Rect(0, 0, 1000, 300), Rect(0, 106, 640, 406)},
+      {"off the top left", true, poDesigned, Rect(-528, -68, -228, 132), Rect(0, 0, 300, 200)},
+      {"past the right and bottom edges", true, poDesigned, Rect(500, 400, 800, 600), Rect(340, 312, 640, 512)},
+      {"inside", true, poDesigned, Rect(20, 30, 320, 230), Rect(20, 30, 320, 230)},
+      {"on the other monitor, taller than it", true, poDesigned, Rect(2200, 100, 2600, 1300),
+       Rect(2200, 0, 2600, 1024)},
+      {"a main window larger than the screen", false, poDesigned, Rect(20, 30, 1021, 630), Rect(20, 30, 1021, 630)},
+      {"a main window off the top left", false, poDesigned, Rect(-50, -40, 250, 160), Rect(-50, -40, 250, 160)},
+  };
+  for (const Case& c : cases) {
+    TForm form(nullptr);
+    form.Position = c.position;
+    form.SetBounds(c.given.Left, c.given.Top, c.given.Width(), c.given.Height());
+    // Where the form stands as it is shown (the platform may then keep a frame it draws around
+    // it on the screen: no form's to place).
+    TRect shown{};
+    form.OnShow = [&](TObject*) {
+      shown = form.BoundsRect();
+      if (c.modal) form.SetModalResult(mrOk);
+    };
+    if (c.modal) EXPECT_EQ(form.ShowModal(), mrOk) << c.what;
+    else form.Show();
+    EXPECT_EQ(shown, c.shown) << c.what << ": " << shown.Left << "," << shown.Top << " " << shown.Width() << "x"
+                              << shown.Height();
+  }
+  SetFakeMonitors({});
+}
+
 TEST(ScreenTest, CursorsByNumber) {
   platform::ResourceModuleHandle module = platform::LoadResourceModule("Lingopack_Testish.dll");
   ASSERT_NE(module, nullptr);
