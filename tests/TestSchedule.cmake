@@ -59,20 +59,18 @@ set(vistrel_e2e_tests
   vistrel_file_set_settings
   engine_pictures_vistrel)
 # Label locale: the end-to-end runs the test command repeats under the two desktop locales
-# (scripts/test.sh), those where the whole program writes numbers other programs read (job files,
-# DICOM values, overlay texts), reads numbers from its settings and files, or compares keys of
-# its settings by letter case. The writers, readers and comparisons themselves are tested under
-# both locales in the first pass (tests/tools/DesktopLocale.h); the other end-to-end runs show
-# windows and pictures only, and would triple the longest pass for no number of their own.
+# (scripts/test.sh), one of each way a locale reaches what the whole program does: numbers it
+# writes for other programs (the print job's files, the DICOM values of key images), numbers an
+# engine draws (geometry and measurements), numbers it reads (file-set settings, hanging
+# protocols) and keys of its settings compared by letter case (the tools' ini). The writers,
+# readers and comparisons themselves are tested under both locales in the first pass
+# (tests/tools/DesktopLocale.h); the other end-to-end runs would lengthen the test command by
+# two passes for no number or key of their own.
 set(vistrel_locale_tests
-  engine_overlay_vistrel
   engine_geometry_vistrel
-  vistrel_main_window
   vistrel_key_images
   vistrel_print
   vistrel_external_tools
-  vistrel_export
-  vistrel_start_layouts
   vistrel_hanging_protocols
   vistrel_file_set_settings)
 if(VISTREL_SCHEDULE_CHECK)
