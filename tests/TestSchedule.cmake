@@ -61,16 +61,15 @@ set(vistrel_e2e_tests
 # Label locale: the end-to-end runs the test command repeats under the two desktop locales
 # (scripts/test.sh), one of each way a locale reaches what the whole program does: numbers it
 # writes for other programs (the print job's files, the DICOM values of key images), numbers an
-# engine draws (geometry and measurements), numbers it reads (file-set settings, hanging
-# protocols) and keys of its settings compared by letter case (the tools' ini). The writers,
-# readers and comparisons themselves are tested under both locales in the first pass
+# engine draws (geometry and measurements), numbers and keys it reads from its settings files
+# (file-set settings, hanging protocols; ini keys compare by letter case). The writers, readers
+# and comparisons themselves are tested under both locales in the first pass
 # (tests/tools/DesktopLocale.h); the other end-to-end runs would lengthen the test command by
 # two passes for no number or key of their own.
 set(vistrel_locale_tests
   engine_geometry_vistrel
   vistrel_key_images
   vistrel_print
-  vistrel_external_tools
   vistrel_hanging_protocols
   vistrel_file_set_settings)
 if(VISTREL_SCHEDULE_CHECK)

@@ -179,6 +179,15 @@ hinted=0
 hint_end=\$((SECONDS + \${VISTREL_WAIT_LIMIT%.*}))
 for i in \$(wait_steps 0.2); do
   [ "\$SECONDS" -lt "\$hint_end" ] || break
+  # No hint after some looks (on a loaded machine the rest was once not taken): the hand moves
+  # off the button and comes to rest on it again, as a user does.
+  if [ \$((i % 25)) = 0 ]; then
+    xdotool mousemove \$notes_x \$((notes_y + 200))
+    sleep 0.3
+    xdotool mousemove \$notes_x \$notes_y
+    sleep 0.2
+    xdotool mousemove \$((notes_x + 1)) \$notes_y
+  fi
   import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/hint.png"
   changed=\$(compare -metric AE "$work/before_hint.png" "$work/hint.png" null: 2>&1 || true)
   if [ "\${changed%% *}" -gt 200 ] 2>/dev/null; then hinted=1; break; fi
