@@ -38,7 +38,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAILED ($run): $*" >&2
-  [ -f "$dir/err" ] && { echo "--- error output:" >&2; tail -n 30 "$dir/err" >&2; } || true
+  # A sanitizer's report from its first line (the stacks), else the output's end.
+  [ -f "$dir/err" ] && { echo "--- error output:" >&2; { grep -A 60 -m 1 "ERROR: AddressSanitizer\|runtime error" "$dir/err" || tail -n 30 "$dir/err"; } >&2; } || true
   exit 1
 }
 screen_lsan
