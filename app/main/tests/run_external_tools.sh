@@ -171,10 +171,13 @@ xdotool mousemove \$notes_x \$((notes_y + 200))
 # The place under the button as it is without a hint.
 shot_settled "$work/before_screen.png" 300x40+\$((notes_x - 20))+\$((notes_y + 20))
 convert "$work/before_screen.png" -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) +repage "$work/before_hint.png"
-xdotool mousemove \$notes_x \$notes_y
 # A move, then a rest a moment later: as a hand comes to rest on the button.
-sleep 0.2
-xdotool mousemove \$((notes_x + 1)) \$notes_y
+rest_on_notes() {
+  xdotool mousemove \$notes_x \$notes_y
+  sleep 0.2
+  xdotool mousemove \$((notes_x + 1)) \$notes_y
+}
+rest_on_notes
 hinted=0
 hint_end=\$((SECONDS + \${VISTREL_WAIT_LIMIT%.*}))
 for i in \$(wait_steps 0.2); do
@@ -184,9 +187,7 @@ for i in \$(wait_steps 0.2); do
   if [ \$((i % 25)) = 0 ]; then
     xdotool mousemove \$notes_x \$((notes_y + 200))
     sleep 0.3
-    xdotool mousemove \$notes_x \$notes_y
-    sleep 0.2
-    xdotool mousemove \$((notes_x + 1)) \$notes_y
+    rest_on_notes
   fi
   import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/hint.png"
   changed=\$(compare -metric AE "$work/before_hint.png" "$work/hint.png" null: 2>&1 || true)
