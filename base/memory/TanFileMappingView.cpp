@@ -46,14 +46,11 @@ TanFileMappingView& TanFileMappingView::Reserve(uint64_t size, const char* mappi
   }
   if (size > UINT64_MAX - (kGranularity - 1)) {
     platform::SetLastError(platform::err::NotEnoughMemory);
-  } else if (mappingName != nullptr && *mappingName != '\0') {
-    // Named mappings (shared with other processes) are refused: here a named shared-memory object
-    // outlives every process that used it until someone removes it by name, so each one would
-    // stay in memory until the machine restarts.
-    platform::SetLastError(platform::err::NotSupported);
   } else {
+    // A name opens the mapping of that name when some holder has it, and makes it otherwise;
+    // null or empty gives a mapping of this pool's own.
     const uint64_t rounded = (size + kGranularity - 1) / kGranularity * kGranularity;
-    FMapping = platform::CreateFileMapping(FFile, rounded);
+    FMapping = platform::CreateFileMapping(FFile, rounded, mappingName != nullptr ? mappingName : "");
   }
   if (FMapping != nullptr) {
     FSize = size;

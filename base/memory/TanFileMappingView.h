@@ -1,6 +1,8 @@
 // Memory pool over a file mapping, on the paging file (no file name) or on a file the pool
 // creates itself. The pool never opens an existing file: it would otherwise truncate and later
 // delete a file that is not its own. It deletes only the file it created.
+// A reservation by name shares its mapping with every reservation or view of that name, in this
+// process or another; the name goes with its last holder (platform/memory/FileMapping.h).
 #pragma once
 
 #include <cstdint>

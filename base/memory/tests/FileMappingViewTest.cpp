@@ -8,6 +8,11 @@
 #include <string>
 
 #include "base/memory/TanFileMappingView.h"
+#include "platform/process/CommandLine.h"
+#include "platform/process/NamedFileMapping.h"
+#include "platform/process/Process.h"
+#include "platform/process/Wait.h"
+#include "tests/tools/Eventually.h"
 
 namespace {
 
@@ -120,12 +125,85 @@ TEST(FileMappingView, AnotherReservationReplacesTheMapping) {
   pool.Unmap(q);
 }
 
-// A named mapping is refused: nothing is made that would stay in memory after the program.
-TEST(FileMappingView, NamedMappingIsRefused) {
+// Reservations of one name share one mapping, in this process or another (which opens it by
+// the name); the name goes with the last pool that holds it.
+TEST(FileMappingView, ReservationsOfOneNameShareTheMapping) {
+  const std::string name = "vistrel-pool-" + std::to_string(getpid()) + "/shared";
+  {
+    TanFileMappingView first;
+    ASSERT_TRUE(first.Reserve(65537, name.c_str()).IsValid());
+    EXPECT_EQ(first.GetSize(), 65537u);
+    EXPECT_EQ(first.GetLastErrorText(), "");
+    auto* p = static_cast<unsigned char*>(first.Map(65536, 1));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0);
+    p[0] = 0x77;
+    first.Unmap(p);
+
+    auto other = platform::NamedFileMapping::Open(name);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Size(), 131072u);
+    EXPECT_EQ(other->Map()->Data()[65536], 0x77);
+    other->Map(0, 1)->Data()[0] = 0x11;
+
+    {
+      // The existing mapping is opened, whatever size this reservation asks.
+      TanFileMappingView second("");
+      ASSERT_TRUE(second.Reserve(0x30000, name.c_str()).IsValid());
+      EXPECT_EQ(second.GetSize(), 0x30000u);
+      auto* q = static_cast<unsigned char*>(second.Map(0, 65537));
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(q[0], 0x11);
+      EXPECT_EQ(q[65536], 0x77);
+      second.Unmap(q);
+      // Beyond the opened mapping the system refuses the view.
+      EXPECT_EQ(second.Map(0x20000, 1), nullptr);
+      EXPECT_NE(second.GetLastErrorText(), "");
+      EXPECT_NE(second.GetLastErrorText(), "Out of range");
+    }
+    other.reset();
+    EXPECT_TRUE(platform::NamedFileMapping::Open(name)) << "the first pool still holds it";
+  }
+  EXPECT_FALSE(platform::NamedFileMapping::Open(name));
+}
+
+TEST(FileMappingView, AnotherProcessWritesIntoANamedReservation) {
+  const std::string name = "vistrel-pool-" + std::to_string(getpid()) + "-child";
+  TanFileMappingView pool;
+  ASSERT_TRUE(pool.Reserve(100, name.c_str()).IsValid());
+  const std::string exe = platform::ExecutablePath();
+  const std::string helper = exe.substr(0, exe.rfind('/') + 1) + "process_helper";
+  auto child = platform::Process::Start(platform::QuoteArgument(helper) + " map-write " + name + " hello", {});
+  ASSERT_TRUE(child);
+  ASSERT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), platform::kWaitObject0);
+  EXPECT_EQ(child->ExitCode(), 36u);  // the size the child saw (65536), modulo 100
+  auto* p = static_cast<unsigned char*>(pool.Map(0, 5));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(p), 5), "hello");
+  pool.Unmap(p);
+}
+
+TEST(FileMappingView, UnnamedReservationsAreTheirOwn) {
+  TanFileMappingView a, b;
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+    ASSERT_TRUE(a.Reserve(65536, name).IsValid());
+    ASSERT_TRUE(b.Reserve(65536, name).IsValid());
+    auto* p = static_cast<unsigned char*>(a.Map(0, 1));
+    auto* q = static_cast<unsigned char*>(b.Map(0, 1));
+    p[0] = 5;
+    EXPECT_EQ(q[0], 0);
+    a.Unmap(p);
+    b.Unmap(q);
+  }
+}
+
+// A name that cannot name an object here is refused with the system's text, and the pool fails.
+TEST(FileMappingView, TooLongANameFailsThePool) {
   TanFileMappingView pool("");
-  EXPECT_FALSE(pool.Reserve(65536, "shared").IsValid());
-  EXPECT_NE(pool.GetLastErrorText(), "");
-  EXPECT_EQ(pool.Map(0, 1), nullptr);
+  EXPECT_FALSE(pool.Reserve(65536, std::string(300, 'x').c_str()).IsValid());
+  EXPECT_EQ(pool.GetLastErrorText(), "The filename or extension is too long.\r\n");
+  EXPECT_EQ(pool.GetSize(), 0u);
+  EXPECT_FALSE(pool.Reserve(65536, nullptr).IsValid());  // stays failed
 }
 
 }  // namespace
