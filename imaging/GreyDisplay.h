@@ -1,6 +1,6 @@
-// The display steps of a grey image that the engine's picture and the icon share: the VOI
-// window's function (VOI LUT Function), the window's grey level, and the polarity that
-// Photometric Interpretation and Presentation LUT Shape give together.
+// The display steps of a grey image that the engine's picture takes: the VOI window's function
+// (VOI LUT Function), the window's grey level, and the polarity that Photometric
+// Interpretation and Presentation LUT Shape give together (the icon takes it too).
 #pragma once
 
 #include <string>

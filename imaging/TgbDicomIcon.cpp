@@ -13,7 +13,6 @@
 #include "components/tagbook/TagNames.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
-#include "dicom/elements/dataset/PixelPaddingRange.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/dataset/UnpaddedText.h"
@@ -45,9 +44,6 @@ constexpr uint32_t kSegmentedOffset = 0x20u;
 constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 30;
 // Icons and foreign icon items larger than this are refused.
 constexpr int32_t kMaxIconSide = 4096;
-// Pixel aspects beyond this (either way) are taken for broken values and drawn square, as the
-// engine draws them.
-constexpr double kMaxAspect = 64.0;
 
 // A buffer of the allocator A, 8 bytes larger than asked, freed with the holder.
 template <class A>
@@ -176,162 +172,16 @@ bool ReadPaletteTable(TanDDESet<iDDE>& set, uint32_t dataTag, const LUTDescripto
   return false;
 }
 
-// A grey frame of corrected stored values (bitsAllocated each, signed or not), `count` pixels,
-// made the 8-bit levels the engine's picture shows by default, in the first `count` bytes of
-// the buffer: the modality LUT or rescale in real numbers, then the file's first window by its
-// VOI LUT Function, else the VOI LUT, else the whole range of the pixels that are no padding;
-// the polarity of Presentation LUT Shape, else of MONOCHROME1 (one inversion); padding (Pixel
-// Padding Value, up to Pixel Padding Range Limit) black. This stands for the rescale and VOI
-// table operations on grey frames (16-bit samples, saturating; tables of entry bits other than
-// 8 or 16 left unapplied) and the component's window (8 bits as stored whatever the file's
-// window, 16 bits between percentiles), which drew icons unlike the picture: another window,
-// another polarity, no VOI LUT Function.
-bool MakeDisplayLevels(TanDDESet<iDDE>& set, const std::string& photometric, uint8_t* buffer, size_t count,
-                       int32_t bitsAllocated, int32_t highBit, bool signedInput, double slope, double intercept) {
-  auto sample = [&](size_t i) -> int32_t {
-    if (bitsAllocated != 16) return signedInput ? int32_t(int8_t(buffer[i])) : int32_t(buffer[i]);
-    const uint16_t word = uint16_t(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-    return signedInput ? int32_t(int16_t(word)) : int32_t(word);
-  };
-  if (count == 0) return false;
-  int32_t lo = sample(0), hi = lo;
-  for (size_t i = 1; i < count; ++i) lo = std::min(lo, sample(i)), hi = std::max(hi, sample(i));
-  const size_t range = size_t(int64_t(hi) - lo + 1);
-
-  LUTDescriptor modality;
-  std::vector<uint16_t> modalityTable;
-  if (TanDDESet<iDDE>* item = FirstItem(set.Find(tag::ModalityLUTSequence)))
-    if (!ReadDescriptor(item->Find(tag::LUTDescriptor), signedInput, modality) ||
-        !ReadTable(item->Find(tag::LUTData), modality.Entries, modality.Bits, modalityTable))
-      return false;
-  auto modalityValue = [&](int32_t v) {
-    if (modalityTable.empty()) return v * slope + intercept;
-    return double(modalityTable[size_t(std::clamp<int64_t>(int64_t(v) - modality.FirstMapped, 0,
-                                                           int64_t(modalityTable.size()) - 1))]);
-  };
-  int32_t padLow = 0, padHigh = -1;
-  if (!ReadPixelPaddingRange(set, signedInput, padLow, padHigh)) padLow = 0, padHigh = -1;
-  auto padding = [&](int32_t v) { return v >= padLow && v <= padHigh; };
-
-  // The window: the first of the file's, by its function.
-  bool window = false;
-  double centre = 0, width = 0;
-  VoiFunction function = VoiFunction::Linear;
-  if (set.Find(tag::WindowCenter) != nullptr && set.Find(tag::WindowWidth) != nullptr) {
-    try {
-      centre = RealOf(set.Find(tag::WindowCenter));
-      width = RealOf(set.Find(tag::WindowWidth));
-      window = std::isfinite(centre) && std::isfinite(width);
-    } catch (const std::exception&) {
-      window = false;  // a window that is no number: the picture has none either
-    }
-    function = VoiFunctionOf(TextOf(set.Find(tag::VOILUTFunction)));
-  }
-  LUTDescriptor voi;
-  std::vector<uint16_t> voiTable;
-  if (!window) {
-    if (TanDDESet<iDDE>* item = FirstItem(set.Find(tag::VOILUTSequence))) {
-      const bool voiSigned = TgbModalityLUT::IsOutputSigned(slope, intercept, bitsAllocated, highBit, signedInput);
-      if (!ReadDescriptor(item->Find(tag::LUTDescriptor), voiSigned, voi) ||
-          !ReadTable(item->Find(tag::LUTData), voi.Entries, voi.Bits, voiTable))
-        return false;
-    }
-  }
-  if (!window && voiTable.empty()) {
-    // The whole range of the values present that are no padding (all of them when every one is).
-    std::vector<bool> present(range, false);
-    for (size_t i = 0; i < count; ++i) present[size_t(sample(i) - lo)] = true;
-    double low = 0, high = 0;
-    bool found = false;
-    for (int pass = 0; pass < 2 && !found; ++pass)
-      for (size_t k = 0; k < range; ++k) {
-        const int32_t v = lo + int32_t(k);
-        if (!present[k] || (pass == 0 && padding(v))) continue;
-        const double m = modalityValue(v);
-        low = found ? std::min(low, m) : m;
-        high = found ? std::max(high, m) : m;
-        found = true;
-      }
-    width = high - low + 1;
-    centre = (low + high) / 2 + 0.5;
-    function = VoiFunction::Linear;
-  }
-
-  const bool inverted = ShownInverted(photometric, TextOf(set.Find(tag::PresentationLUTShape)));
-  const double voiTop = std::ldexp(1.0, voi.Bits) - 1;
-  std::vector<uint8_t> levels(range);
-  for (size_t k = 0; k < range; ++k) {
-    const int32_t v = lo + int32_t(k);
-    if (padding(v)) continue;  // black whatever the polarity
-    const double m = modalityValue(v);
-    const double y = voiTable.empty()
-                         ? WindowLevel(m, centre, width, function)
-                         : voiTable[size_t(std::clamp<int64_t>(int64_t(std::floor(m)) - voi.FirstMapped, 0,
-                                                                int64_t(voiTable.size()) - 1))] * 255.0 / voiTop;
-    const auto level = uint8_t(std::clamp(std::floor(y + 0.5), 0.0, 255.0));
-    levels[k] = inverted ? uint8_t(255 - level) : level;
-  }
-  // Each level is written after its sample is read: in place, also from 16-bit samples.
-  for (size_t i = 0; i < count; ++i) buffer[i] = levels[size_t(sample(i) - lo)];
-  return true;
-}
-
-// The shape of a pixel, its height over its width: row over column spacing by Pixel Spacing,
-// else by Pixel Aspect Ratio; 1 when neither gives a usable one.
-double PixelAspectOf(TanDDESet<iDDE>& set) {
-  auto two = [&](uint32_t tag, double& a, double& b) {
-    iDDE* e = set.Find(tag);
-    std::string first, second;
-    if (e == nullptr || !e->GetStringAt(first, 0) || !e->GetStringAt(second, 1)) return false;
-    try {
-      a = double(ORN_utility::TanStr2Float(UnpaddedText(first)).ToFloat());
-      b = double(ORN_utility::TanStr2Float(UnpaddedText(second)).ToFloat());
-    } catch (const std::exception&) {
-      return false;
-    }
-    return std::isfinite(a) && std::isfinite(b) && a > 0 && b > 0;
-  };
-  double a = 0, b = 0;
-  const double aspect = two(tag::PixelSpacing, a, b) || two(tag::PixelAspectRatio, a, b) ? a / b : 1.0;
-  return aspect >= 1.0 / kMaxAspect && aspect <= kMaxAspect ? aspect : 1.0;
-}
-
-// Pixels `aspect` times as tall as wide made square, so that the zoom's one scale keeps the
-// picture's shape: the columns averaged down by the ratio (the rows, when it is below 1), in
-// place. Planar colour is made plane by plane. Every source sample is read once.
-void SquarePixels(uint8_t* buffer, int32_t& columns, int32_t& rows, int32_t samples, bool planar, double aspect) {
-  if (aspect == 1.0) return;
-  const int32_t wide = aspect > 1 ? std::max(1, int32_t(std::lround(columns / aspect))) : columns;
-  const int32_t high = aspect < 1 ? std::max(1, int32_t(std::lround(rows * aspect))) : rows;
-  const int planes = planar && samples == 3 ? 3 : 1;
-  const size_t per = planes == 3 ? 1 : size_t(samples);  // samples of a pixel side by side
-  auto span = [](int32_t out, int32_t from, int32_t to, int32_t& first, int32_t& end) {
-    first = int32_t(int64_t(out) * from / to);
-    end = std::max(first + 1, int32_t(int64_t(out + 1) * from / to));
-  };
-  std::vector<uint8_t> out(size_t(wide) * size_t(high) * size_t(samples));
-  for (int p = 0; p < planes; ++p) {
-    const uint8_t* source = buffer + size_t(p) * size_t(columns) * size_t(rows);
-    uint8_t* target = out.data() + size_t(p) * size_t(wide) * size_t(high);
-    for (int32_t y = 0; y < high; ++y) {
-      int32_t y0 = y, y1 = y + 1;
-      if (high != rows) span(y, rows, high, y0, y1);
-      for (int32_t x = 0; x < wide; ++x) {
-        int32_t x0 = x, x1 = x + 1;
-        if (wide != columns) span(x, columns, wide, x0, x1);
-        const uint32_t area = uint32_t((x1 - x0) * (y1 - y0));
-        for (size_t s = 0; s < per; ++s) {
-          uint32_t sum = 0;
-          for (int32_t sy = y0; sy < y1; ++sy)
-            for (int32_t sx = x0; sx < x1; ++sx) sum += source[(size_t(sy) * size_t(columns) + size_t(sx)) * per + s];
-          target[(size_t(y) * size_t(wide) + size_t(x)) * per + s] = uint8_t((sum + area / 2) / area);
-        }
-      }
-    }
-  }
-  std::memcpy(buffer, out.data(), out.size());
-  columns = wide;
-  rows = high;
+// Mends a garbled picture: a table of 8-bit entries over 16-bit samples writes one byte per
+// sample into the first half of the buffer. The window read that half as 16-bit samples (two
+// pictures side by side in the icon's lower half, the upper half dark); the build goes on with
+// the 8-bit samples the table made.
+void TakeEightBitOutput(int32_t entryBits, int32_t& bitsAllocated, int32_t& bitsStored, int32_t& highBit,
+                        uint64_t& size) {
+  if (bitsAllocated != 16 || entryBits != 8) return;
+  bitsAllocated = bitsStored = 8;
+  highBit = 7;
+  size /= 2;
 }
 
 }  // namespace
@@ -498,14 +348,13 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (bitsStored <= 0 || bitsStored > bitsAllocated || highBit >= bitsAllocated || highBit + 1 < bitsStored)
       return false;
 
-    // The slope is lowered for the component's fixed-point rescale of colour frames; grey
-    // frames are rescaled in real numbers with the file's own.
-    double slope = 1.0, fileSlope = 1.0, intercept = 0.0;
+    // The slope is limited for the component's fixed-point rescale.
+    double slope = 1.0, intercept = 0.0;
     iDDE* interceptElement = set.Find(tag::RescaleIntercept);
     iDDE* slopeElement = set.Find(tag::RescaleSlope);
     if (interceptElement != nullptr && slopeElement != nullptr) {
       intercept = RealOf(interceptElement);
-      slope = fileSlope = RealOf(slopeElement);
+      slope = RealOf(slopeElement);
       double limit = std::ldexp(1.0, bitsAllocated - bitsStored);
       if (limit < 16.0) limit = 16.0;
       if (slope > limit) slope = limit;
@@ -570,14 +419,7 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     bitsStored = corrector.FResultingBitsStored;
     const bool signedInput = pixelRepresentation != 0;
     const bool grey = samples == 1 && !palette;
-    if (grey) {
-      if (!MakeDisplayLevels(set, photometric, buffer, size_t(rows) * size_t(columns), bitsAllocated, highBit,
-                             signedInput, fileSlope, intercept))
-        return false;
-      size = uint64_t(rows) * uint64_t(columns);
-      bitsAllocated = bitsStored = 8;
-      highBit = 7;
-    }
+    bool tableOutput = false;  // the samples are a Modality or VOI LUT's entries
 
     if (TgbImageFlipRows(rows, columns, samples, bitsAllocated, planar).Apply(buffer, size_t(size)) == 0) return false;
 
@@ -595,12 +437,27 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       TgbPaletteColor colours(bitsAllocated, signedInput, d.Entries, d.FirstMapped, d.Bits, red.data(), green.data(),
                               blue.data());
       if (colours.Apply(buffer, size_t(size)) == 0) return false;
+    } else if (grey) {
+      // The modality LUT's result replaces the rescale's: it maps the stored values.
+      if (TanDDESet<iDDE>* item = FirstItem(set.Find(tag::ModalityLUTSequence))) {
+        LUTDescriptor d;
+        std::vector<uint16_t> table;
+        if (!ReadDescriptor(item->Find(tag::LUTDescriptor), signedInput, d) ||
+            !ReadTable(item->Find(tag::LUTData), d.Entries, d.Bits, table))
+          return false;
+        TgbModalityLUT modality(d.FirstMapped, d.Entries, d.Bits, table.data(), bitsAllocated, signedInput);
+        if (modality.Apply(buffer, size_t(size)) == 0) return false;
+        TakeEightBitOutput(d.Bits, bitsAllocated, bitsStored, highBit, size);
+        tableOutput = true;
+      } else if (interceptElement != nullptr) {
+        TgbModalityLUT rescale(float(slope), float(intercept), bitsAllocated, highBit, signedInput);
+        if (rescale.Apply(buffer, size_t(size)) == 0) return false;
+      }
     }
-    if (!grey && set.Find(tag::VOILUTSequence) != nullptr &&
+    if (set.Find(tag::VOILUTSequence) != nullptr &&
         (set.Find(tag::WindowWidth) == nullptr || set.Find(tag::WindowCenter) == nullptr)) {
       if (TanDDESet<iDDE>* item = FirstItem(set.Find(tag::VOILUTSequence))) {
-        const bool voiSigned =
-            TgbModalityLUT::IsOutputSigned(slope, intercept, bitsAllocated, highBit, pixelRepresentation != 0);
+        const bool voiSigned = TgbModalityLUT::IsOutputSigned(slope, intercept, bitsAllocated, highBit, signedInput);
         LUTDescriptor d;
         std::vector<uint16_t> table;
         if (!ReadDescriptor(item->Find(tag::LUTDescriptor), voiSigned, d) ||
@@ -609,19 +466,21 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
         TgVOILUT voi(d.FirstMapped, d.Entries, d.Bits, table.data(), bitsAllocated, voiSigned, float(slope),
                      float(intercept), highBit);
         if (voi.Apply(buffer, size_t(size)) == 0) return false;
+        TakeEightBitOutput(d.Bits, bitsAllocated, bitsStored, highBit, size);
+        tableOutput = true;
       }
     }
-    // The zoom has one scale for both sides: pixels of unequal sides are made square first
-    // (without this step, pixels twice as tall as wide gave an icon squashed to half its height).
-    SquarePixels(buffer, columns, rows, samples, planar != 0, PixelAspectOf(set));
-    size = uint64_t(rows) * uint64_t(columns) * uint64_t(samples);
 
     TgbComDynamicOperationsClient& client = IconOperationsClient<A>();
     // Each build makes a new operation object, so the step takes its interfaces afresh.
     FOperation.Unprepare();
     bool built = client.SelectOperation(samples, bitsAllocated, planar);
-    built = built && FOperation.Prepare(&client, samples, planar, rows, columns, pixelRepresentation, highBit, slope,
-                                        intercept);
+    // Mends a scrambled picture: a table's entries are unsigned, but the window reads 16-bit
+    // samples as signed when the pixel representation or the rescale can give negative values,
+    // so the entries from 32768 up came out darkest (after a VOI LUT on a CT's rescale, the
+    // brightest half of the picture black). After a table the window is told so.
+    built = built && FOperation.Prepare(&client, samples, planar, rows, columns, tableOutput ? 0 : pixelRepresentation,
+                                        highBit, tableOutput ? 1.0 : slope, tableOutput ? 0.0 : intercept);
     if (built) {
       uint8_t* pixels = AllocatePixels(size_t(width) * size_t(height) * size_t(samples));
       built = FOperation.Resample(buffer, pixels, width, height);
@@ -630,10 +489,12 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       FreePixels();
       return false;
     }
-    // A MONOCHROME1 icon holds its levels inverted, as its photometric interpretation says: the
-    // picture shows as drawn, and the band around it black (it was left 0, which MONOCHROME1
-    // shows white).
-    if (grey && photometric == "MONOCHROME1") InvertBytes(FPixels, size_t(width) * size_t(height));
+    // Mends a negative: a Presentation LUT Shape decides the polarity the picture is shown in
+    // (IDENTITY keeps a MONOCHROME1 picture upright, INVERSE inverts a MONOCHROME2 one). The
+    // drawing inverts MONOCHROME1 alone, so an icon of a shape that says otherwise came out the
+    // negative of its picture; its levels are inverted here once more.
+    if (grey && ShownInverted(photometric, TextOf(set.Find(tag::PresentationLUTShape))) != (photometric == "MONOCHROME1"))
+      InvertBytes(FPixels, size_t(width) * size_t(height));
     FColumns = width;
     FRows = height;
     FSamplesPerPixel = samples;

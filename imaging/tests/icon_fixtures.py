@@ -6,16 +6,12 @@ case: name file kind picture, where picture is "grey", "colour" or "frames" (wha
 must show, see the test). A 256 × 192 picture: a left-to-right gradient, a bright (grey) or
 red (colour) square at the top left, a dark (grey) or blue (colour) square at the bottom right.
 
-padded <folder>: writes padded_ct.dcm (signed, padding -2000 up to Pixel Padding Range Limit
--1500 round a disc of radius 80 at the centre) and padded_mono1.dcm (MONOCHROME1 of 12 bits,
-padding 4095 round the same disc); inside the disc a left-to-right gradient from 0 to 1000.
-
 luts <folder>: writes 16-bit grey images (the clean 12-bit gradient) with an inverting VOI
 LUT of 16-bit entries (voi16.dcm), of 12-bit entries (voi12.dcm) and none (novoi.dcm), and
 an 8-bit RGB image with an inverting VOI LUT of 8-bit entries (rgb_voi.dcm); no window.
 
-display <folder>: writes images whose icon must show the engine's default picture and the icon's
-expected colours at their patch centres (see display()).
+display <folder>: writes grey and palette images and the icon's expected colours at their patch
+centres (see display()).
 
 dicomdir <folder> <files...>: copies the files into <folder>/dd as IMG1, IMG2, ... and has
 dcmmkdir write <folder>/dd/DICOMDIR with icon images.
@@ -238,22 +234,6 @@ def prepare(folder):
             out.write(" ".join(str(v) for v in case) + "\n")
 
 
-def padded(folder):
-    y, x = np.mgrid[0:ROWS, 0:COLUMNS]
-    disc = np.hypot(x + 0.5 - COLUMNS / 2, y + 0.5 - ROWS / 2) <= 80
-    inside = np.clip((x - (COLUMNS / 2 - 80)) * 1000 // 160, 0, 1000)
-    ct = dataset("MONOCHROME2", 1, 16, 16, True)
-    ct.RescaleIntercept = "0"
-    ct.RescaleSlope = "1"
-    ct.add_new((0x0028, 0x0120), "SS", -2000)
-    ct.add_new((0x0028, 0x0121), "SS", -1500)
-    outside = -2000 + (x * 7 + y * 3) % 501
-    save(ct, np.where(disc, inside, outside).astype(np.int16).tobytes(), os.path.join(folder, "padded_ct.dcm"))
-    mono1 = dataset("MONOCHROME1", 1, 16, 12, False)
-    mono1.add_new((0x0028, 0x0120), "US", 4095)
-    save(mono1, np.where(disc, inside, 4095).astype(np.uint16).tobytes(), os.path.join(folder, "padded_mono1.dcm"))
-
-
 def luts(folder):
     picture = grey(4095).astype(np.uint16).tobytes()
     for name, bits in (("voi16", 16), ("voi12", 12), ("novoi", 0)):
@@ -268,29 +248,27 @@ def luts(folder):
 
 
 def display(folder):
-    """Images whose icon must show what the engine's picture shows by default, and the icon's
-    expected colour at the centre of each patch (pydicom's apply_modality_lut, apply_windowing
-    and apply_color_lut; a Presentation LUT Shape makes the output P-values, INVERSE inverted,
-    whatever the photometric interpretation, which decides without one), and
-    black where the icon has no picture. Writes <folder>/display.txt: "name path x y r g b" per
-    point, x and y in the 128 x 128 icon from its top left."""
+    """Grey and palette images and the icon's expected colour at the centre of each patch: the
+    rescale or the Modality LUT, then the VOI LUT when the image has no window, then the window
+    of the operations component (8-bit samples as they are, 16-bit ones between their 0.1 and
+    99.9 percentiles); the polarity of the Presentation LUT Shape, else of MONOCHROME1; the
+    band round the picture 0, which an inverted icon shows white. Palette images through
+    pydicom's apply_color_lut. Writes <folder>/display.txt: "name path x y r g b" per point, x
+    and y in the 128 x 128 icon from its top left."""
     lines = []
 
     def patches(columns, rows, values, size=32):
         y, x = np.mgrid[0:rows, 0:columns]
         return np.asarray(values)[((y // size) * (columns // size) + x // size) % len(values)]
 
-    def add(name, ds, pixels, dtype, aspect=1.0):
+    def add(name, ds, pixels, dtype):
         path = os.path.join(folder, name + ".dcm")
         save(ds, pixels.astype(dtype).tobytes(), path)
         ds = pydicom.dcmread(path)
-        rgb = expected_colours(ds)
+        rgb, band = expected_colours(ds)
         columns, rows = ds.Columns, ds.Rows
-        # The icon's geometry: pixels made square along one side, then fitted into 128 x 128.
-        wide = max(1, round(columns / aspect)) if aspect > 1 else columns
-        high = max(1, round(rows * aspect)) if aspect < 1 else rows
-        scale = min(128 / wide, 128 / high)
-        zw, zh = round(wide * scale), round(high * scale)
+        scale = min(128 / columns, 128 / rows)
+        zw, zh = round(columns * scale), round(rows * scale)
         left, top = (128 - zw) // 2, 128 - zh - (128 - zh) // 2
         for v in range(16, rows, 32):
             for u in range(16, columns, 32):
@@ -298,7 +276,7 @@ def display(folder):
                 lines.append("%s %s %d %d %d %d %d" % ((name, path, x, y) + tuple(int(c) for c in rgb[v, u])))
         for x, y in ((0, 0), (127, 127), (left // 2, 64), (64, top // 2), (64, 127 - top // 2)):
             if not (left <= x < left + zw and top <= y < top + zh):
-                lines.append("%s %s %d %d 0 0 0" % (name, path, x, y))
+                lines.append("%s %s %d %d %d %d %d" % (name, path, x, y, band, band, band))
 
     def mono(photometric, bits, stored, window=None, function=None, shape=None):
         ds = dataset(photometric, 1, bits, stored, False)
@@ -312,29 +290,51 @@ def display(folder):
         return ds
 
     twelve = [0, 273, 819, 1365, 2048, 2730, 3276, 3822, 4095, 1000, 3000, 1, 500, 1500, 2500, 3500]
+    curve = [int(65535 * (v / 4095) ** 0.5) for v in range(4096)]
     for photometric in ("MONOCHROME1", "MONOCHROME2"):
         for shape in ("IDENTITY", "INVERSE"):
             add("shape_%s_%s" % (photometric[-1], shape.lower()), mono(photometric, 16, 12, (2048, 4096), None, shape),
                 patches(256, 128, twelve), np.uint16)
-    # MONOCHROME1 without a shape, wide: the bands above and below the picture are black.
+    # MONOCHROME1 without a shape, wide: the bands above and below the picture show white.
     add("mono1_wide", mono("MONOCHROME1", 16, 12), patches(256, 128, twelve), np.uint16)
+    # The file's window, of any function, is not the icon's.
     add("sigmoid", mono("MONOCHROME2", 16, 12, (500, 400), "SIGMOID"),
         patches(256, 128, [100, 200, 300, 400, 450, 500, 550, 600, 700, 800, 900, 0, 250, 350, 650, 750]), np.uint16)
-    add("linear_exact", mono("MONOCHROME2", 16, 12, (100, 10), "LINEAR_EXACT"),
-        patches(256, 128, [90, 94, 95, 96, 99, 100, 101, 104, 105, 106, 110, 0, 97, 98, 102, 103]), np.uint16)
-    # Eight bits with a window, and without one (the whole range of the values present).
+    # Eight bits as they are, with a window and without one.
     eight = [40, 60, 75, 90, 100, 110, 125, 140, 160, 50, 80, 120, 130, 150, 70, 95]
     add("eight_window", mono("MONOCHROME2", 8, 8, (100, 50)), patches(256, 128, eight), np.uint8)
     add("eight_full_range", mono("MONOCHROME2", 8, 8), patches(256, 128, eight), np.uint8)
-    # Pixels twice as tall as wide (Pixel Spacing 1\0.5), and half as tall (Pixel Aspect Ratio 1\2).
+    # A VOI LUT applies when the image has no window; beside a window it does not.
+    voi = mono("MONOCHROME2", 16, 12)
+    voi.VOILUTSequence = [lut_item(4096, 16, curve)]
+    add("voi_lut", voi, patches(256, 128, twelve), np.uint16)
+    windowed = mono("MONOCHROME2", 16, 12, (2048, 4096))
+    windowed.VOILUTSequence = [lut_item(4096, 16, curve)]
+    add("voi_lut_beside_window", windowed, patches(256, 128, twelve), np.uint16)
+    # The rescale (signed results), and a Modality LUT in its place.
+    ct = mono("MONOCHROME2", 16, 12)
+    ct.RescaleIntercept, ct.RescaleSlope = "-1024", "1"
+    add("rescaled", ct, patches(256, 128, twelve), np.uint16)
+    rescaled_voi = mono("MONOCHROME2", 16, 12)
+    rescaled_voi.RescaleIntercept, rescaled_voi.RescaleSlope = "-1024", "1"
+    rescaled_voi.VOILUTSequence = [lut_item(4096, 16, curve)]
+    rescaled_voi.VOILUTSequence[0][0x0028, 0x3002].value = [4096, 65536 - 1024, 16]
+    add("rescaled_voi_lut", rescaled_voi, patches(256, 128, twelve), np.uint16)
+    modality = mono("MONOCHROME2", 16, 12)
+    modality.ModalityLUTSequence = [lut_item(4096, 16, curve)]
+    modality.ModalityLUTSequence[0].ModalityLUTType = "US"
+    add("modality_lut", modality, patches(256, 128, twelve), np.uint16)
+    # Padding is a value like any other.
+    padded = dataset("MONOCHROME2", 1, 16, 16, True)
+    padded.Rows, padded.Columns = 128, 256
+    padded.RescaleIntercept, padded.RescaleSlope = "0", "1"
+    padded.add_new((0x0028, 0x0120), "SS", -2000)
+    add("padding", padded, patches(256, 128, [-2000, -2000, -2000, 0, 100, 500, 1000, -2000]), np.int16)
+    # Pixels twice as tall as wide are drawn one icon pixel each way, as square ones.
     tall = mono("MONOCHROME2", 8, 8, (128, 256))
     tall.Rows, tall.Columns = 128, 128
     tall.PixelSpacing = [1, 0.5]
-    add("tall_pixels", tall, patches(128, 128, eight), np.uint8, aspect=2.0)
-    flat = mono("MONOCHROME2", 8, 8, (128, 256))
-    flat.Rows, flat.Columns = 128, 128
-    flat.PixelAspectRatio = [1, 2]
-    add("flat_pixels", flat, patches(128, 128, eight), np.uint8, aspect=0.5)
+    add("tall_pixels", tall, patches(128, 128, eight), np.uint8)
     # Segmented palette tables: discrete, linear and indirect segments of 16-bit entries, and the
     # 8-bit tables of pydicom's WINTER palette.
     from pydicom.data import get_palette_files
@@ -363,28 +363,62 @@ def display(folder):
         out.write("\n".join(lines) + "\n")
 
 
+def lut_of(item, values):
+    """The entries of a LUT item at the given values, and its entry bits. The first mapped
+    value is signed when a value to look up is negative."""
+    entries, first, bits = item[0x0028, 0x3002].value
+    if first >= 32768 and values.min() < 0:
+        first -= 65536
+    table = np.frombuffer(item[0x0028, 0x3006].value, dtype="<u2").astype(np.int64)
+    return table[np.clip(values - first, 0, (entries or 65536) - 1)], bits
+
+
 def expected_colours(ds):
-    """The picture the engine shows by default, as (rows, columns, 3) levels 0 to 255."""
-    from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut, apply_windowing
-    stored = ds.pixel_array
+    """The icon's colours, (rows, columns, 3) levels 0 to 255, and the level of its band."""
+    from pydicom.pixel_data_handlers.util import apply_color_lut
+    stored = ds.pixel_array.astype(np.int64)
     if ds.PhotometricInterpretation == "PALETTE COLOR":
         bits = ds.RedPaletteColorLookupTableDescriptor[2]
-        rgb = apply_color_lut(stored, ds).astype(np.int64)
-        return rgb >> (bits - 8) if bits > 8 else rgb
-    x = apply_modality_lut(stored, ds).astype(np.float64)
-    voi = Dataset()
-    voi.PhotometricInterpretation, voi.BitsStored, voi.PixelRepresentation = "MONOCHROME2", 8, 0
-    if "WindowCenter" in ds:
-        voi.WindowCenter, voi.WindowWidth = float(ds.WindowCenter), float(ds.WindowWidth)
-        voi.VOILUTFunction = ds.get("VOILUTFunction", "LINEAR")
+        rgb = apply_color_lut(ds.pixel_array, ds).astype(np.int64)
+        return (rgb >> (bits - 8) if bits > 8 else rgb), 0
+    bits, high = ds.BitsAllocated, ds.HighBit
+    slope = intercept = None
+    table = False  # the values are a table's unsigned entries
+    x = stored
+    if "ModalityLUTSequence" in ds:
+        x, entry_bits = lut_of(ds.ModalityLUTSequence[0], x)
+        table = True
+    elif "RescaleIntercept" in ds:
+        slope, intercept = float(ds.RescaleSlope), float(ds.RescaleIntercept)
+        x = (x * slope + intercept).astype(np.int64)  # slopes of 1 and whole intercepts: exact
+    if "VOILUTSequence" in ds and "WindowCenter" not in ds:
+        x, entry_bits = lut_of(ds.VOILUTSequence[0], x)
+        table = True
+    if table and entry_bits == 8:
+        bits = 8
+    if bits == 8:
+        g = x & 0xFF
     else:
-        lo, hi = x.min(), x.max()
-        voi.WindowCenter, voi.WindowWidth = (lo + hi) / 2 + 0.5, hi - lo + 1
-    g = np.clip(np.floor(apply_windowing(x, voi) + 0.5), 0, 255).astype(np.int64)
+        # Signed when the rescaled values can be negative.
+        s, b = (slope, intercept) if slope is not None else (1.0, 0.0)
+        if table:
+            signed = False
+        elif ds.PixelRepresentation:
+            signed = (-(2 ** 15) if s < 0 else 2 ** 15) * s > b
+        else:
+            signed = (0 if s >= 0 else int(s * (2 ** (high + 1) - 1))) + b < 0
+        v = x & 0xFFFF
+        if signed:
+            v = np.where(v >= 32768, v - 65536, v)
+        ordered = np.sort(v.ravel())
+        clip = v.size // 1000
+        lo, hi = int(ordered[clip]), int(ordered[-1 - clip])
+        g = np.where(v <= lo, 0, np.where(v >= hi, 255, (v - lo) * 255 // max(hi - lo, 1)))
     shape = ds.get("PresentationLUTShape")
-    if shape == "INVERSE" if shape in ("INVERSE", "IDENTITY") else ds.PhotometricInterpretation == "MONOCHROME1":
+    inverted = shape == "INVERSE" if shape in ("INVERSE", "IDENTITY") else ds.PhotometricInterpretation == "MONOCHROME1"
+    if inverted:
         g = 255 - g
-    return np.stack([g, g, g], axis=-1)
+    return np.stack([g, g, g], axis=-1), 255 if inverted else 0
 
 
 def dicomdir(folder, files):
@@ -401,8 +435,6 @@ def dicomdir(folder, files):
 if __name__ == "__main__":
     if sys.argv[1] == "prepare":
         prepare(sys.argv[2])
-    elif sys.argv[1] == "padded":
-        padded(sys.argv[2])
     elif sys.argv[1] == "luts":
         luts(sys.argv[2])
     elif sys.argv[1] == "display":
