@@ -15,7 +15,6 @@
 #include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
-#include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/factory/MakeElement.h"
 #include "dicom/elements/header/VRCodes.h"
@@ -32,7 +31,6 @@
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
 using ORN_dicom::TransferSyntaxKind;
-using ORN_dicom::UnpaddedText;
 
 namespace ORN_image {
 namespace {
