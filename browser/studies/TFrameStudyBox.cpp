@@ -474,7 +474,9 @@ void TFrameStudyBox::FinishBuilding() {
   }
   if (scrollboxStaudyBox->VertScrollBarVisible()) preferredWidth_ += scrollboxStaudyBox->VertScrollBarSize();
   // The header's title counts too: fitted to the tiles alone, the panel cut the title of a box
-  // whose tiles have short texts (the header's buttons take their share of its width).
+  // whose tiles have short texts (the header's buttons take their share of its width), and in
+  // the program under X the tiles lie 14 pixels narrower than the box's scroll area, which cuts
+  // their own texts at a panel of the tiles' width alone.
   preferredWidth_ = std::max(preferredWidth_, GetTitleWidth());
   if (host_ && host_->FitStudiesPanelWidth) host_->FitStudiesPanelWidth(preferredWidth_);
 }
@@ -485,10 +487,7 @@ void TFrameStudyBox::tbOpenCollapsClick(TObject*) {
   const bool minimized = host_ && host_->IsMinimizeToIconsDown && host_->IsMinimizeToIconsDown();
   if (!tilesBuilt_ && tbOpenCollaps->Down()) StartTileBuilding();
   ShowDesk(tbOpenCollaps->Down());
-  // For speed, painted when the message loop next runs, once, at the panel width set below: a
-  // paint forced here drew every tile now shown at the old width first, before the first stack
-  // window was made.
-  Invalidate();
+  Repaint();
   if (host_ && host_->SetStudiesPanelWidth) host_->SetStudiesPanelWidth(minimized);
 }
 

@@ -2,6 +2,11 @@
 // order, new stacks and key-image tiles.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -148,6 +153,35 @@ TEST_F(StudyBoxTest, NarrowTilesStillGiveTheSmallestPreferredWidth) {
   box->Expand();
   ASSERT_FALSE(fake_.fittedWidths.empty());
   EXPECT_GE(fake_.fittedWidths[0], TFrameStudyBox::kInitialPreferredWidth);
+}
+
+// A click on collapse/expand paints the box before it returns, in both directions: the user
+// sees the body come or go at once, not at the message loop's next turn.
+TEST_F(StudyBoxTest, CollapseAndExpansionByTheUserPaintTheBoxAtOnce) {
+  auto box = MakeBox({1, 1});
+  box->SetBounds(0, 0, 300, 400);
+  // Paints of the box or of anything inside it.
+  struct PaintCounter : QObject {
+    QWidget* box = nullptr;
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (event->type() == QEvent::Paint && widget && (widget == box || box->isAncestorOf(widget))) ++paints;
+      return false;
+    }
+  } counter;
+  counter.box = box->Widget();
+  QCoreApplication::instance()->installEventFilter(&counter);
+  box->Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return counter.paints > 0; }));  // shown and exposed
+  for (const bool expand : {true, false}) {
+    SCOPED_TRACE(expand ? "expand" : "collapse");
+    counter.paints = 0;
+    box->tbOpenCollaps->Click();  // no message is processed between the click and the check
+    EXPECT_EQ(box->IsExpanded(), expand);
+    EXPECT_GT(counter.paints, 0);
+  }
+  QCoreApplication::instance()->removeEventFilter(&counter);
 }
 
 TEST_F(StudyBoxTest, ClosingCollapsesHidesStacksAndReopeningPaintsWhite) {
