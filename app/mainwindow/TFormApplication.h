@@ -380,9 +380,6 @@ class TFormApplication : public TForm {
   void exit1Click(TObject* sender);
   void tbMinMaxClick(TObject* sender);
   void CheckTemporaryKeyImages();
-  // While key images or reconstructed slices are still being saved (the gauge waits for the
-  // saver): the user decides whether to close now; true when closing may go on.
-  bool QueryCloseDuringSave();
   // Set while a close runs its questions: a second close meanwhile does nothing.
   bool FCloseAsking = false;
   // Ends the process (exit code 0); tests replace it.

@@ -2083,20 +2083,42 @@ TEST_F(MainWindowKeyImages, AFailedObjectOrARefusedFolderEndsWithTheErrorBox) {
   EXPECT_EQ(form_->ldlProgresBarBottom->Caption(), L"Archivation of Key Image objects completed successfully.");
 }
 
-TEST_F(MainWindowKeyImages, YesAtCloseArchivesEveryTransientKeyImageOfTheRun) {
-  // Key images of two patients lie in the run's folder; only one patient's boxes are shown.
-  const std::string first = Transient("first.ornkitmp"), other = Transient("other_patient.ornkitmp");
-  form_->tbSaveKeyImages->SetVisible(true);
-  form_->tbSaveKeyImages->SetEnabled(true);
-  answers_ = {IDYES};
-  form_->tbCloseClick(nullptr);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(terminated_, 1);
-  ASSERT_EQ(proxy_->folders, std::vector<std::string>{keys_.path().string()});
-  // Both were marked and handed over; files still marked for saving outlast the stand-alone
-  // clean-up at close, which removes finished files only.
-  for (const std::string& path : {first, other})
-    EXPECT_EQ(platform::GetFileAttributes(path), platform::attr::ReadOnly | platform::attr::Archive);
+// Yes at close runs the archive button: its count question comes next, and OK there has every
+// study box save its transient key images, Cancel nothing. The close goes on either way, and no
+// file of the run's folder is handed over whole (a key image no box shows stays transient).
+TEST_F(MainWindowKeyImages, YesAtCloseRunsTheArchiveButtonWithItsCountQuestion) {
+  // A studies panel of two boxes, as a patient's showing leaves it.
+  auto made = std::make_unique<FakeStudiesPanel>();
+  FakeStudiesPanel* panel = made.get();
+  form_->FStudyBoxFrameSet = std::move(made);
+  panel->Add(false, L"first", 0, 1);
+  panel->Add(false, L"second", 1, 1);
+  panel->TransientKeyImages = 2;
+  const std::string unshown = Transient("other_patient.ornkitmp");
+  const struct {
+    int count;
+    int saves;
+  } cases[] = {{IDOK, 1}, {IDCANCEL, 0}};
+  int terminated = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    for (auto& box : panel->Boxes) box->KeyImageSaves = 0;
+    form_->tbSaveKeyImages->SetVisible(true);
+    form_->tbSaveKeyImages->SetEnabled(true);
+    boxes_.clear();
+    answers_ = {IDYES, c.count};
+    form_->tbCloseClick(nullptr);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, L"Some temporary key image objects were not saved to archive.\nWould You like to save?");
+    EXPECT_EQ(boxes_[0].flags, uint32_t(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(boxes_[1].text, L"Number of images to archive:2\nPress OK to confirm.");
+    EXPECT_EQ(boxes_[1].caption, L"Warning");
+    EXPECT_EQ(boxes_[1].flags, uint32_t(MB_ICONWARNING | MB_OKCANCEL));
+    for (auto& box : panel->Boxes) EXPECT_EQ(box->KeyImageSaves, c.saves);
+    EXPECT_EQ(terminated_, ++terminated);
+    EXPECT_TRUE(proxy_->folders.empty());
+    EXPECT_EQ(platform::GetFileAttributes(unshown), platform::attr::Hidden);
+  }
 }
 
 TEST_F(MainWindowKeyImages, ArchivedMessagesReachTheGaugeThroughTheWindow) {
@@ -2185,10 +2207,6 @@ TEST_F(MainWindow, AStandAloneRunShowsNoKeyImageButton) {
   }
 }
 
-// Key images go into the DICOMDIR the program shows, also after File > "open dicomdir file" or
-// "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
-// none, and the error says so. No stand-alone run shows the key-image button any more; it is
-// shown here by hand to drive the in-process saving that stays in the program.
 // The run's key-image folder keeps its name; every call makes it again when it has gone, and
 // answers no folder when it cannot be made.
 TEST_F(MainWindow, TheKeyImageFolderIsMadeAgainWhenItHasGone) {
@@ -2207,6 +2225,11 @@ TEST_F(MainWindow, TheKeyImageFolderIsMadeAgainWhenItHasGone) {
   EXPECT_FALSE(fs::exists(unreachable));
 }
 
+// Key images go into the DICOMDIR the program shows, also after File > "open dicomdir file" or
+// "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
+// none, and the error says so. No stand-alone run shows the key-image button any more; the
+// run's folder is archived here by hand to drive the in-process saving that stays in the
+// program.
 TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -2246,16 +2269,12 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
 
     const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
     EXPECT_FALSE(form_->tbSaveKeyImages->Visible());  // a stand-alone run takes no key images
-    ShowKeyImageButtonByHand();
-    answers_ = {IDYES};
-    form_->CheckTemporaryKeyImages();
+    EXPECT_EQ(form_->ArchiveKeyImageFolder(keys.path().string()), c.saved);
     platform::ProcessMessages();
-    ASSERT_GE(boxes_.size(), opening + 1);
-    EXPECT_EQ(boxes_[opening].text, kKeyImageQuestion);
     EXPECT_EQ(Lists(ListedFileIDs(other.path() / "DICOMDIR"), "KEYOBJ\\KO000001"), c.saved);
     EXPECT_EQ(fs::exists(other.path() / "KEYOBJ" / "KO000001"), c.saved);
     if (c.saved) {
-      EXPECT_EQ(boxes_.size(), opening + 1);
+      EXPECT_EQ(boxes_.size(), opening);
       EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Offline);
     } else {
       EXPECT_EQ(boxes_.back().text, L"Error occured during archiving some Key Image Object...");
@@ -2266,9 +2285,9 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
 }
 
 // Key images that wait when another file set is opened are the old file set's: the question
-// of the close comes first; Yes saves them into the old DICOMDIR, No discards them. The new
-// file set gets none, and nothing is asked about them again. (The button is shown by hand, as
-// above.)
+// of the close comes first; Yes runs the archive button (its count question, then every box of
+// the old file set saves its own), No discards them. The new file set gets none, and nothing
+// is asked about them again. (The button is shown by hand, as above.)
 TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -2301,8 +2320,12 @@ TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
     ShowKeyImageButtonByHand();
     const auto nextBefore = Checksums(next.path());
 
+    ASSERT_NE(Panel(), nullptr);
+    Panel()->TransientKeyImages = 1;
     boxes_.clear();
-    answers_ = {c.answer, IDNO};  // the key images; then the folder's DICOMDIR is not saved
+    // The key images (with Yes the archive button's count); then the folder's DICOMDIR is not
+    // saved.
+    answers_ = c.answer == IDYES ? std::vector<int>{IDYES, IDOK, IDNO} : std::vector<int>{IDNO, IDNO};
     if (c.throughDialog) {
       dialog->FileName = platform::Utf8ToWide((next.path() / "DICOMDIR").string());
       form_->OpenDicomDirFileExecute(nullptr);
