@@ -159,13 +159,8 @@ class TFormApplication : public TForm {
   void ShowKeyImageCaption(const std::wstring& text);
   void HideKeyImageGauge();
   // The folders handed to a host's key-object saver while the gauge waits for their reports: a
-  // saver that ends before reporting has its save taken up again once (a new saver), and a
-  // second end ends the gauge with an error that says what was not saved.
-  struct TWatchedSaver {
-    std::string Folder;
-    bool Retaken = false;
-  };
-  std::vector<TWatchedSaver> FWatchedSavers;
+  // saver that ends before reporting ends the gauge with an error that says what was not saved.
+  std::vector<std::string> FWatchedSavers;
   std::uintptr_t SaverWatchTimerId() const { return reinterpret_cast<std::uintptr_t>(&FWatchedSavers); }
   void WatchKeyObjectSaver(const std::string& folder);
   void CheckKeyObjectSavers();
