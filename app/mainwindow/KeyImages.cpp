@@ -263,16 +263,11 @@ bool TFormApplication::OthersPresentOn(const std::string& subject) {
 
 void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
   root = WithoutTrailingSeparator(root);
-  // Another run of this user on the same root may still be working in its folders; each
-  // folder's own process is judged again below, so a run of another user or root never holds
-  // this up. On this platform a process name tells nothing of the program (any process may
-  // bear it, and every user's runs share the machine): each run's presence lock stands for
-  // "another instance runs".
-  const bool othersPresent = OthersPresentOn(root);
-  if (TempFoldersInUse ? TempFoldersInUse() : othersPresent) return;
   orn_key_images::TanKeyImageCleanerImplementation cleaner;
-  // Two key-object savers at work: no cleaning now.
-  if (cleaner.IsProcessRunning(SaverProcessName, nullptr)) return;
+  // Another instance of the program, or two key-object savers at work: no cleaning now.
+  const std::string program =
+      ProgramProcessName.empty() ? platform::ProcessExecutableName(platform::CurrentProcessId()) : ProgramProcessName;
+  if (cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(SaverProcessName, nullptr)) return;
   bool removeOnly = true;
   if (askToSave)
     removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&

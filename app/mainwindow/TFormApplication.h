@@ -421,14 +421,17 @@ class TFormApplication : public TForm {
   // and with them their folder. Nothing is done while another run of this user works on the
   // same file set. True when the DICOMDIR was written meanwhile (it is read again).
   bool CleanStandaloneTempFolders(const std::string& dicomDir);
-  // Whether another run of this user works on the same file set or temporary root, judged by
-  // the presence locks each run holds (tests replace it).
+  // Whether another run of this user works on the same file set (a stand-alone start's settling
+  // of what ended runs left), judged by the presence locks each run holds (tests replace it).
   std::function<bool()> TempFoldersInUse;
   // The key-object saver's executable file name as the process list shows it; two processes of
   // that name hold the session start's cleanings back (tests name a program of their own).
   std::string SaverProcessName = "Markstow.exe";
-  // This run's presence on what it works on (its file set, its temporary roots), held for the
-  // whole run; keyed by the resolved path, in the user's state folder.
+  // The program's own executable file name as the process list shows it (empty: this process's
+  // own); two processes of that name hold the session start's cleanings back.
+  std::string ProgramProcessName;
+  // This run's presence on what it works on (its file set), held for the whole run; keyed by the
+  // resolved path, in the user's state folder.
   bool OthersPresentOn(const std::string& subject);
   std::map<std::string, std::unique_ptr<platform::Lock>> FPresence;
   // Whether the [KEY IMAGES] settings allow key images (tests replace it).
