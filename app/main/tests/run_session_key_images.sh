@@ -94,14 +94,18 @@ save() {
   click_button Keys "$work/log\$run" || fail "the program reported no button Keys"
   answer Warning
 }
-# The first image marked, one wheel step over the stack's picture, the second marked.
-mark_two() {
-  mark
-  local stack=\$(grep "ready: images" "$work/log\$run" | tail -n 1 | cut -d' ' -f2)
+# One wheel step over the stack's picture, to the image given.
+step_to() {
+  local image=\$1 stack=\$(grep "ready: images" "$work/log\$run" | tail -n 1 | cut -d' ' -f2)
   set -- \$(grep "^stack \$stack picture: " "$work/log\$run" | tail -n 1 | cut -d' ' -f4-)
   [ \$# = 4 ] || fail "the stack's picture has no reported place"
   xdotool mousemove \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )) click 5
-  wait_log "image: 2; track bar: 2 of" || fail "the wheel did not step to the second image"
+  wait_log "image: \$image; track bar: \$image of" || fail "the wheel did not step to image \$image"
+}
+# The first image marked, one wheel step over the stack's picture, the second marked.
+mark_two() {
+  mark
+  step_to 2
   mark
   [ "\$(count 0x00000002)" = 2 ] || fail "not two transient key images"
 }
@@ -159,6 +163,7 @@ release_store
 [ "\$(count ready)" = 2 ] || fail "the two key images not saved are not left marked"
 # A third mark saved: the folder's saver has ended, and no other is started for it.
 before=\$(errors)
+step_to 3
 mark
 save
 saved_error \$before "the saver ended" refused
