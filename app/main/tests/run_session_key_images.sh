@@ -6,10 +6,9 @@
 # stack with the "K" button (one wheel step between them) and saves them with the "Keys" button
 # (OK to the count); the program reports its gauge waiting for both. Markstow.exe, kept waiting
 # by the store's lock (held by the test as another saver would), is killed: the program sees its
-# saver gone and ends the gauge with the error and its box; the two stay marked. A third mark
-# saved the same way finds the folder's saver ended: no saver is started again, the save is
-# refused with the error box, and the three stay marked. Second run: the session start finds the
-# ended run's folder, starts the saver's cleaning, which stores the three and removes the
+# saver gone and ends the gauge with the error and its box; the two stay marked and no saver is
+# started again for the folder. Second run: the session start finds the ended run's folder,
+# starts the saver's cleaning, which stores the two and removes the
 # folder; two marks saved with "Keys" run the gauge to its end, as the program reports it
 # (0x8407 from the saver, once per key image). The host's DICOMDIR then lists each key image
 # once under KEYOBJ\ (relative IDs).
@@ -145,8 +144,8 @@ saved_error() {
 }
 errors() { lines_of '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' "$work/log\$run"; }
 
-# Run 1: the saver dies while the program waits for it: the gauge ends with the error. The
-# folder's saver is never started again: the next save is refused.
+# Run 1: the saver dies while the program waits for it: the gauge ends with the error, and the
+# folder's saver is never started again.
 start 1
 mark_two
 shot marked
@@ -161,14 +160,8 @@ kill -9 \$saver
 saved_error \$before "the saver killed" not_saved
 release_store
 [ "\$(count ready)" = 2 ] || fail "the two key images not saved are not left marked"
-# A third mark saved: the folder's saver has ended, and no other is started for it.
-before=\$(errors)
-step_to 3
-mark
-save
-saved_error \$before "the saver ended" refused
-[ -z "\$(pgrep -P \$pid -x Markstow.exe || true)" ] || fail "a saver was started again for the folder"
-[ "\$(count ready)" = 3 ] || fail "the three key images not saved are not left marked"
+# No other saver is started for the folder (a later save of it is refused: test_markstow).
+[ -z "\$(pgrep -P \$pid -x Markstow.exe | grep -vx \$saver || true)" ] || fail "a saver was started again for the folder"
 [ -z "\$(host_keys)" ] || fail "the host changed: \$(host_keys)"
 # Run 1's program and the savers it started, ended: the cleaning of run 2's start runs only
 # while no other instance of the program or pair of savers runs. Processes of other tests on
@@ -201,14 +194,14 @@ watcher=\$!
 start 2
 wait_until test ! -e "$work/keytemp/\$stale" || true
 kill \$watcher 2>/dev/null || true
-# The three left marked are stored by the cleaning, each once.
-recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002 KEYOBJ\\\\KO000003"
+# The two left marked are stored by the cleaning, each once.
+recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002"
 # The first one only, by awk itself: cut short by head, awk would die of SIGPIPE on a long list.
 others=\$(awk -v me=\$pid '(\$1 != "m" && \$1 != me) || (\$1 == "m" && \$3 != me) { print; exit }' "$work/seen")
 if [ -n "\$others" ]; then
   echo "another $program or Markstow.exe ran on this machine while run 2 started (\$others)"
   if [ -e "$work/keytemp/\$stale" ]; then
-    [ "\$(count ready)" = 3 ] || fail "a key image of the ended run was lost"
+    [ "\$(count ready)" = 2 ] || fail "a key image of the ended run was lost"
   else
     [ "\$(host_keys)" = "\$recovered" ] || fail "the ended run's key images are not in the host: \$(host_keys)"
   fi
