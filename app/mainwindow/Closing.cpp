@@ -20,9 +20,7 @@ void TFormApplication::tbCloseClick(TObject*) {
     bool& flag;
     ~TAsked() { flag = false; }
   } asked{FCloseAsking};
-  // A save under way is asked about first, as nothing has been done yet that Cancel would have
-  // to undo; then a running composer agrees, or the user confirms closing it.
-  if (!QueryCloseDuringSave() || !QueryCloseComposer()) return;
+  if (!QueryCloseComposer()) return;
   CheckTemporaryKeyImages();
   // The run's own temporary files go with it: left behind, every run added its finished key
   // images and every session its copies of the host's images to the disk, which filled up.
@@ -42,16 +40,6 @@ void TFormApplication::CloseWithoutDisplay() {
   ApplyStudyStatusOnClose();
 }
 
-bool TFormApplication::QueryCloseDuringSave() {
-  if (!FKeyImageProgress.Visible()) return true;
-  // The saver has not reported every object yet (it may be stopped or slow): closing now
-  // leaves the rest as the saver left it, so the user is told and decides.
-  const std::wstring progress = Texts.msgTransferringKeyImages + std::to_wstring(FKeyImageProgress.Done()) + L"\\" +
-                                std::to_wstring(FKeyImageProgress.Expected());
-  return ShowMessageBox(Texts.msgTempObjsWerenotSaved + L"\n" + progress + L"\n" + Texts.msgApplicationClosed,
-                        Texts.msgWarningCaption, MB_OKCANCEL | MB_ICONWARNING) == IDOK;
-}
-
 void TFormApplication::exit1Click(TObject*) { tbCloseClick(nullptr); }
 
 void TFormApplication::tbMinMaxClick(TObject*) { Minimize(); }
@@ -60,19 +48,14 @@ std::string TFormApplication::GetRunKeyImageFolder() { return GetKeyImageTempFol
 
 void TFormApplication::CheckTemporaryKeyImages() {
   if (!tbSaveKeyImages->Visible() || !tbSaveKeyImages->Enabled()) return;
-  const int answer = ShowMessageBox(Texts.msgTempObjsWerenotSaved + L"\n" + Texts.msgQryToSave,
-                                    Texts.msgWarningCaption, MB_YESNO | MB_ICONQUESTION);
-  // Saved or discarded, none waits any more: left enabled, the opening of another file set
-  // asked again about key images already saved or discarded.
-  tbSaveKeyImages->SetEnabled(false);
-  if (answer == IDYES) {
-    // Every transient key image of the run, of every patient, not only the boxes shown: the
-    // archive button saves the shown patient's alone, and a stand-alone run that moved between
-    // patients would lose the others' images (neither saved nor marked discarded). The Yes
-    // just given is the user's agreement, so the button's count question is not asked again.
-    ArchiveKeyImageFolder(GetRunKeyImageFolder());
+  if (ShowMessageBox(Texts.msgTempObjsWerenotSaved + L"\n" + Texts.msgQryToSave, Texts.msgWarningCaption,
+                     MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    tbSaveKeyImagesClick(nullptr);
     return;
   }
+  // Discarded, none waits any more: left enabled, the opening of another file set asked again
+  // about key images already discarded.
+  tbSaveKeyImages->SetEnabled(false);
   // The run folder's own transient files only: a link there leads to a file that is not the
   // run's, which is left as it is.
   ORN_key_images::TanKeyImageStore::DiscardTransient(GetRunKeyImageFolder());

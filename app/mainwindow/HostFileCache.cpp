@@ -71,7 +71,8 @@ int THostFileCache::RemoveEndedRunsCopies(const std::string& parent) {
   // ended: nothing in it is anyone else's.
   for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
     const std::string folder = root + "/" + name;
-    if (!RemoveTree(folder)) continue;
+    // Removed whole: only a folder the program recorded as a run's own.
+    if (!ORN_key_images::IsRecordedProcessFolder(folder) || !RemoveTree(folder)) continue;
     ORN_key_images::ForgetProcessFolder(folder);
     ++removed;
   }

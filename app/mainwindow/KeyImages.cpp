@@ -184,29 +184,22 @@ constexpr uint32_t kSaverWatchMs = 1000;
 }  // namespace
 
 void TFormApplication::WatchKeyObjectSaver(const std::string& folder) {
-  for (const TWatchedSaver& watched : FWatchedSavers)
-    if (watched.Folder == folder) return;
-  FWatchedSavers.push_back({folder, false});
+  for (const std::string& watched : FWatchedSavers)
+    if (watched == folder) return;
+  FWatchedSavers.push_back(folder);
   if (FWatchedSavers.size() == 1) platform::SetTimer(Handle(), SaverWatchTimerId(), kSaverWatchMs);
 }
 
 void TFormApplication::CheckKeyObjectSavers() {
   // The gauge has ended: every report came.
   if (!FKeyImageProgress.Visible()) FWatchedSavers.clear();
-  for (size_t i = 0; i < FWatchedSavers.size(); ++i) {
-    TWatchedSaver& watched = FWatchedSavers[i];
-    if (!ORN_key_images::KeyObjectSaverEnded(watched.Folder)) continue;
-    // The saver ended before it reported every object (killed or crashed): the key images the
-    // user saved never reached the archive, and the gauge waited for good. Once, a new saver
-    // takes the save up again: it hands back what the dead one had taken and stores what is
-    // still marked, reporting each; a key image the dead one stored is found stored, not stored
-    // twice.
-    if (!watched.Retaken) {
-      watched.Retaken = true;
-      ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
-      if (proxy && proxy->CallSaveKeyObjects(watched.Folder.c_str(), Handle()) == 0) continue;
-    }
-    EndKeyImageGaugeUnsaved(watched.Folder);
+  for (const std::string& watched : FWatchedSavers) {
+    if (!ORN_key_images::KeyObjectSaverEnded(watched)) continue;
+    // The saver ended before it reported every object (killed or crashed): nothing will report
+    // the rest, so the gauge would wait for good and never tell that the key images the user
+    // saved did not reach the archive. It ends with the error; the files stay marked in their
+    // folder for the next session's cleaning.
+    EndKeyImageGaugeUnsaved(std::string(watched));  // a copy: the list is cleared there
     return;
   }
   if (FWatchedSavers.empty()) platform::KillTimer(Handle(), SaverWatchTimerId());
@@ -270,16 +263,11 @@ bool TFormApplication::OthersPresentOn(const std::string& subject) {
 
 void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
   root = WithoutTrailingSeparator(root);
-  // Another run of this user on the same root may still be working in its folders; each
-  // folder's own process is judged again below, so a run of another user or root never holds
-  // this up. On this platform a process name tells nothing of the program (any process may
-  // bear it, and every user's runs share the machine): each run's presence lock stands for
-  // "another instance runs".
-  const bool othersPresent = OthersPresentOn(root);
-  if (TempFoldersInUse ? TempFoldersInUse() : othersPresent) return;
   orn_key_images::TanKeyImageCleanerImplementation cleaner;
-  // Two key-object savers at work: no cleaning now.
-  if (cleaner.IsProcessRunning(SaverProcessName, nullptr)) return;
+  // Another instance of the program, or two key-object savers at work: no cleaning now.
+  const std::string program =
+      ProgramProcessName.empty() ? platform::ProcessExecutableName(platform::CurrentProcessId()) : ProgramProcessName;
+  if (cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(SaverProcessName, nullptr)) return;
   bool removeOnly = true;
   if (askToSave)
     removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&

@@ -159,13 +159,8 @@ class TFormApplication : public TForm {
   void ShowKeyImageCaption(const std::wstring& text);
   void HideKeyImageGauge();
   // The folders handed to a host's key-object saver while the gauge waits for their reports: a
-  // saver that ends before reporting has its save taken up again once (a new saver), and a
-  // second end ends the gauge with an error that says what was not saved.
-  struct TWatchedSaver {
-    std::string Folder;
-    bool Retaken = false;
-  };
-  std::vector<TWatchedSaver> FWatchedSavers;
+  // saver that ends before reporting ends the gauge with an error that says what was not saved.
+  std::vector<std::string> FWatchedSavers;
   std::uintptr_t SaverWatchTimerId() const { return reinterpret_cast<std::uintptr_t>(&FWatchedSavers); }
   void WatchKeyObjectSaver(const std::string& folder);
   void CheckKeyObjectSavers();
@@ -380,9 +375,6 @@ class TFormApplication : public TForm {
   void exit1Click(TObject* sender);
   void tbMinMaxClick(TObject* sender);
   void CheckTemporaryKeyImages();
-  // While key images or reconstructed slices are still being saved (the gauge waits for the
-  // saver): the user decides whether to close now; true when closing may go on.
-  bool QueryCloseDuringSave();
   // Set while a close runs its questions: a second close meanwhile does nothing.
   bool FCloseAsking = false;
   // Ends the process (exit code 0); tests replace it.
@@ -429,14 +421,17 @@ class TFormApplication : public TForm {
   // and with them their folder. Nothing is done while another run of this user works on the
   // same file set. True when the DICOMDIR was written meanwhile (it is read again).
   bool CleanStandaloneTempFolders(const std::string& dicomDir);
-  // Whether another run of this user works on the same file set or temporary root, judged by
-  // the presence locks each run holds (tests replace it).
+  // Whether another run of this user works on the same file set (a stand-alone start's settling
+  // of what ended runs left), judged by the presence locks each run holds (tests replace it).
   std::function<bool()> TempFoldersInUse;
   // The key-object saver's executable file name as the process list shows it; two processes of
   // that name hold the session start's cleanings back (tests name a program of their own).
   std::string SaverProcessName = "Markstow.exe";
-  // This run's presence on what it works on (its file set, its temporary roots), held for the
-  // whole run; keyed by the resolved path, in the user's state folder.
+  // The program's own executable file name as the process list shows it (empty: this process's
+  // own); two processes of that name hold the session start's cleanings back.
+  std::string ProgramProcessName;
+  // This run's presence on what it works on (its file set), held for the whole run; keyed by the
+  // resolved path, in the user's state folder.
   bool OthersPresentOn(const std::string& subject);
   std::map<std::string, std::unique_ptr<platform::Lock>> FPresence;
   // Whether the [KEY IMAGES] settings allow key images (tests replace it).

@@ -46,14 +46,9 @@ std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(cons
   std::vector<std::string> stale;
   for (const std::string& name :
        EntriesWithWord(WithoutTrailingSeparator(root), std::string(24, '?'), platform::attr::Directory)) {
-    uint32_t id = 0;
-    uint64_t created = 0;
-    // A name that is not a process folder's belongs to someone else, and so does a folder of
-    // that name the program did not record as made by it (the root may hold the user's folders).
-    if (!ORN_key_images::ParseProcessFolderName(name, id, created)) continue;
-    const std::string folder = WithoutTrailingSeparator(root) + "/" + name;
-    if (ORN_key_images::IsLiveProcessFolder(folder)) continue;
-    if (ORN_key_images::IsRecordedProcessFolder(folder)) stale.push_back(name);
+    // Any folder of that name length that is no live process's own (a name that does not read
+    // as one is none's); the cleaning removes only key-image files and empty folders in it.
+    if (!ORN_key_images::IsLiveProcessFolder(WithoutTrailingSeparator(root) + "/" + name)) stale.push_back(name);
   }
   return stale;
 }

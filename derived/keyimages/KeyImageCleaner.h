@@ -1,11 +1,10 @@
 // The cleaner of key-image folders left by ended processes. Every process keeps its key images
-// in a folder named after its creation time and id below the [KEY IMAGES] root; a folder is
-// stale when its name is such a name (24 upper-case hexadecimal digits), the program recorded it
-// as made by it, and its process has ended: told by the owner's start since boot recorded beside
-// it, or for a folder of an earlier version by the name's id and creation time
-// (IsLiveProcessFolder). Any other folder below the root belongs to something else and is never
-// touched. The removal is the key-object saver's work (modes 1 and 2), or, without a
-// host, `RemoveFinishedKeyImages`.
+// in a folder named after its creation time and id below the [KEY IMAGES] root (24 upper-case
+// hexadecimal digits). A folder of the root with a 24-character name is stale unless it is the
+// folder of a live process (IsLiveProcessFolder: told by the owner's start since boot recorded
+// beside it, or by the name's id and creation time). The removal is the key-object saver's work
+// (modes 1 and 2), or, without a host, `RemoveFinishedKeyImages`: key-image files and empty
+// folders only.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +35,8 @@ class TanKeyImageCleanerImplementation : public iKEY_IMAGES_CLEANER {
   bool StartCleaner(uint32_t sessionLow, uint32_t sessionHigh, const std::string& saverPath,
                     const std::string& root, bool removeOnly) override;
 
-  // The stale folders below the root (names only), in name order.
+  // The stale folders below the root (names only), in name order: the entries of 24 characters
+  // whose attribute word is the folder's alone, and that are no live process's folder.
   static std::vector<std::string> FindStaleFolders(const std::string& root);
 };
 

@@ -63,21 +63,15 @@ int32_t TanDICOMFileSetWebServiceProxyImplementation::SaveKeyObjects(const char*
     const std::string saver = folderOfProgram + kSaverFileName;
     const uint64_t session = static_cast<uint64_t>(Session());
     std::lock_guard<std::mutex> hold(gSaverLock);
+    // A saver once started stays recorded for the folder and is never started again: one that
+    // has ended makes no window, and the save answers that the message was not posted. Its
+    // folder's marked files wait there for the next session's cleaning.
     ORN_key_images::TgbKeyImagesProcess& record = Savers()[name];
-    // A saver that has ended is started again, once; a second failure is reported. Users lost
-    // key images this way: a saver that had died (killed or crashed) failed every later save of
-    // its folder for the rest of the run, so none of the key images they saved reached the
-    // archive, and what a dead saver had taken in hand never did.
-    for (int start = 0; start < 2; ++start) {
-      const bool fresh = record.ProcessId == 0;
-      if (!ORN_key_images::StartKeyObjectSaver(record, saver, name, notify, static_cast<uint32_t>(session),
-                                               static_cast<uint32_t>(session >> 32)))
-        return kNotPresent;
-      if (ORN_key_images::NotifyKeyObjectSaver(record, fresh ? kSaverStartGraceMs : 0)) return kDone;
-      if (ORN_key_images::IsKeyObjectSaverRunning(record)) return kFailed;
-      record = ORN_key_images::TgbKeyImagesProcess();
-    }
-    return kFailed;
+    const bool fresh = record.ProcessId == 0;
+    if (!ORN_key_images::StartKeyObjectSaver(record, saver, name, notify, static_cast<uint32_t>(session),
+                                             static_cast<uint32_t>(session >> 32)))
+      return kNotPresent;
+    return ORN_key_images::NotifyKeyObjectSaver(record, fresh ? kSaverStartGraceMs : 0) ? kDone : kFailed;
   } catch (...) {
     return kException;
   }

@@ -16,11 +16,11 @@ class TanDICOMFileSetWebServiceProxyImplementation : public ORN_dicom::iDICOM_FI
   static constexpr const char* kSaverFileName = "Markstow.exe";
   // The largest DICOMDIR image taken from the broker.
   static constexpr uint64_t kMaxDicomDir = 0x7FFFFFFFull;
-  // A saver started by this call may need this long to make its window. With a second's looking
-  // (1000 tries 1 ms apart), a saver that came up slowly on a busy machine was reported as failed
-  // though nothing had failed: the user got the error box, and the saver then stored the images
-  // anyway. The wait ends as soon as the window is there or the saver has ended; the bound only
-  // ends the wait for a saver that hangs.
+  // A saver started by this call may need this long to make its window. Looked for only a
+  // second (1000 tries 1 ms apart), a saver that came up slowly on a busy machine was taken for
+  // failed though it runs: the first save of such a run told the user of an error and its key
+  // images were not sent. The wait ends as soon as the window is there or the saver has ended;
+  // the bound only ends the wait for a saver that hangs.
   static constexpr uint32_t kSaverStartGraceMs = 60000;
 
  protected:

@@ -6,8 +6,9 @@
 # the first slice and, one wheel step later, the second as key images (the "K" button and Yes to
 # its question), sees the key-image tile of the study box with both, opens it (both key images
 # side by side), removes the second through the stack's context menu ("Key images", "Remove key
-# image", OK), and closes the program with Yes to the question about the transient key images:
-# the saver, or the next start's cleaning (the session run again), stores the one left.
+# image", OK), and closes the program with Yes to the question about the transient key images
+# and OK to the "Keys" button's count question that follows: the saver, or the next start's
+# cleaning (the session run again), stores the one left.
 # Buttons, pictures, the tile and the menu items are found where the program reports them
 # (VISTREL_REPORT_WINDOW=1). Then the host's DICOMDIR lists the key-image series with the first
 # key image alone under a relative file ID (KEYOBJ\KO000001), dciodvfy accepts it and the
@@ -127,12 +128,18 @@ answer_box "\$question" Return || fail "the removal's question did not take Retu
 wait_until eval '[ "\$(transient)" = 1 ]' || fail "not one transient key image after the removal"
 wait_log "ready: images 1;" 10 || fail "the key-image stack did not reopen with 1 image"
 shot removed
-# Close, Yes to the question about the transient key images: the saver takes the one left.
+# Close, Yes to the question about the transient key images, which runs the "Keys" button: OK to
+# its count question, and the saver takes the one left.
 click_button X "$work/log" || fail "the program reported no button X"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question at close"
 wait_until has_focus "\$question" || fail "the close question did not take the keyboard"
 shot close_question
+answer_box "\$question" Return || fail "the close question did not take Return"
+count=\$(find_window "Warning" "" \$pid)
+[ -n "\$count" ] || fail "no count question after Yes at close"
+wait_until has_focus "\$count" || fail "the count question did not take the keyboard"
+shot close_count
 xdotool key Return
 wait_until process_ended \$pid || fail "the program did not end"
 # The saver the close started ends with the program; what it had not stored by then, the next

@@ -5,8 +5,8 @@
 # its window served (moved off the screen and back meanwhile, it paints itself again); a second
 # X meanwhile starts no second question; then the composer's question "Warning" is mapped.
 # Cancel keeps the program; X again and OK end it, and the composer, let go on, obeys the close.
-# Run 2, the key-image saver stopped half-way: X asks about the unfinished save ("Warning");
-# Cancel keeps the program, OK ends it, and the key image stays in the run's folder.
+# Run 2, the key-image saver stopped half-way: X asks nothing about the unfinished save and
+# ends the program, and the key image stays in the run's folder for the next start's cleaning.
 # Screenshots: screenshots/session_close_*.png. Fails without Xvfb, xdotool, import or
 # compare.
 set -euo pipefail
@@ -194,15 +194,9 @@ saver_waits() { find /proc/\$saver/fd -lname "*/keyobjects.lock" 2>/dev/null | g
 wait_until saver_waits || fail "the saver did not come to the store's lock"
 kill -STOP \$saver
 grep -q '^key images: .*hidden' "$work/log2" && fail "the save ended before the saver was stopped"
+shot_settled "$shots/session_close_save_stopped.png"
 click_button X "$work/log2"
-[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save"
-shot_settled "$shots/session_close_save_question.png"
-answer Escape "about the unfinished save"
-wait_until question_gone || fail "the question about the unfinished save stayed after Cancel"
-kill -0 \$pid || fail "the program ended after Cancel"
-click_button X "$work/log2"
-answer Return "about the unfinished save the second time"
-wait_until process_ended \$pid || fail "the program did not end after OK"
+wait_until process_ended \$pid || fail "the program did not end at X during the save"
 [ "\$(keys)" -gt 0 ] || fail "the key image left the run's folder"
 echo "run 2 passed"
 INNER

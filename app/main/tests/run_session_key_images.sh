@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # End to end under Xvfb: key images in a session with a host (Fetchbay.dll over a host store of
-# three patients, [KEY IMAGES] on). First run: the user marks the first two images of the shown
+# three patients, [KEY IMAGES] on). The program runs under a file name of this test's own: the
+# session start's cleaning runs only while one process bears the program's name, and other
+# tests run Vistrel.exe meanwhile. First run: the user marks the first two images of the shown
 # stack with the "K" button (one wheel step between them) and saves them with the "Keys" button
 # (OK to the count); the program reports its gauge waiting for both. Markstow.exe, kept waiting
 # by the store's lock (held by the test as another saver would), is killed: the program sees its
-# saver gone, takes the save up again with a new one, and the gauge runs to its end. Two more
-# marks saved the same way, both savers killed: the gauge ends with the error and its box, and
-# the two stay marked. Second run: the session start finds the ended run's folder, starts the
-# saver's cleaning, which stores the two and removes the folder; two marks saved with "Keys" run
-# the gauge to its end, as the program reports it (0x8407 from the saver, once per key image).
-# The host's DICOMDIR then lists each key image once under KEYOBJ\ (relative IDs).
+# saver gone and ends the gauge with the error and its box; the two stay marked and no saver is
+# started again for the folder. Second run: the session start finds the ended run's folder,
+# starts the saver's cleaning, which stores the two and removes the
+# folder; two marks saved with "Keys" run the gauge to its end, as the program reports it
+# (0x8407 from the saver, once per key image). The host's DICOMDIR then lists each key image
+# once under KEYOBJ\ (relative IDs).
 # Screenshots: screenshots/session_key_images_*.png.
 # Fails without Xvfb, xdotool or import.
 set -euo pipefail
@@ -22,10 +24,15 @@ mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy_vistrel "$out" "$work" Fetchbay.dll Markstow.exe Uidsmith.dll
+# The program's own file name (15 characters at most: the process list's short name); its ini
+# and resources follow the name.
+program=VistrelKeys.exe
+mv "$work/Vistrel.exe" "$work/$program"
+[ ! -e "$work/Vistrel.exe.res" ] || mv "$work/Vistrel.exe.res" "$work/$program.res"
 session=4242
 "$2" "$work/host" $session
 mkdir -p "$work/keytemp"
-printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp" >"$work/Vistrel.ini"
+printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp" >"$work/VistrelKeys.ini"
 # The saver finds the host's store through its own ini, as the program does.
 printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
 unset VISTREL_HOST_STORE
@@ -60,7 +67,7 @@ shot() { shot_settled "$shots/session_key_images_\$1.png"; }
 count() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" "\$1"; }
 start() {
   run=\$1
-  QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
+  QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./$program $session end >"$work/log\$1" 2>"$work/err\$1" &
   pid=\$!
   wait_until grep -q "ready: images" "$work/log\$1" 2>/dev/null || fail "no stack shown in run \$1"
   win=\$(find_window "^Vistrel")
@@ -86,14 +93,18 @@ save() {
   click_button Keys "$work/log\$run" || fail "the program reported no button Keys"
   answer Warning
 }
-# The first image marked, one wheel step over the stack's picture, the second marked.
-mark_two() {
-  mark
-  local stack=\$(grep "ready: images" "$work/log\$run" | tail -n 1 | cut -d' ' -f2)
+# One wheel step over the stack's picture, to the image given.
+step_to() {
+  local image=\$1 stack=\$(grep "ready: images" "$work/log\$run" | tail -n 1 | cut -d' ' -f2)
   set -- \$(grep "^stack \$stack picture: " "$work/log\$run" | tail -n 1 | cut -d' ' -f4-)
   [ \$# = 4 ] || fail "the stack's picture has no reported place"
   xdotool mousemove \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )) click 5
-  wait_log "image: 2; track bar: 2 of" || fail "the wheel did not step to the second image"
+  wait_log "image: \$image; track bar: \$image of" || fail "the wheel did not step to image \$image"
+}
+# The first image marked, one wheel step over the stack's picture, the second marked.
+mark_two() {
+  mark
+  step_to 2
   mark
   [ "\$(count 0x00000002)" = 2 ] || fail "not two transient key images"
 }
@@ -120,8 +131,21 @@ saver_of() {
   done
 }
 
-# Run 1: the saver dies while the program waits for it. The program takes the save up again
-# once, and the gauge ends with success; a saver that dies again ends the gauge with the error.
+# The error caption and box of a save that did not reach the archive, after the given count of
+# such captions: the box answered.
+saved_error() {
+  wait_lines_above "\$1" '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' \
+    "$work/log\$run" || fail "\$2: the gauge did not end with the error"
+  local box=\$(find_window '^Error\$')
+  [ -n "\$box" ] || fail "\$2: no error box"
+  wait_until has_focus "\$box" || fail "\$2: the error box did not take the keyboard"
+  shot "\$3"
+  answer '^Error\$'
+}
+errors() { lines_of '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' "$work/log\$run"; }
+
+# Run 1: the saver dies while the program waits for it: the gauge ends with the error, and the
+# folder's saver is never started again.
 start 1
 mark_two
 shot marked
@@ -131,34 +155,14 @@ wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown'
   fail "the gauge did not report waiting for two key images"
 saver=\$(saver_of)
 [ -n "\$saver" ] || fail "no saver runs"
+before=\$(errors)
 kill -9 \$saver
-release_store
-wait_log '^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden' ||
-  fail "the save was not taken up again after its saver died"
-[ "\$(host_keys | wc -w)" = 2 ] || fail "not two key images in the host: \$(host_keys)"
-[ -n "\$(saver_of \$saver)" ] || fail "no new saver took the save up"
-shot taken_up
-# Again, and the new saver killed too: the program gives up and says what was not saved.
-mark_two
-hold_store
-save
-wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' ||
-  fail "the gauge did not report waiting for the second two"
-first=\$(saver_of)
-kill -9 \$first
-second=\$(saver_of \$first)
-[ -n "\$second" ] || fail "the save was not taken up again"
-kill -9 \$second
-wait_log '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' ||
-  fail "the gauge did not end with the error when the saver died again"
-box=\$(find_window '^Error\$')
-[ -n "\$box" ] || fail "no error box"
-wait_until has_focus "\$box" || fail "the error box did not take the keyboard"
-shot not_saved
-answer '^Error\$'
+saved_error \$before "the saver killed" not_saved
 release_store
 [ "\$(count ready)" = 2 ] || fail "the two key images not saved are not left marked"
-[ "\$(host_keys | wc -w)" = 2 ] || fail "the host changed: \$(host_keys)"
+# No other saver is started for the folder (a later save of it is refused: test_markstow).
+[ -z "\$(pgrep -P \$pid -x Markstow.exe | grep -vx \$saver || true)" ] || fail "a saver was started again for the folder"
+[ -z "\$(host_keys)" ] || fail "the host changed: \$(host_keys)"
 # Run 1's program and the savers it started, ended: the cleaning of run 2's start runs only
 # while no other instance of the program or pair of savers runs. Processes of other tests on
 # this machine are not waited for (they are watched below).
@@ -181,7 +185,7 @@ stale=\$(ls "$work/keytemp")
 # may have held the cleaning back, which then leaves the taken key image where it was (60 s
 # of watching at most).
 ( for w in \$(seq 1 600); do
-    pgrep -x Vistrel.exe || true
+    pgrep -x $program || true
     for m in \$(pgrep -x Markstow.exe || true); do echo "m \$m \$(ps -o ppid= -p \$m || true)"; done
     # Samples a tenth of a second apart: a watch over a while, not a wait.
     sleep 0.1
@@ -191,11 +195,11 @@ start 2
 wait_until test ! -e "$work/keytemp/\$stale" || true
 kill \$watcher 2>/dev/null || true
 # The two left marked are stored by the cleaning, each once.
-recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002 KEYOBJ\\\\KO000003 KEYOBJ\\\\KO000004"
+recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002"
 # The first one only, by awk itself: cut short by head, awk would die of SIGPIPE on a long list.
 others=\$(awk -v me=\$pid '(\$1 != "m" && \$1 != me) || (\$1 == "m" && \$3 != me) { print; exit }' "$work/seen")
 if [ -n "\$others" ]; then
-  echo "another Vistrel.exe or Markstow.exe ran on this machine while run 2 started (\$others)"
+  echo "another $program or Markstow.exe ran on this machine while run 2 started (\$others)"
   if [ -e "$work/keytemp/\$stale" ]; then
     [ "\$(count ready)" = 2 ] || fail "a key image of the ended run was lost"
   else

@@ -124,9 +124,9 @@ TEST_F(Closing, AStoppedComposerIsAwaitedWithTheWindowServedThenTheUserDecides) 
 }
 
 // Key images handed to the saver, which has not reported them, and the real composer running:
-// the close asks about the save first; Cancel keeps the program, the save and the composer (it
-// is not even asked), OK closes and the composer, which agrees, is told to close.
-TEST_F(Closing, ASaveUnderWayIsAskedAboutBeforeTheComposer) {
+// the close asks nothing of its own about the save (the saver goes on with it, and what it has
+// not stored stays marked in its folder); the composer, which agrees, is told to close.
+TEST_F(Closing, ASaveUnderWayAsksNoQuestionOfItsOwn) {
   orn_tool::TanComposerProcess* composer =
       vistrel::print::GetComposerProcess(true, vistrel::print::GetRunId(true).c_str());
   ASSERT_NE(composer, nullptr);
@@ -134,36 +134,20 @@ TEST_F(Closing, ASaveUnderWayIsAskedAboutBeforeTheComposer) {
   ASSERT_TRUE(composer->Start(vistrel::print::ComposerCommand(VISTREL_COMPOSER, folder_.string()), error)) << error;
   ASSERT_TRUE(composer->QueryCanClose(vistrel_tests::kWaitBoundMs));  // up and answering: nothing to print, it agrees
   ORN_dicom_impl::InstallFileSetProxy(new SilentSaverProxy);
+  std::vector<std::string> files;
   for (const char* name : {"a.ornkitmp", "b.ornkitmp"}) {
-    const std::string path = (folder_ / name).string();
-    std::ofstream(path) << "x";
-    ASSERT_TRUE(platform::SetFileAttributes(path, platform::attr::Hidden));
+    files.push_back((folder_ / name).string());
+    std::ofstream(files.back()) << "x";
+    ASSERT_TRUE(platform::SetFileAttributes(files.back(), platform::attr::Hidden));
   }
   ASSERT_TRUE(form_->ArchiveKeyImageFolder(folder_.string()));
   ASSERT_TRUE(form_->CGaugeProgressBarBottom->Visible());
-  const std::wstring question =
-      L"Some temporary key image objects were not saved to archive.\nArchiving of Key Image Series...0\\2\n"
-      L"Vistrel will be closed";
-  const struct {
-    int answer;
-    int terminated;
-    bool composerRuns;
-  } cases[] = {{IDCANCEL, 0, true}, {IDOK, 1, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer);
-    boxes_.clear();
-    answers_ = {c.answer};
-    form_->tbClose->Click();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, question);
-    EXPECT_EQ(boxes_[0].caption, L"Warning");
-    EXPECT_EQ(boxes_[0].flags, uint32_t(MB_OKCANCEL | MB_ICONWARNING));
-    EXPECT_EQ(terminated_, c.terminated);
-    EXPECT_TRUE(form_->CGaugeProgressBarBottom->Visible());
-    // A composer told to close ends within its 200 ms watch; one left alone runs on.
-    PumpUntil([&] { return !composer->IsRunning(); }, c.composerRuns ? 1500 : vistrel_tests::kWaitBoundMs);
-    EXPECT_EQ(composer->IsRunning(), c.composerRuns);
-  }
+  form_->tbClose->Click();
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(terminated_, 1);
+  for (const std::string& path : files)
+    EXPECT_EQ(platform::GetFileAttributes(path), platform::attr::ReadOnly | platform::attr::Archive);
+  EXPECT_TRUE(PumpUntil([&] { return !composer->IsRunning(); }));
   ORN_dicom_impl::InstallFileSetProxy(nullptr);
 }
 

@@ -49,6 +49,9 @@ struct FakeStudyBox : iSTUDY_BOX {
   int LossyState = -2;
   bool GuiApplied = false;
   TStudyBoxCallbacks Callbacks;
+  // How often the box was told to save its transient key images.
+  int KeyImageSaves = 0;
+  void SaveTransientKeyImages() override { ++KeyImageSaves; }
   void SetAttachments(const std::string& text, std::function<void(const std::string&)> open) override {
     Attachments = text;
     OpenAttachments = std::move(open);
@@ -99,6 +102,8 @@ struct FakeStudiesPanel : iSTUDIES_PANEL {
   std::vector<std::unique_ptr<FakeStudyBox>> Boxes;  // in display order
   int PreferredWidth = 60;
   int Reversals = 0;
+  int TransientKeyImages = 0;
+  int GetTransientKeyImageCount() override { return TransientKeyImages; }
   TControl* Control() override { return Panel.get(); }
   void SetCallbacks(const TStudiesPanelCallbacks&) override {}
   iSTUDY_BOX* Add(bool first, const std::wstring& title, int32_t study, int32_t stacks) {

@@ -52,6 +52,7 @@
 #include "platform/files/OwnFolders.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
@@ -1887,8 +1888,9 @@ TEST_F(MainWindow, StandaloneStartSettlesEndedRunsOnlyForAnAcceptedFileSet) {
 }
 
 // The session start's cleaning of a root with an ended run's transient key image asks whether
-// to archive it, also beside one running key-object saver; two running savers hold it back.
-TEST_F(MainWindow, TwoRunningSaversHoldTheCleaningBack) {
+// to archive it while this process alone bears the program's name, also beside one running
+// key-object saver; a second process of the program's name, or two running savers, hold it back.
+TEST_F(MainWindow, ASecondInstanceOrTwoRunningSaversHoldTheCleaningBack) {
   TempFolder temp;
   const fs::path root = temp.path() / "keys";
   fs::create_directories(root);
@@ -1897,40 +1899,73 @@ TEST_F(MainWindow, TwoRunningSaversHoldTheCleaningBack) {
   uint64_t created = 0;
   ASSERT_TRUE(ORN_key_images::ParseProcessFolderName(live, id, created));
   const std::string ended = ORN_key_images::ProcessFolderName(0xFFFFFFF0u, created);
-  ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), ended).empty());
   const fs::path transient = root / ended / "1.ornkitmp";
-  std::ofstream(transient) << "x";
-  ASSERT_TRUE(platform::SetFileAttributes(transient.string(), platform::attr::Hidden));
-  // Savers of a name of this test's own: copies of sleep.
-  form_->SaverProcessName = "Kis" + std::to_string(platform::CurrentProcessId()) + ".exe";
-  const fs::path saver = temp.path() / form_->SaverProcessName;
-  fs::copy_file("/bin/sleep", saver);
-  form_->TempFoldersInUse = [] { return false; };
+  // The ended run's transient key image, as it left it.
+  auto leaveTransient = [&] {
+    if (!fs::exists(root / ended)) {
+      ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), ended).empty());
+    }
+    platform::SetFileAttributes(transient.string(), platform::attr::Normal);
+    std::ofstream(transient) << "x";
+    ASSERT_TRUE(platform::SetFileAttributes(transient.string(), platform::attr::Hidden));
+  };
+  // The cleaning savers this process started have ended (they work on the root meanwhile).
+  auto cleanersEnded = [] {
+    for (const platform::ProcessEntry& entry : platform::ProcessSnapshot())
+      if (entry.exeName == "Markstow.exe" && entry.parentPid == platform::CurrentProcessId()) return false;
+    return true;
+  };
+  // The program and the savers under names of this test's own: copies of sleep. One copy of the
+  // program's name stands for this run, a second for another instance.
+  const std::string own = std::to_string(platform::CurrentProcessId());
+  form_->ProgramProcessName = "Vis" + own + ".exe";
+  form_->SaverProcessName = "Kis" + own + ".exe";
+  for (const std::string& name : {form_->ProgramProcessName, form_->SaverProcessName})
+    fs::copy_file("/bin/sleep", temp.path() / name);
   // The saver a cleaning starts finds no host store: it ends without touching anything.
   const char* oldStore = std::getenv("VISTREL_HOST_STORE");
   const std::string keptStore = oldStore ? oldStore : "";
   ::setenv("VISTREL_HOST_STORE", (temp.path() / "no-host").c_str(), 1);
-  std::vector<std::unique_ptr<platform::Process>> running;
-  auto countRunning = [&] {
+  std::map<std::string, std::vector<std::unique_ptr<platform::Process>>> running;
+  auto countRunning = [&](const std::string& name) {
     int32_t n = 0;
-    orn_key_images::TanKeyImageCleanerImplementation().IsProcessRunning(form_->SaverProcessName, &n);
+    orn_key_images::TanKeyImageCleanerImplementation().IsProcessRunning(name, &n);
     return n;
   };
-  for (int savers : {0, 1, 2}) {
-    SCOPED_TRACE(savers);
-    while (int(running.size()) < savers) {
-      running.push_back(platform::Process::Start(saver.string() + " 60", {}));
-      ASSERT_TRUE(running.back());
+  // Starts or ends copies until `count` of the name run.
+  auto runCopies = [&](const std::string& name, int count) {
+    std::vector<std::unique_ptr<platform::Process>>& copies = running[name];
+    while (int(copies.size()) < count) {
+      copies.push_back(platform::Process::Start((temp.path() / name).string() + " 60", {}));
+      ASSERT_TRUE(copies.back());
     }
-    ASSERT_TRUE(platform::testing::PumpUntil([&] { return countRunning() >= savers; }));
+    while (int(copies.size()) > count) {
+      copies.back()->Terminate(0);
+      copies.pop_back();
+    }
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return countRunning(name) == count; }));
+  };
+  const struct {
+    int programs;
+    int savers;
+    bool asked;
+  } cases[] = {{1, 0, true}, {1, 1, true}, {1, 2, false}, {2, 0, false}, {2, 1, false}, {1, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.programs) + " programs, " + std::to_string(c.savers) + " savers");
+    runCopies(form_->ProgramProcessName, c.programs);
+    runCopies(form_->SaverProcessName, c.savers);
+    ASSERT_TRUE(platform::testing::PumpUntil(cleanersEnded));
+    leaveTransient();
     boxes_.clear();
     answers_ = {IDYES};
     form_->CleanStaleTempFolders(root.string(), true);
     const bool asked = !boxes_.empty() && boxes_.front().text.find(form_->Texts.msgFoundTemporaryKeyObjects) == 0;
-    EXPECT_EQ(asked, savers < 2);
+    EXPECT_EQ(asked, c.asked);
     answers_.clear();
   }
-  for (auto& process : running) process->Terminate(0);
+  runCopies(form_->ProgramProcessName, 0);
+  runCopies(form_->SaverProcessName, 0);
+  EXPECT_TRUE(platform::testing::PumpUntil(cleanersEnded));
   if (oldStore) ::setenv("VISTREL_HOST_STORE", keptStore.c_str(), 1);
   else ::unsetenv("VISTREL_HOST_STORE");
 }
@@ -2083,20 +2118,42 @@ TEST_F(MainWindowKeyImages, AFailedObjectOrARefusedFolderEndsWithTheErrorBox) {
   EXPECT_EQ(form_->ldlProgresBarBottom->Caption(), L"Archivation of Key Image objects completed successfully.");
 }
 
-TEST_F(MainWindowKeyImages, YesAtCloseArchivesEveryTransientKeyImageOfTheRun) {
-  // Key images of two patients lie in the run's folder; only one patient's boxes are shown.
-  const std::string first = Transient("first.ornkitmp"), other = Transient("other_patient.ornkitmp");
-  form_->tbSaveKeyImages->SetVisible(true);
-  form_->tbSaveKeyImages->SetEnabled(true);
-  answers_ = {IDYES};
-  form_->tbCloseClick(nullptr);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(terminated_, 1);
-  ASSERT_EQ(proxy_->folders, std::vector<std::string>{keys_.path().string()});
-  // Both were marked and handed over; files still marked for saving outlast the stand-alone
-  // clean-up at close, which removes finished files only.
-  for (const std::string& path : {first, other})
-    EXPECT_EQ(platform::GetFileAttributes(path), platform::attr::ReadOnly | platform::attr::Archive);
+// Yes at close runs the archive button: its count question comes next, and OK there has every
+// study box save its transient key images, Cancel nothing. The close goes on either way, and no
+// file of the run's folder is handed over whole (a key image no box shows stays transient).
+TEST_F(MainWindowKeyImages, YesAtCloseRunsTheArchiveButtonWithItsCountQuestion) {
+  // A studies panel of two boxes, as a patient's showing leaves it.
+  auto made = std::make_unique<FakeStudiesPanel>();
+  FakeStudiesPanel* panel = made.get();
+  form_->FStudyBoxFrameSet = std::move(made);
+  panel->Add(false, L"first", 0, 1);
+  panel->Add(false, L"second", 1, 1);
+  panel->TransientKeyImages = 2;
+  const std::string unshown = Transient("other_patient.ornkitmp");
+  const struct {
+    int count;
+    int saves;
+  } cases[] = {{IDOK, 1}, {IDCANCEL, 0}};
+  int terminated = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    for (auto& box : panel->Boxes) box->KeyImageSaves = 0;
+    form_->tbSaveKeyImages->SetVisible(true);
+    form_->tbSaveKeyImages->SetEnabled(true);
+    boxes_.clear();
+    answers_ = {IDYES, c.count};
+    form_->tbCloseClick(nullptr);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, L"Some temporary key image objects were not saved to archive.\nWould You like to save?");
+    EXPECT_EQ(boxes_[0].flags, uint32_t(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(boxes_[1].text, L"Number of images to archive:2\nPress OK to confirm.");
+    EXPECT_EQ(boxes_[1].caption, L"Warning");
+    EXPECT_EQ(boxes_[1].flags, uint32_t(MB_ICONWARNING | MB_OKCANCEL));
+    for (auto& box : panel->Boxes) EXPECT_EQ(box->KeyImageSaves, c.saves);
+    EXPECT_EQ(terminated_, ++terminated);
+    EXPECT_TRUE(proxy_->folders.empty());
+    EXPECT_EQ(platform::GetFileAttributes(unshown), platform::attr::Hidden);
+  }
 }
 
 TEST_F(MainWindowKeyImages, ArchivedMessagesReachTheGaugeThroughTheWindow) {
@@ -2185,10 +2242,6 @@ TEST_F(MainWindow, AStandAloneRunShowsNoKeyImageButton) {
   }
 }
 
-// Key images go into the DICOMDIR the program shows, also after File > "open dicomdir file" or
-// "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
-// none, and the error says so. No stand-alone run shows the key-image button any more; it is
-// shown here by hand to drive the in-process saving that stays in the program.
 // The run's key-image folder keeps its name; every call makes it again when it has gone, and
 // answers no folder when it cannot be made.
 TEST_F(MainWindow, TheKeyImageFolderIsMadeAgainWhenItHasGone) {
@@ -2207,6 +2260,11 @@ TEST_F(MainWindow, TheKeyImageFolderIsMadeAgainWhenItHasGone) {
   EXPECT_FALSE(fs::exists(unreachable));
 }
 
+// Key images go into the DICOMDIR the program shows, also after File > "open dicomdir file" or
+// "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
+// none, and the error says so. No stand-alone run shows the key-image button any more; the
+// run's folder is archived here by hand to drive the in-process saving that stays in the
+// program.
 TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -2246,16 +2304,12 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
 
     const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
     EXPECT_FALSE(form_->tbSaveKeyImages->Visible());  // a stand-alone run takes no key images
-    ShowKeyImageButtonByHand();
-    answers_ = {IDYES};
-    form_->CheckTemporaryKeyImages();
+    EXPECT_EQ(form_->ArchiveKeyImageFolder(keys.path().string()), c.saved);
     platform::ProcessMessages();
-    ASSERT_GE(boxes_.size(), opening + 1);
-    EXPECT_EQ(boxes_[opening].text, kKeyImageQuestion);
     EXPECT_EQ(Lists(ListedFileIDs(other.path() / "DICOMDIR"), "KEYOBJ\\KO000001"), c.saved);
     EXPECT_EQ(fs::exists(other.path() / "KEYOBJ" / "KO000001"), c.saved);
     if (c.saved) {
-      EXPECT_EQ(boxes_.size(), opening + 1);
+      EXPECT_EQ(boxes_.size(), opening);
       EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Offline);
     } else {
       EXPECT_EQ(boxes_.back().text, L"Error occured during archiving some Key Image Object...");
@@ -2266,9 +2320,9 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
 }
 
 // Key images that wait when another file set is opened are the old file set's: the question
-// of the close comes first; Yes saves them into the old DICOMDIR, No discards them. The new
-// file set gets none, and nothing is asked about them again. (The button is shown by hand, as
-// above.)
+// of the close comes first; Yes runs the archive button (its count question, then every box of
+// the old file set saves its own), No discards them. The new file set gets none, and nothing
+// is asked about them again. (The button is shown by hand, as above.)
 TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -2301,8 +2355,12 @@ TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
     ShowKeyImageButtonByHand();
     const auto nextBefore = Checksums(next.path());
 
+    ASSERT_NE(Panel(), nullptr);
+    Panel()->TransientKeyImages = 1;
     boxes_.clear();
-    answers_ = {c.answer, IDNO};  // the key images; then the folder's DICOMDIR is not saved
+    // The key images (with Yes the archive button's count); then the folder's DICOMDIR is not
+    // saved.
+    answers_ = c.answer == IDYES ? std::vector<int>{IDYES, IDOK, IDNO} : std::vector<int>{IDNO, IDNO};
     if (c.throughDialog) {
       dialog->FileName = platform::Utf8ToWide((next.path() / "DICOMDIR").string());
       form_->OpenDicomDirFileExecute(nullptr);
@@ -2314,9 +2372,15 @@ TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
     ASSERT_FALSE(boxes_.empty());
     EXPECT_EQ(boxes_[0].text, kKeyImageQuestion);
     EXPECT_EQ(form_->FFileSet.GetFolder(), next.path().string());
-    EXPECT_EQ(Lists(ListedFileIDs(left.path() / "DICOMDIR"), "KEYOBJ\\KO000001"), c.answer == IDYES);
-    // Taken by the save, or discarded.
-    EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Offline);
+    if (c.answer == IDYES) {
+      ASSERT_GE(boxes_.size(), 2u);
+      EXPECT_EQ(boxes_[1].text, L"Number of images to archive:1\nPress OK to confirm.");
+    }
+    // The boxes save the key images they show; this one, which no box shows, waits on. No
+    // discards it.
+    EXPECT_FALSE(Lists(ListedFileIDs(left.path() / "DICOMDIR"), "KEYOBJ\\KO000001"));
+    EXPECT_EQ(platform::GetFileAttributes(key.string()),
+              c.answer == IDYES ? platform::attr::Hidden : platform::attr::Offline);
     EXPECT_EQ(Checksums(next.path()), nextBefore);
     EXPECT_FALSE(form_->tbSaveKeyImages->Enabled());
     boxes_.clear();

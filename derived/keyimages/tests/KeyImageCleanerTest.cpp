@@ -1,9 +1,10 @@
 // The cleaner over one root holding the folder of this live process, folders of ended
-// processes and folders of something else: only the ended processes' folders are stale, only
-// hidden-alone files in them are transient, and the removal of finished files never touches
-// work marked for saving nor another program's folder.
+// processes and folders of something else: every folder of 24 characters that is no live
+// process's own is stale, only hidden-alone files in them are transient, and the removal of
+// finished files never touches work marked for saving nor another program's file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,18 +65,23 @@ class KeyImageCleaner : public ::testing::Test {
   TanKeyImageCleanerImplementation cleaner_;
 };
 
-TEST_F(KeyImageCleaner, OnlyFoldersOfEndedProcessesAreStale) {
-  // Named as an ended run's folder but not the program's: one nobody recorded (the user's), and
-  // a recorded one that is open to others now.
-  fs::create_directories(root_ / EndedProcessFolderName());
+TEST_F(KeyImageCleaner, EveryFolderOfTwentyFourCharactersOfNoLiveProcessIsStale) {
+  // Named as an ended run's folder: one nobody recorded, and a recorded one that is open to
+  // others now. With the names of 24 characters that are no process folder's and the ended
+  // run's own folder, all are stale; this live process's folder and "photos" are not.
+  const std::string unrecorded = EndedProcessFolderName();
+  fs::create_directories(root_ / unrecorded);
   const std::string opened = EndedProcessFolderName();
   ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root_.string(), opened).empty());
   fs::permissions(root_ / opened, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
-  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), std::vector<std::string>{dead_});
-  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string() + "/"), std::vector<std::string>{dead_});
+  std::vector<std::string> stale = {dead_, unrecorded, opened, foreignHex_, lowerCase_};
+  std::sort(stale.begin(), stale.end());
+  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), stale);
+  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string() + "/"), stale);
   // A stale folder with another attribute beside the folder bit is not searched.
   ASSERT_TRUE(platform::SetFileAttributes((root_ / dead_).string(), platform::attr::Hidden));
-  EXPECT_TRUE(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()).empty());
+  stale.erase(std::find(stale.begin(), stale.end(), dead_));
+  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), stale);
 }
 
 TEST_F(KeyImageCleaner, OnlyHiddenAloneFilesOfStaleFoldersAreTransient) {
@@ -83,7 +89,7 @@ TEST_F(KeyImageCleaner, OnlyHiddenAloneFilesOfStaleFoldersAreTransient) {
   File(dead_, "2.ornkitmp", platform::attr::Offline);
   File(dead_, "3.dcm", platform::attr::Hidden);
   File(live_, "4.ornkitmp", platform::attr::Hidden);
-  File(foreignHex_, "5.ornkitmp", platform::attr::Hidden);
+  File(foreignName_, "5.ornkitmp", platform::attr::Hidden);
   int32_t count = -1;
   EXPECT_FALSE(cleaner_.HasStaleTransientFiles(root_.string(), &count));
   EXPECT_EQ(count, 0);
@@ -92,6 +98,10 @@ TEST_F(KeyImageCleaner, OnlyHiddenAloneFilesOfStaleFoldersAreTransient) {
   EXPECT_TRUE(cleaner_.HasStaleTransientFiles(root_.string(), nullptr));
   EXPECT_TRUE(cleaner_.HasStaleTransientFiles(root_.string(), &count));
   EXPECT_EQ(count, 1);
+  // One in a folder of 24 characters that no process owns counts too.
+  File(foreignHex_, "8.ornkitmp", platform::attr::Hidden);
+  EXPECT_TRUE(cleaner_.HasStaleTransientFiles(root_.string(), &count));
+  EXPECT_EQ(count, 2);
   EXPECT_TRUE(cleaner_.CountTransientFiles((root_ / live_).string(), &count));
   EXPECT_EQ(count, 1);
 }
@@ -142,7 +152,9 @@ TEST_F(KeyImageCleaner, TheCleanersFollowNoLinkOutOfTheirTree) {
   fs::create_directory_symlink(outside, root_ / dead_ / "00000001");
   fs::create_symlink(outside / "00000002", root_ / dead_ / "00000002");
 
-  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), std::vector<std::string>{dead_});
+  std::vector<std::string> stale = {dead_, foreignHex_, lowerCase_};
+  std::sort(stale.begin(), stale.end());
+  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), stale);
   int32_t count = -1;
   EXPECT_FALSE(cleaner_.HasStaleTransientFiles(root_.string(), &count));
   EXPECT_EQ(count, 0);

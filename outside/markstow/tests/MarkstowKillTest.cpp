@@ -272,8 +272,9 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
       else if (word != (attr::ReadOnly | attr::Archive)) ++leftByKill["a key image half-taken or half-handed-back"];
     }
 
-    // Half the rounds take the save up again with a new saver of the folder (the workstation
-    // does when it sees its saver gone); the other half leave it to the next session's start.
+    // Half the rounds take the save up again with a new saver of the folder (each wake first
+    // takes back what a killed saver had taken); the other half leave it to the next session's
+    // start.
     if (round % 4 < 2) {
       const uint32_t again = StartSaver(folder);
       EXPECT_TRUE(WaitAllStored(keys));

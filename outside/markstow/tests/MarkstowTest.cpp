@@ -1,8 +1,7 @@
 // Markstow.exe as a process: key images handed over by the data-broker proxy end in the host
 // store, with the attribute protocol's states checked at each step (kills at many points:
 // MarkstowKillTest.cpp); a saver
-// that has ended is started again once by the next hand-over, and one that dies again is
-// reported; each key image goes to its own
+// that has ended keeps its record and the next hand-over answers 5; each key image goes to its own
 // patient's file set, whichever patient the host shows; the cleaning modes store and remove
 // only what lies in folders of ended processes.
 #include <fcntl.h>
@@ -244,34 +243,43 @@ TEST_F(Markstow, NoSaverProgramGivesNotPresent) {
   EXPECT_EQ(record.ProcessId, 0u);
 }
 
-TEST_F(Markstow, ASaverThatHasEndedIsStartedAgainOnce) {
-  const fs::path first = KeyImage("K1.ornkitmp");
+// The Markstow processes whose window names the folder.
+std::vector<uint32_t> SaversOf(const fs::path& folder) {
+  std::vector<uint32_t> savers;
+  for (const platform::ProcessEntry& entry : platform::ProcessSnapshot()) {
+    ORN_key_images::TgbKeyImagesProcess candidate{entry.pid, folder.string()};
+    if (entry.exeName == "Markstow.exe" && platform::FindWindow(ORN_key_images::SaverWindowTitle(candidate)))
+      savers.push_back(entry.pid);
+  }
+  return savers;
+}
+
+// Two saves of a folder start one saver and wake it twice. Once it has ended it keeps its
+// record: the next save finds no window and answers 5, no saver is started again, and the key
+// image stays marked for saving in its folder.
+TEST_F(Markstow, ASaverThatHasEndedKeepsItsRecordAndTheSaveAnswersFive) {
+  KeyImage("K1.ornkitmp");
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(kSession, 0);
   ASSERT_EQ(proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle()), 0);
   ASSERT_TRUE(WaitForReports(1));
-  ORN_key_images::TgbKeyImagesProcess dead;
-  dead.Folder = FKeys.string();
-  // The saver of the folder: the only Markstow whose window names it.
-  for (const platform::ProcessEntry& entry : platform::ProcessSnapshot()) {
-    ORN_key_images::TgbKeyImagesProcess candidate{entry.pid, FKeys.string()};
-    if (entry.exeName == "Markstow.exe" && platform::FindWindow(ORN_key_images::SaverWindowTitle(candidate)))
-      dead = candidate;
-  }
-  ASSERT_NE(dead.ProcessId, 0u);
-  FSavers.push_back(dead.ProcessId);
-  ASSERT_TRUE(platform::Process::Open(dead.ProcessId)->Terminate(9));
-  vistrel_tests::Eventually([&] { return !ORN_key_images::IsKeyObjectSaverRunning(dead); });
-
-  const fs::path second = KeyImage("K2.ornkitmp");
+  const std::vector<uint32_t> first = SaversOf(FKeys);
+  ASSERT_EQ(first.size(), 1u);
+  FSavers.push_back(first[0]);
+  KeyImage("K2.ornkitmp");
   ASSERT_EQ(proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle()), 0);
   ASSERT_TRUE(WaitForReports(2));
+  EXPECT_EQ(SaversOf(FKeys), first);
+
+  const ORN_key_images::TgbKeyImagesProcess dead{first[0], FKeys.string()};
+  ASSERT_TRUE(platform::Process::Open(dead.ProcessId)->Terminate(9));
+  vistrel_tests::Eventually([&] { return !ORN_key_images::IsKeyObjectSaverRunning(dead); });
+  const fs::path third = KeyImage("K3.ornkitmp");
+  EXPECT_EQ(proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle()), ORN_dicom::proxy_code::kFailed);
+  const std::vector<uint32_t> after = SaversOf(FKeys);
+  FSavers.insert(FSavers.end(), after.begin(), after.end());
+  EXPECT_TRUE(after.empty());
+  EXPECT_EQ(State(third), "ready");
   EXPECT_EQ(FCodes, (std::vector<int32_t>{0, 0}));
-  EXPECT_EQ(State(second), "taken");
-  for (const platform::ProcessEntry& entry : platform::ProcessSnapshot()) {
-    ORN_key_images::TgbKeyImagesProcess candidate{entry.pid, FKeys.string()};
-    if (entry.exeName == "Markstow.exe" && platform::FindWindow(ORN_key_images::SaverWindowTitle(candidate)))
-      FSavers.push_back(entry.pid);
-  }
 }
 
 // A saver that comes up slowly (here: held suspended for a second and a half, beyond a
@@ -301,9 +309,9 @@ TEST_F(Markstow, ASaverSlowToMakeItsWindowIsStillWoken) {
   EXPECT_EQ(State(key), "taken");
 }
 
-TEST_F(Markstow, ASaverThatDiesAgainAfterItsRestartIsReported) {
+TEST_F(Markstow, ASaverThatEndsAtOnceIsStartedOnceAndTheSaveAnswersFive) {
   // Without a host store every saver ends at once (saying so on the standard error, which it
-  // shares with this test): the hand-over starts it, starts it once more, and then fails.
+  // shares with this test): the hand-over starts it once and answers that no message was posted.
   const fs::path key = KeyImage("K1.ornkitmp");
   platform::DeleteEnvironmentVariable("VISTREL_HOST_STORE");
   ASSERT_TRUE(fetchbay::THostStore::Locate().empty()) << "a store is named beside the test";
@@ -325,7 +333,7 @@ TEST_F(Markstow, ASaverThatDiesAgainAfterItsRestartIsReported) {
   for (size_t at = text.find("Markstow: no host store"); at != std::string::npos;
        at = text.find("Markstow: no host store", at + 1))
     ++starts;
-  EXPECT_EQ(starts, 2u) << text;
+  EXPECT_EQ(starts, 1u) << text;
   EXPECT_EQ(State(key), "ready");
   EXPECT_TRUE(FCodes.empty());
 }
