@@ -7,14 +7,13 @@
 //   die       exits with code 5 before setting the event
 //   hang      never sets the event (and runs until killed)
 //   nowindow  sets the event but makes no window (and runs until killed)
-// Started as "<program> --standby" it waits for that command line from the launcher first.
+//   latewindow  makes the event "FakeEngineGoOn"+pid, sets the launcher's event and makes its
+//             window only once that event is set
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/process/Event.h"
 #include "platform/process/NamedFileMapping.h"
@@ -38,24 +37,6 @@ std::string Content(const std::string& name) {
 
 int main(int argc, char** argv) {
   Application app(argc, argv, false);
-  std::vector<std::string> handed;
-  std::vector<char*> arguments(argv, argv + argc);
-  if (argc == 2 && std::string(argv[1]) == "--standby") {
-    // A spare that lost its channel but runs on, for the launcher's fallback.
-    // The variable names an event it sets once the channel is closed.
-    if (const char* dropped = std::getenv("FAKE_ENGINE_DROP_CHANNEL")) {
-      ::close(3);
-      if (auto said = Event::Open(dropped)) said->Set();
-      for (;;) ::pause();
-    }
-    auto line = ReceiveHandedCommandLine();
-    if (!line) return 0;
-    handed = std::move(*line);
-    arguments.clear();
-    for (std::string& a : handed) arguments.push_back(a.data());
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
-  }
   if (argc < 6) return 100;
   const WindowHandle panel = static_cast<WindowHandle>(std::stoll(argv[2]));
   const std::string mode = argv[3];
@@ -77,10 +58,13 @@ int main(int argc, char** argv) {
   }
   auto taken = Event::Open("FileMappingEvent" + pid);
   if (!taken) return 6;
+  std::unique_ptr<Event> goOn;
+  if (mode == "latewindow" && !(goOn = Event::Create(true, false, "FakeEngineGoOn" + pid))) return 7;
   taken->Set();
   if (mode == "nowindow") {
     for (;;) ::pause();
   }
+  if (goOn && WaitForObject(goOn.get(), kInfinite) != kWaitObject0) return 8;
   Window window(
       [](uint32_t m, WParam, LParam) -> LResult {
         if (m == kWmClose) PostQuitMessage(0);
