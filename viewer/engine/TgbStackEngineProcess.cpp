@@ -276,15 +276,15 @@ uint32_t TgbStackEngineProcess::Watch(const std::shared_ptr<WatchState>& state) 
     stopEvent = state->stopEvent;
     process = state->process;
   }
-  const std::string title = MakeObjectName("StackEngineProcess", platform::InterlockedRead(&state->childPid));
   if (platform::WaitForObjects({stopEvent.get(), process.get()}, platform::kInfinite) == kWaitObject0) {
     {
       std::lock_guard<std::mutex> guard(state->mutex);
       if (state->callback) state->callback(true);
     }
-    // Only an engine with its window is ended. One that has none yet is left to end by
-    // itself: an engine ends once its panel's window is gone, at the latest with this program.
-    if (platform::FindWindow(title) != 0 && process) process->Terminate(0);
+    // Ended whether or not its window exists yet (not only when it has one): an engine stopped
+    // before its window was made ran on unseen, a leaked process; a tile's quick restarts left
+    // such engines running long after their panel had gone.
+    if (process && process->ExitCode() == platform::kStillActive) process->Terminate(0);
   } else {
     std::lock_guard<std::mutex> guard(state->mutex);
     if (state->startWait) state->startWait->Set();

@@ -44,7 +44,7 @@ class TgbStackEngineProcess : public __TgbStackEngineProcessBasis {
   bool Start(std::istream& imageList, std::istream& presentationStateList, std::istream& frameIndexList,
              const std::string& argumentText, const std::string& executablePath, platform::WindowHandle panel,
              uint32_t timeoutMs);
-  // Forgets the child and ends it when it has its window; one without a window yet runs on.
+  // Forgets the child and ends it, with or without its window.
   void Stop();
   bool IsRunning() const;
 

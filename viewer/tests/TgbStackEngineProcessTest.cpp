@@ -183,27 +183,14 @@ TEST_F(Launcher, EngineEndingByItselfIsReported) {
   EXPECT_TRUE(PumpUntil([&] { return !engine_.IsRunning(); }));
 }
 
-// A stop while the engine has no window yet forgets it but leaves it running: told to go on,
-// it makes its window and says so to the panel. The test then ends it through that window.
-TEST_F(Launcher, StopBeforeTheEngineHasAWindowLeavesItRunning) {
-  ASSERT_TRUE(Start("latewindow"));
-  const uint32_t pid = engine_.ChildProcessId();
+// Stopped before it has a window, the engine is ended too: left running, nothing would end it.
+TEST_F(Launcher, StopBeforeTheEngineHasAWindowStillEndsIt) {
+  ASSERT_TRUE(Start("nowindow"));
   EXPECT_EQ(engine_.FindEngineWindow(), 0);
   auto child = OpenChild();
   ASSERT_TRUE(child);
-  const auto goOn = platform::Event::Open("FakeEngineGoOn" + std::to_string(pid));
-  ASSERT_TRUE(goOn);
   engine_.Stop();
   EXPECT_FALSE(engine_.IsRunning());
-  EXPECT_EQ(engine_.ChildProcessId(), 0u);
-  EXPECT_EQ(engine_.FindEngineWindow(), 0);
-  goOn->Set();
-  const platform::WindowHandle window = WaitEngineWindow();
-  ASSERT_NE(window, 0);
-  EXPECT_EQ(platform::FindWindow("StackEngineProcess" + std::to_string(pid)), window);
-  EXPECT_EQ(child->ExitCode(), platform::kStillActive);
-  EXPECT_TRUE(log_->Calls().empty());
-  ASSERT_TRUE(platform::PostMessage(window, platform::kWmClose, 0, 0));
   EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
 }
 

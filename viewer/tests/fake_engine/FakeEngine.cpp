@@ -7,8 +7,6 @@
 //   die       exits with code 5 before setting the event
 //   hang      never sets the event (and runs until killed)
 //   nowindow  sets the event but makes no window (and runs until killed)
-//   latewindow  makes the event "FakeEngineGoOn"+pid, sets the launcher's event and makes its
-//             window only once that event is set
 #include <unistd.h>
 
 #include <fstream>
@@ -58,13 +56,10 @@ int main(int argc, char** argv) {
   }
   auto taken = Event::Open("FileMappingEvent" + pid);
   if (!taken) return 6;
-  std::unique_ptr<Event> goOn;
-  if (mode == "latewindow" && !(goOn = Event::Create(true, false, "FakeEngineGoOn" + pid))) return 7;
   taken->Set();
   if (mode == "nowindow") {
     for (;;) ::pause();
   }
-  if (goOn && WaitForObject(goOn.get(), kInfinite) != kWaitObject0) return 8;
   Window window(
       [](uint32_t m, WParam, LParam) -> LResult {
         if (m == kWmClose) PostQuitMessage(0);
