@@ -3,19 +3,13 @@
 // "StackEngineProcess" + pid and serves the stack window until WM_CLOSE or until its panel's
 // process is gone.
 //   Pixtrane.exe <owner pid> <panel window> <argument text...> [<session number>] end
-//   Pixtrane.exe --standby     started ahead of need: set up, then wait for that command line
-//                              from the launcher (a launcher that lets go ends it); a stack
-//                              the launcher names meanwhile is read ahead
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/CommandLine.h"
 #include "engine/InputLists.h"
-#include "engine/PreparedStack.h"
 #include "engine/StackEngine.h"
-#include "engine/WarmUp.h"
 #include "platform/files/OpenFileLimit.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Event.h"
@@ -30,18 +24,7 @@ int main(int argc, char** argv) {
   platform::RemoveEndedWritersTemporaries();
   // Texts over the picture are drawn with fonts: a GUI application without a display.
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
-  std::vector<std::string> handed;
-  std::vector<const char*> arguments(argv, argv + argc);
-  ORN_engine::PreparedStack prepared;
-  if (argc == 2 && std::strcmp(argv[1], "--standby") == 0) {
-    // Set up while nobody waits; an engine started for its stack pays these at first use.
-    ORN_engine::WarmUp();
-    auto line = platform::ReceiveHandedCommandLine(64 * 1024, [&prepared](std::string note) { prepared.Begin(note); });
-    if (!line) return 0;  // let go unused
-    handed = std::move(*line);
-    arguments.clear();
-    for (const std::string& a : handed) arguments.push_back(a.c_str());
-  }
+  const std::vector<const char*> arguments(argv, argv + argc);
   const ORN_engine::CommandLine line = ORN_engine::ParseCommandLine(int(arguments.size()), arguments.data());
   if (!line.Valid) {
     std::fprintf(stderr, "%s\n", line.Error.c_str());
@@ -52,9 +35,7 @@ int main(int argc, char** argv) {
   ORN_engine::InputLists lists = ORN_engine::ReadInputLists(pid);
   if (auto taken = platform::Event::Open("FileMappingEvent" + std::to_string(int32_t(pid)))) taken->Set();
 
-  ORN_engine::PreparedHeaders ahead = prepared.Take(lists);
   ORN_engine::StackEngine engine(pid, platform::WindowHandle(line.Panel), std::move(lists));
-  engine.UsePrepared(std::move(ahead));
   if (!engine.Start()) return 3;
   return platform::RunMessageLoop();
 }

@@ -52,18 +52,6 @@ bool StackEngine::Start() {
       "StackEngineProcess" + std::to_string(int32_t(pid_)));
   headers_.resize(lists_.Images.size());
   Post(msg::kEngineWindow, WParam(window_->Handle()), 1);
-  // Headers read ahead count as the first batches, reported as those would be.
-  const size_t prepared = std::min(prepared_.Headers.size(), headers_.size());
-  if (prepared > 0) {
-    std::move(prepared_.Headers.begin(), prepared_.Headers.begin() + std::ptrdiff_t(prepared), headers_.begin());
-    headersRead_ = prepared;
-    if (prepared_.FirstImage) {
-      cache_.emplace(0, std::move(prepared_.FirstImage));
-      recent_.push_front(0);
-    }
-    Post(msg::kInitProgress, 0, LParam((uint32_t(headers_.size()) << 16) | uint32_t(headersRead_ & 0xFFFF)));
-  }
-  prepared_ = {};
   platform::SetTimer(window_->Handle(), kPanelWatchTimer, 500);
   platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
   return true;

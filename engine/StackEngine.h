@@ -19,7 +19,6 @@
 #include "engine/InputLists.h"
 #include "engine/Measurements.h"
 #include "engine/Overlay.h"
-#include "engine/PreparedStack.h"
 #include "engine/PresentationState.h"
 #include "engine/PrintRun.h"
 #include "engine/Renderer.h"
@@ -44,9 +43,6 @@ class StackEngine {
   StackEngine(const StackEngine&) = delete;
   StackEngine& operator=(const StackEngine&) = delete;
 
-  // What was read of the stack before the engine was given it (an engine in standby reads
-  // ahead): the reading goes on after it. Before Start.
-  void UsePrepared(PreparedHeaders prepared) { prepared_ = std::move(prepared); }
   // Makes the window "StackEngineProcess" + pid, reports it to the panel and starts reading.
   bool Start();
   platform::WindowHandle Handle() const;
@@ -273,7 +269,6 @@ class StackEngine {
   std::vector<ImageHeader> headers_;
   HeaderFiles headerFiles_;  // the files of the headers being read, kept between batches
   size_t headersRead_ = 0;
-  PreparedHeaders prepared_;  // until Start takes it
   bool paused_ = false, ready_ = false;
 
   std::map<int, std::shared_ptr<DecodedImage>> cache_;

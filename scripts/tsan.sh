@@ -12,8 +12,8 @@ cd "$(dirname "$0")/.."
 build=build/tsan
 # The test programs of the code that starts threads: the ordered hand-over and the threads of
 # the platform (platform/core, files: the later removal; process: threads, process watchers),
-# the commit's renames (dicom/io: TanCommitBatch), the file set's header read-ahead, file placer,
-# image writers and DICOMDIR pre-read (fileset/set), its icon maker and series headers ahead
+# the commit's renames (dicom/io: TanCommitBatch), the file set's header read-ahead, file placer
+# and image writers (fileset/set), its icon maker and series headers ahead
 # (fileset/stacks), the export's workers (outside/snapsheaf), the memory supervisor (browser),
 # the engine's reconstruction workers (engine), the composer's watcher (print), and the window
 # messages' and the VCL's threads of the GUI platform (platform/windows, platform/vcl).

@@ -78,21 +78,12 @@ app::TFormAbout* gAboutWindow = nullptr;
 // The main window, the first form made: the application's main form. Its parts get the colours
 // and fonts with the window's own, later.
 TCustomForm* MakeMainWindow() {
-  // The first stack's engine loads and sets itself up while the start-up question waits (the
-  // window starts it once the question shows; in a session once the window shows): its start
-  // then costs no more than handing it its stack. Once the file set is read it is told the
-  // stack shown first, and reads it while the question and the opening's timers run.
-  const std::string engine = platform::ProgramFolder() + "Pixtrane.exe";
   gParts = new vistrel_program::TProgramParts;
   if (reports::Enabled()) {
     reports::ProgramClock();
     reports::StartStep("making the main window");
   }
-  vistrel_main::TMainWindowParts windowParts = vistrel_program::MainWindowParts(*gParts);
-  windowParts.PrepareFirstStack = [engine](const std::string& images, const std::string& frames) {
-    ORN_image::TgbStackEngineProcess::PrepareSpareEngine(engine, images, frames);
-  };
-  windowParts.StartEngineAhead = [engine] { ORN_image::TgbStackEngineProcess::StartSpareEngine(engine); };
+  const vistrel_main::TMainWindowParts windowParts = vistrel_program::MainWindowParts(*gParts);
   WaitForLeftoversCleanUp();
   gMainWindow = new vistrel_main::TFormApplication(nullptr, windowParts);
   vistrel_program::ConnectMainWindow(*gParts, *gMainWindow);

@@ -143,22 +143,4 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
   return true;
 }
 
-bool FirstStackLists(ORN_dicom::TanDicomFileSet& fileSet, std::string& images, std::string& frames) {
-  images.clear();
-  frames.clear();
-  if (!fileSet.FValid || !fileSet.GetDicomDir() || fileSet.GetDicomDir()->Patients().Count() == 0) return false;
-  ORN_dicom::TanPatientIE* patient = fileSet.GetDicomDir()->Patients().At(0);
-  if (patient->FStudies.Count() == 0) return false;
-  ORN_dicom::TanStudyIE* study = patient->FStudies.At(0);
-  for (int32_t series = 0; series < study->FSeries.Count(); ++series) {
-    if (study->FSeries.At(series)->Stacks().Count() == 0) continue;
-    std::string states;
-    if (MakeStackLists(fileSet, 0, 0, series, 0, false, images, states, frames, {}, {})) return true;
-    images.clear();
-    frames.clear();
-    return false;
-  }
-  return false;
-}
-
 }  // namespace vistrel_main

@@ -37,12 +37,6 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
                          const std::string& ownKeyImageFolder = std::string(),
                          const std::string& ownMprFolder = std::string());
 
-// The image and frame lists (as above, without their NULs) of the stack a start shows first
-// when nobody chooses: the first stack, in series order, of the first study of the first
-// patient, not lossy. False, with both empty, when there is none or it cannot be named. Reads
-// the file set only: it may be one that is not yet the window's, on another thread.
-bool FirstStackLists(ORN_dicom::TanDicomFileSet& fileSet, std::string& images, std::string& frames);
-
 // The path of a temporary object of this run named by its absolute ID (see above); empty for
 // any other ID.
 std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKeyImageFolder,

@@ -15,30 +15,20 @@
 namespace vistrel_main {
 
 void TFormApplication::FormShow(TObject*) {
-  // For speed: the DICOMDIR's read runs while the question is up (the session number, set after
-  // the window was made, is known from here on; a session's first engine starts below).
-  StartDicomDirPreRead();
-  // The window is made, so the first stack's engine may read ahead once it runs; what it shows
-  // is the same.
-  FWindowShown = true;
-  if (FFirstEngineStarted && FFirstStack) FFirstStack->Open();
   FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
   platform::SetTimer(Handle(), FClockTimerId, 1000);
   // The question is shown as the About texts left it: its button keeps their "ok" when they
-  // give no "yes". The first stack's engine starts in its first turn of the message loop, the
-  // question then on the screen: the question does not wait for the engine's launch.
+  // give no "yes". Nothing of the file set's opening exists while it is up.
   if (SessionNumber() == -1 && StartupQuestion) {
-    platform::SetTimer(Handle(), FirstEngineTimerId(), 0);
     if (StartupQuestion->ShowModal() == mrCancel) {
       TerminateNow();
       return;
     }
   }
-  StartFirstEngine();
   // A save cut short by a kill was completed or put back by this start: the user is told which,
   // since the folder's images changed, or came back, since they last looked.
   TellSettledSaves();
-  // The file set opens shortly after the window has been shown (and the question answered).
+  // The file set opens 100 ms after the window has been shown and the question answered.
   platform::SetTimer(Handle(), StartTimerId(), 100);
   if (FResources) {
     const System::AnsiString tool = UpperCase(FResources->GetGuiDefault(L"DefaultTool", ""));

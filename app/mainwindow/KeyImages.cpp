@@ -20,6 +20,7 @@
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/proxy/iDICOM_FILE_SET_PROXY.h"
 #include "platform/com/Library.h"
+#include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"

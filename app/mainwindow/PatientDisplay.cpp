@@ -275,9 +275,6 @@ void TFormApplication::OnTimer(uintptr_t id) {
     CheckKeyObjectSavers();
   } else if (id == UnfetchedFilesTimerId()) {
     ShowUnfetchedHostFiles();
-  } else if (id == FirstEngineTimerId()) {
-    platform::KillTimer(Handle(), id);
-    StartFirstEngine();
   } else if (id == StartTimerId()) {
     platform::KillTimer(Handle(), id);
     const std::weak_ptr<bool> alive = FAlive;

@@ -1,10 +1,7 @@
 // Opening the file set when the window has been shown: the DICOMDIR beside the executable in
 // stand-alone mode, the host's file set in a session; and the patient navigation of
 // stand-alone mode, which opening on request reuses.
-#include <chrono>
-
 #include "gui/widgets/GuiScaling.h"
-#include "app/mainwindow/EngineFileLists.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/NavigatorStyle.h"
 #include "app/mainwindow/TFormLoadingBar.h"
@@ -29,39 +26,7 @@ bool FileExists(const std::string& path) {
   return attributes != platform::kInvalidFileAttributes && !(attributes & platform::attr::Directory);
 }
 
-// The read begun at start takes what the window's own read would take; should it take longer
-// than this, the window reads the file itself, as it always did.
-constexpr std::chrono::seconds kPreReadWait{10};
-
 }  // namespace
-
-void TFormApplication::StartFirstEngine() {
-  if (FFirstEngineStarted) return;
-  FFirstEngineStarted = true;
-  if (FParts.StartEngineAhead) FParts.StartEngineAhead();
-  // The engine is there and the window shows: the first stack's lists go to it as they come.
-  if (FWindowShown && FFirstStack) FFirstStack->Open();
-}
-
-// For speed: the DICOMDIR beside the program is read on a thread from the window's
-// construction on, not only once the window has been shown, so that the first stack's engine can
-// start while the window comes up. The start takes that read only when it is of the same file,
-// unchanged (device, inode, size, modification time), and then holds what its own read would
-// hold; otherwise it reads the file itself, with the same failure texts.
-void TFormApplication::StartDicomDirPreRead() {
-  if (SessionNumber() != -1) return;
-  const std::string path = ExecutableFolder() + "DICOMDIR";
-  if (!FileExists(path)) return;
-  ORN_dicom::TanDicomDirPreRead::TAfterRead afterRead;
-  if (FParts.PrepareFirstStack) {
-    FFirstStack = std::make_shared<TFirstStackHandOver>(FParts.PrepareFirstStack);
-    afterRead = [handOver = FFirstStack](ORN_dicom::TanDicomFileSet& set) {
-      std::string images, frames;
-      if (FirstStackLists(set, images, frames)) handOver->Offer(images, frames);
-    };
-  }
-  FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(path, std::move(afterRead));
-}
 
 std::unique_ptr<app::TFormLoadingBar> TFormApplication::MakeLoadingBar(const System::AnsiString& picture,
                                                                       const std::wstring& caption) {
@@ -99,18 +64,7 @@ void TFormApplication::OpenStandaloneFileSet() {
   Application->ProcessMessages();
 
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateLocalFileSetProxy(path.c_str());
-  if (proxy) {
-    // The read begun at start is taken when it is of this very file, unchanged; else, or when
-    // it failed, the file is read here as before, with the same failure text.
-    std::unique_ptr<ORN_dicom::TanDicomFileSet> read;
-    if (FDicomDirPreRead && FDicomDirPreRead->Path() == path &&
-        FDicomDirPreRead->Wait([] { Application->ProcessMessages(); }, kPreReadWait))
-      read = FDicomDirPreRead->Take(path);
-    if (read)
-      FFileSet.SwapContents(*read);
-    else
-      proxy->CallLoadFileSet(&FFileSet, false);
-  }
+  if (proxy) proxy->CallLoadFileSet(&FFileSet, false);
 
   // No saver cleans up after ended stand-alone runs: what they left is saved or removed once
   // the file set is read and accepted (its own DICOMDIR, whose records re-read), never before;

@@ -33,9 +33,7 @@
 #include "gui/widgets/StartupResources.h"
 #include "hp/display/TsgDisplayCallbackProvider.h"
 #include "gui/widgets/StudyStatusControl.h"
-#include "app/mainwindow/FirstStackHandOver.h"
 #include "app/mainwindow/HostFileCache.h"
-#include "fileset/set/TanDicomDirPreRead.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "hp/references/TsgDFSWrapper.h"
 #include "platform/files/Lock.h"
@@ -130,12 +128,6 @@ class TFormApplication : public TForm {
   // The file set with the hanging-protocol references into its record tree (the engine's
   // data-set provider).
   ORN_hp::TsgFileSetWrapper FFileSet;
-  // The DICOMDIR read while the window is made and the start-up question waits.
-  std::unique_ptr<ORN_dicom::TanDicomDirPreRead> FDicomDirPreRead;
-  // The first stack's lists from that read, handed to the engine once the window shows.
-  std::shared_ptr<TFirstStackHandOver> FFirstStack;
-  bool FFirstEngineStarted = false;
-  bool FWindowShown = false;
   std::unique_ptr<iSTUDIES_PANEL> FStudyBoxFrameSet;
   std::unique_ptr<iCLIENT_AREA> FClientArea;
   uintptr_t FClockTimerId = 0;
@@ -324,18 +316,8 @@ class TFormApplication : public TForm {
   platform::LResult WndProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   void OnTimer(uintptr_t id);
   uintptr_t StartTimerId() const { return reinterpret_cast<uintptr_t>(this); }
-  uintptr_t FirstEngineTimerId() const { return reinterpret_cast<uintptr_t>(&FDicomDirPreRead); }
 
   // --- Start-up opening ---
-  // Stand-alone mode: starts reading the DICOMDIR beside the program on a thread of its own,
-  // which OpenStandaloneFileSet takes over while the file is still the one read. The show
-  // handler starts it.
-  void StartDicomDirPreRead();
-  // Starts the first stack's engine ahead of the opening (TMainWindowParts::StartEngineAhead),
-  // once, and lets the read begun at start hand it the first stack's lists. In stand-alone mode
-  // it runs once the start-up question is on the screen, so that the question does not wait
-  // for the engine's launch.
-  void StartFirstEngine();
   void OpenStandaloneFileSet();
   void OpenSessionFileSet();
   bool FindStartSelection(int& patient, int& study, int& stack);

@@ -211,12 +211,6 @@ class iSTUDIES_PANEL {
 struct TMainWindowParts {
   std::function<std::unique_ptr<iSTUDIES_PANEL>()> MakeStudiesPanel;
   std::function<std::unique_ptr<iCLIENT_AREA>()> MakeClientArea;
-  // Told the image and frame lists of the stack the start will likely show first, so that its
-  // engine can read ahead, once the file set read at start has ended and the window shows (on
-  // the reading thread or the window's); empty: nothing.
-  std::function<void(const std::string& images, const std::string& frames)> PrepareFirstStack;
-  // Starts the engine the first stack will take, ahead of the opening; empty: nothing.
-  std::function<void()> StartEngineAhead;
 };
 
 }  // namespace vistrel_main

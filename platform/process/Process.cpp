@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/pidfd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,12 +12,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -32,21 +29,6 @@
 namespace platform {
 
 namespace {
-
-// A note handed to a program in standby: this mark, its length in 8 hex digits, its bytes.
-constexpr char kNoteMark = '\0';
-constexpr size_t kNoteHeader = 9;
-
-size_t NoteSize(const std::string& frame) {
-  size_t size = 0;
-  for (size_t i = 1; i < kNoteHeader; ++i) {
-    const char c = frame[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return std::numeric_limits<size_t>::max();
-    size = size * 16 + static_cast<size_t>(digit);
-  }
-  return size;
-}
 
 bool IsRunnableFile(const std::string& path) {
   struct stat st {};
@@ -163,8 +145,8 @@ void ReapWhenEnded(int pidfd) {
 
 }  // namespace
 
-Process::Process(uint32_t pid, int pidfd, int gate, bool child, bool standby)
-    : pid_(pid), pidfd_(pidfd), gate_(gate), child_(child), standby_(standby) {}
+Process::Process(uint32_t pid, int pidfd, int gate, bool child)
+    : pid_(pid), pidfd_(pidfd), gate_(gate), child_(child) {}
 
 namespace {
 
@@ -228,37 +210,6 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
   if (options.hidden) envp.push_back(hiddenShow.data());
   if (!namedFolder.empty()) envp.push_back(namedFolder.data());
   envp.push_back(nullptr);
-
-  if (options.standby) {
-    if (options.suspended) {
-      SetLastError(err::InvalidParameter);
-      return nullptr;
-    }
-    // A socket rather than a pipe: sending to a child that has ended fails with EPIPE
-    // instead of raising SIGPIPE in this program.
-    int channel[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
-      SetLastErrorFromErrno();
-      return nullptr;
-    }
-    const pid_t pid = SpawnWithChannel(program, argv, envp, channel[1]);
-    const int spawnError = errno;
-    ::close(channel[1]);
-    if (pid < 0) {
-      errno = spawnError;
-      SetLastErrorFromErrno();
-      ::close(channel[0]);
-      return nullptr;
-    }
-    const int pidfd = OpenChildPidfd(pid);
-    if (pidfd < 0) {
-      SetLastErrorFromErrno();
-      ::close(channel[0]);
-      return nullptr;
-    }
-    SetLastError(err::Success);
-    return std::unique_ptr<Process>(new Process(static_cast<uint32_t>(pid), pidfd, channel[0], true, true));
-  }
 
   if (!options.suspended) {
     const pid_t pid = SpawnPlain(program, argv, envp);
@@ -332,7 +283,7 @@ std::unique_ptr<Process> Process::Open(uint32_t pid) {
 
 bool Process::Resume() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (gate_ < 0 || standby_) {
+  if (gate_ < 0) {
     SetLastError(err::InvalidHandle);
     return false;
   }
@@ -340,63 +291,6 @@ bool Process::Resume() {
   if (!ok) SetLastErrorFromErrno();
   ::close(gate_);
   gate_ = -1;
-  return ok;
-}
-
-bool Process::HandCommandLine(const std::string& commandLine) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (gate_ < 0 || !standby_) {
-    SetLastError(err::InvalidHandle);
-    return false;
-  }
-  // The end of the stream ends the command line: the channel is closed after it either way.
-  bool ok = true;
-  for (size_t sent = 0; ok && sent < commandLine.size();) {
-    const ssize_t n = ::send(gate_, commandLine.data() + sent, commandLine.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) sent += static_cast<size_t>(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else ok = false;
-  }
-  if (!ok) SetLastErrorFromErrno();
-  ::close(gate_);
-  gate_ = -1;
-  return ok;
-}
-
-bool Process::HandNote(const std::string& note, uint32_t boundMs) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (gate_ < 0 || !standby_) {
-    SetLastError(err::InvalidHandle);
-    return false;
-  }
-  std::string frame(kNoteHeader, kNoteMark);
-  for (size_t i = 0; i < 8; ++i) frame[1 + i] = "0123456789abcdef"[(note.size() >> (28 - 4 * i)) & 0xF];
-  frame += note;
-  // The program reads its channel while it waits; one that leaves no room in time is not
-  // waited for longer, and a note sent in part would spoil what follows: the channel closes.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  bool ok = note.size() <= 0xFFFFFFFFu;
-  for (size_t sent = 0; ok && sent < frame.size();) {
-    const ssize_t n = ::send(gate_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      pollfd room{gate_, POLLOUT, 0};
-      if (left.count() > 0 && ::poll(&room, 1, static_cast<int>(left.count())) >= 0 && (room.revents & POLLOUT))
-        continue;
-      errno = ETIMEDOUT;
-    }
-    ok = false;
-  }
-  if (!ok) {
-    SetLastErrorFromErrno();
-    ::close(gate_);
-    gate_ = -1;
-  }
   return ok;
 }
 
@@ -439,45 +333,6 @@ uint32_t Process::ExitCode() {
   std::lock_guard<std::mutex> lock(mutex_);
   Reap();
   return reaped_ ? exitCode_ : kStillActive;
-}
-
-std::optional<std::vector<std::string>> ReceiveHandedCommandLine(size_t limit,
-                                                                  const std::function<void(std::string)>& onNote,
-                                                                  size_t noteLimit) {
-  // Descriptor 3 is the channel only when it is a socket; anything else was not handed over.
-  struct stat st {};
-  if (::fstat(3, &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  bool whole = false, failed = false;
-  for (;;) {
-    const ssize_t n = ::read(3, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      whole = n == 0;
-      break;
-    }
-    text.append(buffer, static_cast<size_t>(n));
-    // Notes come first, each whole before the next: a NUL, its length, its bytes. A command
-    // line never starts with a NUL.
-    while (!text.empty() && text[0] == kNoteMark) {
-      if (text.size() < kNoteHeader) break;
-      const size_t size = NoteSize(text);
-      if (size > noteLimit) {
-        failed = true;
-        break;
-      }
-      if (text.size() < kNoteHeader + size) break;
-      if (onNote) onNote(text.substr(kNoteHeader, size));
-      text.erase(0, kNoteHeader + size);
-    }
-    if (failed || (!text.empty() && text[0] != kNoteMark && text.size() > limit)) break;
-  }
-  ::close(3);
-  if (failed || !whole || text.empty() || text[0] == kNoteMark || text.size() > limit) return std::nullopt;
-  std::vector<std::string> args = SplitCommandLine(text);
-  if (args.empty()) return std::nullopt;
-  return args;
 }
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }

@@ -22,31 +22,6 @@ namespace {
 
 uint64_t g_sessionNumber = ~uint64_t(0);
 
-// For speed: the engine started ahead of need, until a start takes it (GUI thread and tests
-// alike); it gets the same command line and lists as a child started then, so what it shows is
-// the same.
-struct SpareEngine {
-  std::mutex mutex;
-  std::string path;
-  std::shared_ptr<platform::Process> process;
-};
-
-SpareEngine& Spare() {
-  static auto* spare = new SpareEngine;  // lives until the process ends, with the child it holds
-  return *spare;
-}
-
-// The spare of that program when it still waits; the spare is let go either way.
-std::shared_ptr<platform::Process> TakeSpareEngine(const std::string& executablePath) {
-  SpareEngine& spare = Spare();
-  std::lock_guard<std::mutex> guard(spare.mutex);
-  if (!spare.process || spare.path != executablePath) return nullptr;
-  std::shared_ptr<platform::Process> taken = std::move(spare.process);
-  spare.path.clear();
-  if (taken->ExitCode() != platform::kStillActive) return nullptr;
-  return taken;
-}
-
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
@@ -166,36 +141,6 @@ std::string TgbStackEngineProcess::SettingsFilePath() {
   return path + "ini";
 }
 
-bool TgbStackEngineProcess::StartSpareEngine(const std::string& executablePath) {
-  SpareEngine& spare = Spare();
-  std::lock_guard<std::mutex> guard(spare.mutex);
-  if (spare.process && spare.process->ExitCode() == platform::kStillActive) return spare.path == executablePath;
-  std::shared_ptr<platform::Process> process = platform::Process::Start(
-      platform::QuoteArgument(executablePath) + " --standby", {.hidden = true, .standby = true});
-  if (!process) return false;
-  spare.process = std::move(process);
-  spare.path = executablePath;
-  return true;
-}
-
-bool TgbStackEngineProcess::PrepareSpareEngine(const std::string& executablePath, const std::string& imageList,
-                                               const std::string& frameList) {
-  SpareEngine& spare = Spare();
-  std::lock_guard<std::mutex> guard(spare.mutex);
-  if (!spare.process || spare.path != executablePath) return false;
-  // The engine's note: the image list, a NUL, the frame list.
-  std::string note = imageList;
-  note += '\0';
-  note += frameList;
-  return spare.process->HandNote(note);
-}
-
-uint32_t TgbStackEngineProcess::SpareEngineId() {
-  SpareEngine& spare = Spare();
-  std::lock_guard<std::mutex> guard(spare.mutex);
-  return spare.process ? spare.process->Id() : 0;
-}
-
 uint32_t TgbStackEngineProcess::ChildProcessId() const {
   return static_cast<uint32_t>(platform::InterlockedRead(&state_->childPid));
 }
@@ -236,22 +181,6 @@ bool TgbStackEngineProcess::Start(std::istream& imageList, std::istream& present
                                   std::istream& frameIndexList, const std::string& argumentText,
                                   const std::string& executablePath, platform::WindowHandle panel,
                                   uint32_t timeoutMs) {
-  return Begin(imageList, presentationStateList, frameIndexList, argumentText, executablePath, panel, timeoutMs,
-               true);
-}
-
-bool TgbStackEngineProcess::Launch(std::istream& imageList, std::istream& presentationStateList,
-                                   std::istream& frameIndexList, const std::string& argumentText,
-                                   const std::string& executablePath, platform::WindowHandle panel,
-                                   uint32_t timeoutMs) {
-  return Begin(imageList, presentationStateList, frameIndexList, argumentText, executablePath, panel, timeoutMs,
-               false);
-}
-
-bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& presentationStateList,
-                                  std::istream& frameIndexList, const std::string& argumentText,
-                                  const std::string& executablePath, platform::WindowHandle panel,
-                                  uint32_t timeoutMs, bool waitForHandOver) {
   platform::CriticalSectionLock lock(lock_);
   started_ = false;
   startTime_.clear();
@@ -260,10 +189,9 @@ bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& present
   const std::string commandLine =
       BuildCommandLine(executablePath, static_cast<int32_t>(platform::CurrentProcessId()), panel, argumentText,
                        SessionNumber(), IsSharingEnabled(SettingsFilePath()));
-  // A spare engine that waits is handed the command line; else one is started suspended.
-  std::shared_ptr<platform::Process> child = TakeSpareEngine(executablePath);
-  const bool spare = child != nullptr;
-  if (!spare) child = platform::Process::Start(commandLine, {.suspended = true, .hidden = true});
+  // The child does not run until its lists are published and its watcher runs.
+  std::shared_ptr<platform::Process> child =
+      platform::Process::Start(commandLine, {.suspended = true, .hidden = true});
   if (!child) return false;
 
   {
@@ -273,12 +201,16 @@ bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& present
   const auto pid = static_cast<int32_t>(child->Id());
   platform::InterlockedExchange(&state_->childPid, pid);
 
-  auto handOver = std::make_shared<HandOver>();
-  handOver->timeoutMs = timeoutMs;
-  handOver->lists.push_back(CreateSharedStream(imageList, MakeObjectName("StackImageFiles", pid)));
-  handOver->lists.push_back(CreateSharedStream(presentationStateList, MakeObjectName("PresentationStateFiles", pid)));
-  handOver->lists.push_back(CreateSharedStream(frameIndexList, MakeObjectName("FrameIndexes", pid)));
-  handOver->taken = platform::Event::Create(true, false, MakeObjectName("FileMappingEvent", pid));
+  // Held until the wait below has ended: the engine keeps the lists through the handles it
+  // opened before it set the event.
+  const std::unique_ptr<platform::NamedFileMapping> images =
+      CreateSharedStream(imageList, MakeObjectName("StackImageFiles", pid));
+  const std::unique_ptr<platform::NamedFileMapping> states =
+      CreateSharedStream(presentationStateList, MakeObjectName("PresentationStateFiles", pid));
+  const std::unique_ptr<platform::NamedFileMapping> frames =
+      CreateSharedStream(frameIndexList, MakeObjectName("FrameIndexes", pid));
+  const std::unique_ptr<platform::Event> taken =
+      platform::Event::Create(true, false, MakeObjectName("FileMappingEvent", pid));
   std::shared_ptr<platform::Event> startWait = platform::Event::Create(true, false);
   {
     std::lock_guard<std::mutex> guard(state_->mutex);
@@ -286,33 +218,11 @@ bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& present
   }
 
   bool result = false;
-  const bool ready = handOver->lists[0] && handOver->taken && startWait;
-  // A spare is handed its command line before a watcher exists: one that ended before it got
-  // it is not reported as an engine that ended, the start is made afresh instead.
-  if (ready && spare && !child->HandCommandLine(commandLine)) {
-    child->Terminate(0);  // one that runs on without its channel is of no use
-    {
-      std::lock_guard<std::mutex> guard(state_->mutex);
-      state_->process.reset();
-      state_->startWait.reset();
-    }
-    platform::InterlockedExchange(&state_->childPid, 0);
-    return Begin(imageList, presentationStateList, frameIndexList, argumentText, executablePath, panel, timeoutMs,
-                 waitForHandOver);
-  }
-  if (!ready || !StartWatcher(waitForHandOver ? nullptr : handOver)) {
+  if (!images || !taken || !startWait || !StartWatcher()) {
     TerminateChild();
-  } else if (!waitForHandOver) {
-    // For speed (a hanging protocol's engines start together): the watcher keeps the lists
-    // until the engine has taken them and ends an engine that does not take them in time;
-    // either failure comes as the engine's exit report, as a failed start would.
-    if (!spare) child->Resume();
-    started_ = true;
-    startTime_ = NowAsStartTime();
-    result = true;
   } else {
-    if (!spare) child->Resume();
-    const uint32_t wait = platform::WaitForObjects({handOver->taken.get(), startWait.get()}, timeoutMs);
+    child->Resume();
+    const uint32_t wait = platform::WaitForObjects({taken.get(), startWait.get()}, timeoutMs);
     if (wait == kWaitObject0) {
       started_ = true;
       startTime_ = NowAsStartTime();
@@ -325,7 +235,6 @@ bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& present
     std::lock_guard<std::mutex> guard(state_->mutex);
     state_->startWait.reset();
   }
-  // The engine keeps the lists through the handles it opened before it set the event.
   return result;
 }
 
@@ -336,13 +245,12 @@ void TgbStackEngineProcess::Stop() {
   StopWatcher();
 }
 
-bool TgbStackEngineProcess::StartWatcher(std::shared_ptr<HandOver> handOver) {
+bool TgbStackEngineProcess::StartWatcher() {
   lastErrorText_.clear();
   // A stop request that reached a watcher which had ended already must not stop this one.
   state_->stopEvent->Reset();
   std::shared_ptr<WatchState> state = state_;
-  watcher_ = platform::Thread::Create(
-      [state, handOver = std::move(handOver)]() mutable { return Watch(state, std::move(handOver)); }, true);
+  watcher_ = platform::Thread::Create([state] { return Watch(state); }, true);
   if (!watcher_) {
     lastErrorText_ = "Unable to create a thread";
     return false;
@@ -357,9 +265,9 @@ bool TgbStackEngineProcess::StartWatcher(std::shared_ptr<HandOver> handOver) {
   return true;
 }
 
-uint32_t TgbStackEngineProcess::WatchProcess() { return Watch(state_, nullptr); }
+uint32_t TgbStackEngineProcess::WatchProcess() { return Watch(state_); }
 
-uint32_t TgbStackEngineProcess::Watch(const std::shared_ptr<WatchState>& state, std::shared_ptr<HandOver> handOver) {
+uint32_t TgbStackEngineProcess::Watch(const std::shared_ptr<WatchState>& state) {
   // Own references: the GUI thread lets go of its own when it stops watching.
   std::shared_ptr<platform::Event> stopEvent;
   std::shared_ptr<platform::Process> process;
@@ -368,25 +276,14 @@ uint32_t TgbStackEngineProcess::Watch(const std::shared_ptr<WatchState>& state, 
     stopEvent = state->stopEvent;
     process = state->process;
   }
-  // A launch that did not wait: the lists stay published until the engine has taken them; an
-  // engine that has not taken them in time is ended, and its end is reported below. The stop
-  // event resets itself when a wait sees it, so a stop seen here is handled as such at once.
-  uint32_t woke = platform::kWaitTimeout;
-  if (handOver) {
-    const uint32_t taken = platform::WaitForObjects({stopEvent.get(), process.get(), handOver->taken.get()},
-                                                    handOver->timeoutMs);
-    if (taken == kWaitObject0 || taken == kWaitObject0 + 1) woke = taken;
-    else if (taken != kWaitObject0 + 2) process->Terminate(0);
-    handOver.reset();
-  }
-  if (woke == platform::kWaitTimeout)
-    woke = platform::WaitForObjects({stopEvent.get(), process.get()}, platform::kInfinite);
-  if (woke == kWaitObject0) {
+  if (platform::WaitForObjects({stopEvent.get(), process.get()}, platform::kInfinite) == kWaitObject0) {
     {
       std::lock_guard<std::mutex> guard(state->mutex);
       if (state->callback) state->callback(true);
     }
-    // Ended whether or not its window exists yet: a child stopped early is not left behind.
+    // Ended whether or not its window exists yet (not only when it has one): an engine stopped
+    // before its window was made ran on unseen, a leaked process; a tile's quick restarts left
+    // such engines running long after their panel had gone.
     if (process && process->ExitCode() == platform::kStillActive) process->Terminate(0);
   } else {
     std::lock_guard<std::mutex> guard(state->mutex);

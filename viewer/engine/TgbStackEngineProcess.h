@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/process/CriticalSection.h"
 #include "platform/process/Event.h"
@@ -45,29 +44,10 @@ class TgbStackEngineProcess : public __TgbStackEngineProcessBasis {
   bool Start(std::istream& imageList, std::istream& presentationStateList, std::istream& frameIndexList,
              const std::string& argumentText, const std::string& executablePath, platform::WindowHandle panel,
              uint32_t timeoutMs);
-  // As Start, but returns as soon as the engine runs, without waiting for it to take its
-  // lists: the watcher keeps them for it and ends an engine that has not taken them within
-  // `timeoutMs`. An engine that fails before taking them is reported through the exit
-  // callback as one that ended. Lets several engines start at the same time.
-  bool Launch(std::istream& imageList, std::istream& presentationStateList, std::istream& frameIndexList,
-              const std::string& argumentText, const std::string& executablePath, platform::WindowHandle panel,
-              uint32_t timeoutMs);
+  // Forgets the child and ends it, with or without its window.
   void Stop();
   bool IsRunning() const;
 
-  // Starts the engine program ahead of need, in standby: it loads and sets itself up, then
-  // waits for its command line. The next Start or Launch of that program takes it instead of
-  // starting one (the first stack window then waits for neither). One spare at a time; a
-  // spare not taken ends with this program. False when it cannot be started.
-  static bool StartSpareEngine(const std::string& executablePath);
-  // Tells the spare engine of that program the stack it will likely be given (its image list
-  // and frame list, LF-ended lines as Start hands them, without their NUL), so that it reads
-  // the stack ahead while it waits; a start with another stack finds nothing read. Any
-  // thread. False when there is no such spare or it could not be told.
-  static bool PrepareSpareEngine(const std::string& executablePath, const std::string& imageList,
-                                 const std::string& frameList);
-  // The spare engine's process id; 0 when there is none.
-  static uint32_t SpareEngineId();
   platform::WindowHandle FindEngineWindow();
 
   bool IsStarted() const { return started_; }
@@ -107,21 +87,10 @@ class TgbStackEngineProcess : public __TgbStackEngineProcessBasis {
     int32_t childPid = 0;  // read and written only with interlocked operations
   };
 
-  // The published lists and the engine's "taken" event, held until the engine has the lists.
-  struct HandOver {
-    std::vector<std::unique_ptr<platform::NamedFileMapping>> lists;
-    std::unique_ptr<platform::Event> taken;
-    uint32_t timeoutMs = 0;
-  };
-
  private:
-  bool Begin(std::istream& imageList, std::istream& presentationStateList, std::istream& frameIndexList,
-             const std::string& argumentText, const std::string& executablePath, platform::WindowHandle panel,
-             uint32_t timeoutMs, bool waitForHandOver);
-  static uint32_t Watch(const std::shared_ptr<WatchState>& state, std::shared_ptr<HandOver> handOver);
+  static uint32_t Watch(const std::shared_ptr<WatchState>& state);
   std::unique_ptr<platform::NamedFileMapping> CreateSharedStream(std::istream& stream, const std::string& name);
-  // With a hand-over, the watcher first waits for the engine to take its lists.
-  bool StartWatcher(std::shared_ptr<HandOver> handOver);
+  bool StartWatcher();
   void StopWatcher();
   void TerminateChild();
 

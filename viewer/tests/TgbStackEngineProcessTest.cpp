@@ -56,22 +56,26 @@ class Launcher : public ::testing::Test {
     });
   }
   void TearDown() override {
-    engine_.Stop();
+    StopOnceItHasAWindow();
     for (const auto& f : files_) fs::remove(f);
   }
 
   bool Start(const std::string& mode, const std::string& images = "IMG-LIST", const std::string& states = "PS-LIST",
-             const std::string& frames = "FI-LIST", uint32_t timeoutMs = 60000, std::string exe = {},
-             bool wait = true) {
+             const std::string& frames = "FI-LIST", uint32_t timeoutMs = 60000, std::string exe = {}) {
     report_ = (fs::temp_directory_path() / UniqueName("report")).string();
     files_.push_back(report_);
     std::istringstream i(images), s(states), f(frames);
     if (exe.empty()) exe = OutProgram("fake_engine");
-    return wait ? engine_.Start(i, s, f, mode + " " + report_, exe, panel_.Handle(), timeoutMs)
-                : engine_.Launch(i, s, f, mode + " " + report_, exe, panel_.Handle(), timeoutMs);
+    return engine_.Start(i, s, f, mode + " " + report_, exe, panel_.Handle(), timeoutMs);
   }
-  bool Launch(const std::string& mode, const std::string& images = "IMG-LIST", uint32_t timeoutMs = 60000) {
-    return Start(mode, images, "PS-LIST", "FI-LIST", timeoutMs, {}, false);
+
+  // A stop ends only an engine that has its window: the tests' engines make theirs soon after
+  // they took their lists.
+  void StopOnceItHasAWindow() {
+    if (engine_.IsRunning()) {
+      EXPECT_TRUE(PumpUntil([&] { return engine_.FindEngineWindow() != 0; }));
+    }
+    engine_.Stop();
   }
 
   // The engine's window, once it said so to the panel.
@@ -140,7 +144,7 @@ TEST_F(Launcher, ShortListsAreNotPublishedButTheImageListMustBeThere) {
   EXPECT_EQ(lines[7], "IM");
   EXPECT_EQ(lines[8], "<none>");
   EXPECT_EQ(lines[9], "<none>");
-  engine_.Stop();
+  StopOnceItHasAWindow();
 
   EXPECT_FALSE(Start("normal", "I"));
   EXPECT_FALSE(engine_.IsRunning());
@@ -169,57 +173,6 @@ TEST_F(Launcher, TimeOutEndsTheChildAndTheWatcherReportsIt) {
   EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
 }
 
-TEST_F(Launcher, LaunchReturnsBeforeTheHandOverAndTheEngineStillGetsItsLists) {
-  ASSERT_TRUE(Launch("normal"));
-  EXPECT_TRUE(engine_.IsRunning());
-  const uint32_t pid = engine_.ChildProcessId();
-  // The engine makes its window only after it has taken the lists.
-  ASSERT_NE(WaitEngineWindow(), 0);
-  const auto lines = ReadLines(report_);
-  ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[0], std::to_string(pid));
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.end()),
-            (std::vector<std::string>{"IMG-LIST", "PS-LIST", "FI-LIST"}));
-  engine_.Stop();
-  EXPECT_FALSE(engine_.IsRunning());
-  EXPECT_TRUE(log_->Calls().empty());
-}
-
-TEST_F(Launcher, LaunchWithoutAnImageListFailsAtOnce) {
-  EXPECT_FALSE(Launch("normal", "I"));
-  EXPECT_FALSE(engine_.IsRunning());
-  EXPECT_FALSE(fs::exists(report_));
-}
-
-// An engine that ends or hangs before taking its lists: the launch has returned already, so
-// the failure comes as the engine's end; a hanging one is ended after the bound.
-TEST_F(Launcher, LaunchedEngineFailingBeforeTheHandOverIsReportedAsEnded) {
-  for (const std::string mode : {"die", "hang"}) {
-    SCOPED_TRACE(mode);
-    log_->calls.clear();
-    log_->called->Reset();
-    ASSERT_TRUE(Launch(mode, "IMG", 300));
-    auto child = OpenChild();
-    ASSERT_EQ(platform::WaitForObject(log_->called.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-    EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
-    if (child) {
-      EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-    }
-    EXPECT_TRUE(PumpUntil([&] { return !engine_.IsRunning(); }));
-    engine_.Stop();
-  }
-}
-
-TEST_F(Launcher, StopDuringTheHandOverEndsTheEngine) {
-  ASSERT_TRUE(Launch("hang"));
-  auto child = OpenChild();
-  ASSERT_TRUE(child);
-  engine_.Stop();
-  EXPECT_FALSE(engine_.IsRunning());
-  EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-  EXPECT_TRUE(log_->Calls().empty());
-}
-
 TEST_F(Launcher, EngineEndingByItselfIsReported) {
   ASSERT_TRUE(Start("normal"));
   const platform::WindowHandle window = WaitEngineWindow();
@@ -230,6 +183,7 @@ TEST_F(Launcher, EngineEndingByItselfIsReported) {
   EXPECT_TRUE(PumpUntil([&] { return !engine_.IsRunning(); }));
 }
 
+// Stopped before it has a window, the engine is ended too: left running, nothing would end it.
 TEST_F(Launcher, StopBeforeTheEngineHasAWindowStillEndsIt) {
   ASSERT_TRUE(Start("nowindow"));
   EXPECT_EQ(engine_.FindEngineWindow(), 0);
@@ -245,86 +199,12 @@ TEST_F(Launcher, SecondStartEndsTheFirstEngine) {
   auto first = OpenChild();
   ASSERT_TRUE(first);
   const uint32_t firstPid = engine_.ChildProcessId();
+  ASSERT_NE(WaitEngineWindow(), 0);
   ASSERT_TRUE(Start("normal"));
   EXPECT_NE(engine_.ChildProcessId(), firstPid);
   EXPECT_TRUE(engine_.IsRunning());
   EXPECT_EQ(platform::WaitForObject(first.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_TRUE(log_->Calls().empty());
-}
-
-// A spare engine started ahead of need is what the next start of its program runs: the same
-// command line and lists arrive as with a fresh start, through Start and Launch alike.
-TEST_F(Launcher, TheNextStartOfItsProgramTakesTheSpareEngine) {
-  for (const bool wait : {true, false}) {
-    ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));
-    const uint32_t spare = TgbStackEngineProcess::SpareEngineId();
-    ASSERT_NE(spare, 0u);
-    EXPECT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));  // one at a time
-    EXPECT_EQ(TgbStackEngineProcess::SpareEngineId(), spare);
-
-    engineWindow_ = 0;
-    ASSERT_TRUE(Start("normal", "IMG-LIST", "PS-LIST", "FI-LIST", 60000, {}, wait)) << wait;
-    EXPECT_EQ(engine_.ChildProcessId(), spare) << wait;
-    EXPECT_EQ(TgbStackEngineProcess::SpareEngineId(), 0u);
-    ASSERT_NE(WaitEngineWindow(), 0) << wait;
-    EXPECT_EQ(ReadLines(report_), NormalReport(spare)) << wait;
-    auto child = OpenChild();
-    ASSERT_TRUE(child);
-    engine_.Stop();
-    EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-    EXPECT_TRUE(log_->Calls().empty());
-  }
-}
-
-// A spare of another program waits on; one that ended before a start is not reported as the
-// engine ending: the start runs a fresh engine.
-TEST_F(Launcher, ASpareOfAnotherProgramOrOneThatEndedIsNotRun) {
-  const fs::path dir = fs::temp_directory_path() / UniqueName("spare");
-  fs::create_directories(dir);
-  const fs::path other = dir / "Pixtrane.exe";
-  fs::copy_file(OutProgram("fake_engine"), other);
-  ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(other.string()));
-  const uint32_t otherSpare = TgbStackEngineProcess::SpareEngineId();
-  ASSERT_TRUE(Start("normal"));
-  EXPECT_NE(engine_.ChildProcessId(), otherSpare);
-  EXPECT_EQ(TgbStackEngineProcess::SpareEngineId(), otherSpare);
-  ASSERT_TRUE(Start("normal", "IMG", "PS", "FI", 60000, other.string()));
-  EXPECT_EQ(engine_.ChildProcessId(), otherSpare);
-  engine_.Stop();
-
-  ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));
-  const uint32_t spare = TgbStackEngineProcess::SpareEngineId();
-  auto killed = platform::Process::Open(spare);
-  ASSERT_TRUE(killed);
-  ASSERT_TRUE(killed->Terminate(9));
-  EXPECT_EQ(platform::WaitForObject(killed.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-  engineWindow_ = 0;
-  ASSERT_TRUE(Start("normal"));
-  EXPECT_NE(engine_.ChildProcessId(), spare);
-  EXPECT_NE(WaitEngineWindow(), 0);
-  EXPECT_TRUE(engine_.IsRunning());
-  EXPECT_TRUE(log_->Calls().empty());
-  engine_.Stop();
-
-  // One that runs but lost its channel: the hand-over fails, it is ended, a fresh one runs.
-  const std::string droppedName = UniqueName("dropped");
-  auto dropped = platform::Event::Create(true, false, droppedName);
-  ASSERT_TRUE(dropped);
-  ASSERT_TRUE(platform::SetEnvironmentVariable("FAKE_ENGINE_DROP_CHANNEL", droppedName));
-  ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));
-  platform::DeleteEnvironmentVariable("FAKE_ENGINE_DROP_CHANNEL");
-  const uint32_t deaf = TgbStackEngineProcess::SpareEngineId();
-  auto deafProcess = platform::Process::Open(deaf);
-  ASSERT_TRUE(deafProcess);
-  ASSERT_EQ(platform::WaitForObject(dropped.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-  engineWindow_ = 0;
-  ASSERT_TRUE(Start("normal"));
-  EXPECT_NE(engine_.ChildProcessId(), deaf);
-  EXPECT_NE(WaitEngineWindow(), 0);
-  EXPECT_TRUE(log_->Calls().empty());
-  EXPECT_EQ(platform::WaitForObject(deafProcess.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-  engine_.Stop();
-  fs::remove_all(dir);
 }
 
 TEST_F(Launcher, ProgramFolderWithBlanksStillStarts) {
@@ -336,7 +216,7 @@ TEST_F(Launcher, ProgramFolderWithBlanksStillStarts) {
   auto lines = ReadLines(report_);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], exe.string());
-  engine_.Stop();
+  StopOnceItHasAWindow();
   fs::remove_all(dir);
 }
 
@@ -345,7 +225,8 @@ TEST_F(Launcher, DestroyingTheLauncherEndsItsEngine) {
   std::istringstream i("IMAGES"), s(""), f("");
   const std::string out = (fs::temp_directory_path() / UniqueName("report")).string();
   files_.push_back(out);
-  ASSERT_TRUE(launcher->Start(i, s, f, "nowindow " + out, OutProgram("fake_engine"), panel_.Handle(), 60000));
+  ASSERT_TRUE(launcher->Start(i, s, f, "normal " + out, OutProgram("fake_engine"), panel_.Handle(), 60000));
+  ASSERT_NE(WaitEngineWindow(), 0);
   auto child = platform::Process::Open(launcher->ChildProcessId());
   ASSERT_TRUE(child);
   launcher.reset();

@@ -123,20 +123,6 @@ TEST_F(EngineFileLists, ListsAreTheHandMadeBytes) {
   }
 }
 
-// The stack a start shows when nobody chooses: the first of the first series, the lists as a
-// stack window hands them without their NULs; none without a file set.
-TEST_F(EngineFileLists, TheFirstStackIsTheFirstOfTheFirstSeries) {
-  const Lists first = Fill(0, false);
-  ASSERT_TRUE(first.ok);
-  std::string images, frames;
-  ASSERT_TRUE(vistrel_main::FirstStackLists(fileSet_, images, frames));
-  EXPECT_EQ(images + '\0', first.images);
-  EXPECT_EQ(frames + '\0', first.frames);
-  TanDicomFileSet none;
-  EXPECT_FALSE(vistrel_main::FirstStackLists(none, images, frames));
-  EXPECT_TRUE(images.empty() && frames.empty());
-}
-
 TEST_F(EngineFileLists, AStackWithoutKeyKeepsTheKeyItIsGiven) {
   const Lists first = Fill(builtStacks_, false);
   ASSERT_TRUE(first.ok);

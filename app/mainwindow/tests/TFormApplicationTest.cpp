@@ -4,6 +4,7 @@
 // across file sets, the lossy switch's setting and closing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -343,6 +344,51 @@ TEST_F(MainWindow, StartupQuestionShowsTheAboutTextsButton) {
   }
 }
 
+// Nothing of the file set's opening runs while the start-up question is up: while its loop
+// serves the window's messages for a second, the DICOMDIR beside the program is not opened and
+// the opening's timer does not exist. Answered, the file set opens from that timer.
+TEST_F(MainWindow, NothingOfTheOpeningRunsWhileTheStartupQuestionIsUp) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closeWatch{watch};
+  ASSERT_GE(::inotify_add_watch(watch, (program_.path() / "DICOMDIR").c_str(), IN_OPEN), 0);
+  const auto opened = [watch] {
+    alignas(inotify_event) char events[4096];
+    return ::read(watch, events, sizeof events) > 0;
+  };
+  bool ticked = false;
+  platform::Window clock([&](uint32_t message, platform::WParam, platform::LParam) -> platform::LResult {
+    if (message == platform::kWmTimer) ticked = true;
+    return 0;
+  });
+  app::TFormAbout question(nullptr);
+  bool openedWhileUp = true, openingTimerWhileUp = true;
+  question.OnShow = [&](TObject*) {
+    platform::SetTimer(clock.Handle(), 1, 1000);
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return ticked; }));
+    platform::KillTimer(clock.Handle(), 1);
+    openedWhileUp = opened();
+    openingTimerWhileUp = platform::KillTimer(form_->Handle(), form_->StartTimerId());
+    question.SetModalResult(mrOk);
+  };
+  ASSERT_EQ(form_->SessionNumber(), -1);
+  form_->StartupQuestion = &question;
+  form_->FormShow(form_.get());
+  form_->StartupQuestion = nullptr;
+  EXPECT_FALSE(openedWhileUp);
+  EXPECT_FALSE(openingTimerWhileUp);
+  EXPECT_EQ(terminated_, 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return form_->FileSetOpen(); }));
+  EXPECT_TRUE(opened());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), 1);
+}
+
 // A folder's save killed after its first swap: the next start's clean-up puts the folder back,
 // and the window, once shown, says so once.
 TEST_F(MainWindow, ASaveCutShortIsToldOnceAtTheNextStart) {
@@ -559,52 +605,6 @@ TEST_F(MainWindow, StandaloneStartLeavesTheMessageLineEmpty) {
   Application->ProcessMessages();
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
   EXPECT_FALSE(form_->FMessagePanel->tmrMessages->Enabled()) << "nothing polls in stand-alone mode";
-}
-
-// The DICOMDIR read at start is taken only while it is the file the window opens: one written
-// again since (here with a second patient) is read anew.
-TEST_F(MainWindow, StandaloneStartTakesTheEarlyReadOnlyOfTheSameFile) {
-  for (const bool rewritten : {false, true}) {
-    SCOPED_TRACE(rewritten ? "rewritten" : "unchanged");
-    fs::remove_all(program_.path() / "IMG");
-    WriteImages(program_.path(), {1});
-    WriteOwnDicomDir(program_.path());
-    form_->StartDicomDirPreRead();
-    ASSERT_TRUE(form_->FDicomDirPreRead);
-    ASSERT_TRUE(form_->FDicomDirPreRead->Wait(nullptr, std::chrono::minutes(1)));
-    if (rewritten) {
-      WriteImages(program_.path(), {1, 1});
-      WriteOwnDicomDir(program_.path());
-    }
-    form_->OpenStandaloneFileSet();
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), rewritten ? 2 : 1);
-    EXPECT_FALSE(form_->FDicomDirPreRead->Take(program_.path().string() + "/DICOMDIR"));  // taken or dropped
-  }
-}
-
-// The window is made before the program sets the session number: it starts reading the DICOMDIR
-// beside the program when it is shown, and only in stand-alone mode (a session opens the host's
-// file set).
-TEST_F(MainWindow, ShownStandaloneItReadsTheDicomDirAhead) {
-  WriteImages(program_.path(), {1});
-  WriteOwnDicomDir(program_.path());
-  struct Restore {
-    ~Restore() { app::SessionNumber() = -1; }
-  } restore;
-  for (const int64_t session : {int64_t{1234}, int64_t{-1}}) {
-    SCOPED_TRACE(session);
-    app::SessionNumber() = session;
-    form_->FDicomDirPreRead.reset();
-    form_->FormShow(form_.get());
-    platform::KillTimer(form_->Handle(), form_->StartTimerId());
-    EXPECT_EQ(form_->FDicomDirPreRead != nullptr, session == -1);
-  }
-  ASSERT_TRUE(form_->FDicomDirPreRead);
-  ASSERT_TRUE(form_->FDicomDirPreRead->Wait(nullptr, std::chrono::minutes(1)));
-  form_->OpenStandaloneFileSet();
-  EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), 1);
 }
 
 TEST_F(MainWindow, StandaloneStartFailuresCloseWithTheirTexts) {
@@ -1838,8 +1838,8 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
   else ::unsetenv("XDG_STATE_HOME");
 }
 
-// A DICOMDIR whose records cannot be re-read is refused, and what ended runs left is settled
-// only for a file set that was accepted: the ended run's transient key image stays.
+// A DICOMDIR of another writer is refused, and what ended runs left is settled only for a file
+// set that was accepted: the ended run's transient key image stays.
 TEST_F(MainWindow, StandaloneStartSettlesEndedRunsOnlyForAnAcceptedFileSet) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -1862,21 +1862,20 @@ TEST_F(MainWindow, StandaloneStartSettlesEndedRunsOnlyForAnAcceptedFileSet) {
   std::ofstream(form_->ProgramIniPath, std::ios::trunc) << "[KEY IMAGES]\nAllow=1\nTempDIR=" << keys.string() << "/\n";
   form_->TempFoldersInUse = nullptr;
 
-  // The study's series cannot be put in order again once the DICOMDIR has been read.
-  struct FailingOrder : ORN_dicom::iSERIES_WORK {
-    ORN_dicom::iSERIES_WORK* stacks = nullptr;
-    bool RebuildStacks(ORN_dicom::TanSeriesIE& series) override { return stacks && stacks->RebuildStacks(series); }
-    void OrganizeSeries(ORN_dicom::TanStudyIE&) override { throw std::runtime_error("no order"); }
-  } failing;
-  form_->FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(
-      (program_.path() / "DICOMDIR").string(), [&failing](ORN_dicom::TanDicomFileSet&) {
-        failing.stacks = ORN_dicom::InstalledSeriesWork();
-        ORN_dicom::InstallSeriesWork(&failing);
-      });
-  ASSERT_TRUE(form_->FDicomDirPreRead);
-  ASSERT_TRUE(form_->FDicomDirPreRead->Wait(nullptr, std::chrono::minutes(1)));
+  // The DICOMDIR names another writer in its meta information: it is read, then refused.
+  {
+    const fs::path dicomDir = program_.path() / "DICOMDIR";
+    std::string bytes;
+    {
+      std::ifstream in(dicomDir, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = bytes.find("ORN_V3");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 5] = '9';
+    std::ofstream(dicomDir, std::ios::binary | std::ios::trunc) << bytes;
+  }
   form_->OpenStandaloneFileSet();
-  ORN_dicom::InstallFileSetSeriesWork();
   if (oldState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
   else ::unsetenv("XDG_STATE_HOME");
 

@@ -70,33 +70,6 @@ int main(int argc, char** argv) {
     held = Event::Create(true, false, argv[2]);
     return held ? 0 : 2;
   }
-  if (cmd == "standby" && argc == 3) {
-    // Waits for its command line and writes its arguments, one a line; exits 7 without one.
-    const auto args = ReceiveHandedCommandLine();
-    if (!args) return 7;
-    std::ofstream out(argv[2]);
-    for (const std::string& a : *args) out << a << '\n';
-    return 0;
-  }
-  if (cmd == "standby-notes" && argc == 3) {
-    // As "standby", each note first on a line of its own: "note: <text>" with LF and NUL
-    // written as \n and \0, or "note of <n> bytes of <c>" for a long one of one character.
-    std::vector<std::string> notes;
-    const auto args = ReceiveHandedCommandLine(64 * 1024, [&notes](std::string note) { notes.push_back(std::move(note)); });
-    if (!args) return 7;
-    std::ofstream out(argv[2]);
-    for (const std::string& note : notes) {
-      if (note.size() > 64 && note.find_first_not_of(note[0]) == std::string::npos) {
-        out << "note of " << note.size() << " bytes of " << note[0] << '\n';
-        continue;
-      }
-      std::string shown;
-      for (char c : note) shown += c == '\n' ? std::string("\\n") : c == '\0' ? std::string("\\0") : std::string(1, c);
-      out << "note: " << shown << '\n';
-    }
-    for (const std::string& a : *args) out << a << '\n';
-    return 0;
-  }
   if (cmd == "hard-exit" && argc == 3) ExitProcessNow(static_cast<uint32_t>(std::atoi(argv[2])));
   return 100;
 }

@@ -16,7 +16,6 @@
 #include <system_error>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <thread>
 #include <sstream>
 #include <string>
@@ -158,90 +157,6 @@ TEST(Process, SuspendedChildRunsWithItsArgumentsOrEndsUnrunWhenNeverResumed) {
   never.reset();
   EXPECT_EQ(WaitForObject(watch.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(WaitForObject(e.get(), 0), kWaitTimeout);
-}
-
-// A program started in standby runs at once and works with the command line it is handed,
-// split as any command line; it gets one at most, and Resume is not for it.
-TEST(Process, StandbyProgramTakesTheCommandLineItIsHanded) {
-  const std::string out = (std::filesystem::temp_directory_path() / UniqueName("standby-args.txt")).string();
-  auto p = Process::Start(Helper() + " standby " + QuoteArgument(out), {.hidden = true, .standby = true});
-  ASSERT_TRUE(p);
-  EXPECT_EQ(WaitForObject(p.get(), 100), kWaitTimeout);  // waiting for its command line
-  EXPECT_FALSE(p->Resume());
-  ASSERT_TRUE(p->HandCommandLine("program \"one two\" three \"\""));
-  EXPECT_FALSE(p->HandCommandLine("again"));
-  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-  EXPECT_EQ(p->ExitCode(), 0u);
-  EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"program", "one two", "three", ""}));
-  std::filesystem::remove(out);
-}
-
-// Notes handed before the command line come to the program whole and in order, a long one
-// too (more than the channel holds at once), and none after the command line.
-TEST(Process, StandbyProgramTakesItsNotesBeforeItsCommandLine) {
-  const std::string out = (std::filesystem::temp_directory_path() / UniqueName("standby-notes.txt")).string();
-  auto p = Process::Start(Helper() + " standby-notes " + QuoteArgument(out), {.hidden = true, .standby = true});
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(p->HandNote("first"));
-  ASSERT_TRUE(p->HandNote(std::string("two\nlines\0and a NUL", 19)));
-  ASSERT_TRUE(p->HandNote(""));
-  ASSERT_TRUE(p->HandNote(std::string(3 << 20, 'y'), vistrel_tests::kWaitBoundMs));
-  ASSERT_TRUE(p->HandCommandLine("program \"one two\""));
-  EXPECT_FALSE(p->HandNote("late"));
-  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-  EXPECT_EQ(p->ExitCode(), 0u);
-  EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"note: first", "note: two\\nlines\\0and a NUL", "note: ",
-                                                      "note of 3145728 bytes of y", "program", "one two"}));
-  std::filesystem::remove(out);
-  auto plain = Process::Start(Helper() + " exit 0", {});
-  ASSERT_TRUE(plain);
-  EXPECT_FALSE(plain->HandNote("not in standby"));
-}
-
-// What a program in standby does without a usable command line: it gets none (exit 7) and
-// ends, whether its starter let go, sent too much or an empty line, or it was never started
-// in standby.
-TEST(Process, StandbyProgramWithoutAUsableCommandLineGetsNone) {
-  const std::string out = (std::filesystem::temp_directory_path() / UniqueName("standby-none.txt")).string();
-  struct Case {
-    const char* what;
-    Process::Options options;
-    std::optional<std::string> handed;  // nullopt: the handle goes without a hand-over
-  };
-  const Case cases[] = {
-      {"handle let go", {.standby = true}, std::nullopt},
-      {"over the limit", {.standby = true}, std::string(70000, 'x')},
-      {"empty", {.standby = true}, std::string()},
-      {"blanks only", {.standby = true}, std::string("   ")},
-      {"not in standby", {}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    auto p = Process::Start(Helper() + " standby " + QuoteArgument(out), c.options);
-    ASSERT_TRUE(p) << c.what;
-    auto watch = Process::Open(p->Id());
-    ASSERT_TRUE(watch) << c.what;
-    if (c.handed) p->HandCommandLine(*c.handed);
-    else if (c.options.standby) p.reset();
-    if (p) {
-      EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0) << c.what;
-      EXPECT_EQ(p->ExitCode(), 7u) << c.what;
-    } else {
-      EXPECT_EQ(WaitForObject(watch.get(), vistrel_tests::kWaitBoundMs), kWaitObject0) << c.what;
-    }
-    EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
-  }
-}
-
-// Handing a command line to a program that has ended fails; it must not end this program
-// (a pipe would raise SIGPIPE here).
-TEST(Process, HandingToAnEndedStandbyProgramFails) {
-  auto p = Process::Start(Helper() + " exit 4", {.standby = true});
-  ASSERT_TRUE(p);
-  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
-  EXPECT_FALSE(p->HandCommandLine(std::string(1 << 20, 'x')));
-  EXPECT_EQ(p->ExitCode(), 4u);
-  EXPECT_FALSE(Process::Start(Helper() + " exit 4", {.suspended = true, .standby = true}));
-  EXPECT_EQ(GetLastError(), err::InvalidParameter);
 }
 
 TEST(Process, SuspendedChildCanBeTerminated) {

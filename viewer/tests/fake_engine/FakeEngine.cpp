@@ -7,14 +7,11 @@
 //   die       exits with code 5 before setting the event
 //   hang      never sets the event (and runs until killed)
 //   nowindow  sets the event but makes no window (and runs until killed)
-// Started as "<program> --standby" it waits for that command line from the launcher first.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/process/Event.h"
 #include "platform/process/NamedFileMapping.h"
@@ -38,24 +35,6 @@ std::string Content(const std::string& name) {
 
 int main(int argc, char** argv) {
   Application app(argc, argv, false);
-  std::vector<std::string> handed;
-  std::vector<char*> arguments(argv, argv + argc);
-  if (argc == 2 && std::string(argv[1]) == "--standby") {
-    // A spare that lost its channel but runs on, for the launcher's fallback.
-    // The variable names an event it sets once the channel is closed.
-    if (const char* dropped = std::getenv("FAKE_ENGINE_DROP_CHANNEL")) {
-      ::close(3);
-      if (auto said = Event::Open(dropped)) said->Set();
-      for (;;) ::pause();
-    }
-    auto line = ReceiveHandedCommandLine();
-    if (!line) return 0;
-    handed = std::move(*line);
-    arguments.clear();
-    for (std::string& a : handed) arguments.push_back(a.data());
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
-  }
   if (argc < 6) return 100;
   const WindowHandle panel = static_cast<WindowHandle>(std::stoll(argv[2]));
   const std::string mode = argv[3];
