@@ -295,12 +295,17 @@ echo "\$tools_items" | grep -q "Magnifier" || fail "the menu does not offer the 
 menus=\$(popup_windows)
 xdotool key Escape
 wait_until windows_closed "\$menus" || fail "the stack's menu did not close"
-# Closed with Yes to the question about the transient key image: the saver stores it.
+# Closed with Yes to the question about the transient key image, which runs the "Keys" button:
+# OK to its count question, and the saver stores it.
 [ "\$(count "^\$told")" = 1 ] || fail "the two patients were told of \$(count "^\$told") times"
 click_button X "\$log" || fail "no button X"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question at close"
 wait_until has_focus "\$question" || fail "the close question did not take the keyboard"
+answer_box "\$question" Return || fail "the close question did not take Return"
+count_question=\$(find_window "Warning" "" \$pid)
+[ -n "\$count_question" ] || fail "no count question after Yes at close"
+wait_until has_focus "\$count_question" || fail "the count question did not take the keyboard"
 xdotool key Return
 wait_until process_ended \$pid || fail "the program did not end"
 wait_until eval '[ -z "\$(programs_left)" ]' || fail "programs of the run are left: \$(programs_left)"
