@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/LastError.h"
+#include "platform/files/tests/TempFolder.h"
 #include "platform/memory/FileMapping.h"
 #include "platform/memory/ScratchFile.h"
 #include "platform/process/NamedFileMapping.h"
@@ -50,7 +51,8 @@ TEST(FileMapping, RefusedViewsAndSizes) {
 }
 
 TEST(FileMapping, MappingOnAScratchFileGrowsItAndNeverOpensAnExistingOne) {
-  const std::string path = ::testing::TempDir() + "vistrel_scratch_" + std::to_string(getpid());
+  const vistrel_test::TempFolder folder;
+  const std::string path = folder / "scratch";
   const int file = CreateScratchFile(path);
   ASSERT_NE(file, kNoFile);
   EXPECT_EQ(CreateScratchFile(path), kNoFile);
@@ -143,7 +145,8 @@ TEST(FileMapping, RefusedNamedMappings) {
   EXPECT_EQ(CreateFileMapping(kNoFile, 1, longest + "n"), nullptr);
   EXPECT_EQ(GetLastError(), err::FilenameExcedRange);
 
-  const std::string path = ::testing::TempDir() + "vistrel_named_on_file_" + std::to_string(getpid());
+  const vistrel_test::TempFolder folder;
+  const std::string path = folder / "named_on_file";
   const int file = CreateScratchFile(path);
   ASSERT_GE(file, 0);
   EXPECT_EQ(CreateFileMapping(file, kAllocationGranularity, UniqueName("onfile")), nullptr);
