@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +89,16 @@ class SaveCrashPoints : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("XDG_STATE_HOME");
+    if (stateOnItsOwnDisk_) ::umount2((root_ / "state").c_str(), MNT_DETACH);
     fs::remove_all(root_);
+  }
+
+  // Puts the state folder on a small file system of its own (a tmpfs in a mount namespace of
+  // this process's own, where the test may mount), so that it can be filled; false where not.
+  bool StateFolderOnItsOwnDisk() {
+    stateOnItsOwnDisk_ = vistrel_tests::PrivateMounts() &&
+                         ::mount("tmpfs", (root_ / "state").c_str(), "tmpfs", 0, "size=2m,nr_inodes=256") == 0;
+    return stateOnItsOwnDisk_;
   }
 
   std::vector<std::string> Images() const {
@@ -165,7 +175,25 @@ class SaveCrashPoints : public ::testing::Test {
   }
 
   fs::path root_;
+  bool stateOnItsOwnDisk_ = false;
 };
+
+// Fills the file system `folder` is on, blocks and file entries both, with files in `folder`;
+// true when not one more file can be made there.
+bool FillTheDisk(const fs::path& folder) {
+  fs::create_directories(folder);
+  const std::string block(4096, 'x');
+  for (int n = 0;; ++n) {
+    const int fd = ::open((folder / std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ENOSPC;  // no file entry left
+    if (n == 0) {
+      for (std::size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    }
+    ::close(fd);
+  }
+}
 
 // The last frame of the only journal, cut in half where it is one no flush stood behind (a
 // record the writer relies on, the batch's or its done record, is on the disk before the step
@@ -248,6 +276,11 @@ TEST_F(SaveCrashPoints, EveryCrashPointOfASaveEndsAllOldOrAllNew) {
     disturbances.push_back({"the disk read-only", nullptr,
                             [&] { return vistrel_tests::PrivateMounts() && vistrel_tests::MountReadOnly(folder); },
                             nullptr});
+  if (readOnly && StateFolderOnItsOwnDisk()) {
+    const fs::path filler = root_ / "state" / "filler";
+    disturbances.push_back({"the state folder's disk full", [filler] { EXPECT_TRUE(FillTheDisk(filler)); }, nullptr,
+                            [filler] { fs::remove_all(filler); }});
+  }
   std::size_t cases = 0;
   int calls[2] = {0, 0};  // the calls to the disk of the commit and of the undo
   for (const bool undone : {false, true})
