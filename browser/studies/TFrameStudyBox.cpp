@@ -473,11 +473,6 @@ void TFrameStudyBox::FinishBuilding() {
     preferredWidth_ += pnlStudyNavigator->Width();
   }
   if (scrollboxStaudyBox->VertScrollBarVisible()) preferredWidth_ += scrollboxStaudyBox->VertScrollBarSize();
-  // The header's title counts too: fitted to the tiles alone, the panel cut the title of a box
-  // whose tiles have short texts (the header's buttons take their share of its width), and in
-  // the program under X the tiles lie 14 pixels narrower than the box's scroll area, which cuts
-  // their own texts at a panel of the tiles' width alone.
-  preferredWidth_ = std::max(preferredWidth_, GetTitleWidth());
   if (host_ && host_->FitStudiesPanelWidth) host_->FitStudiesPanelWidth(preferredWidth_);
 }
 
@@ -595,12 +590,6 @@ void TFrameStudyBox::LayoutTitle() {
   const int height = std::max(pnlHeaderInfo->Height() - 2, 1);
   pnlTitle->SetBounds(0, 0, bvLayout->Width() + statictextTitle->Width(), height);
   pscrolTitle->SetControl(pnlTitle);
-}
-
-int TFrameStudyBox::GetTitleWidth() const {
-  // The header less its title area, plus the spacer and the title: the width at which
-  // FrameResize finds the title whole.
-  return Width() - pscrolTitle->ClientWidth() + bvLayout->Width() + statictextTitle->Width();
 }
 
 void TFrameStudyBox::FrameResize(TObject*) {

@@ -74,8 +74,6 @@ class TFrameStudyBox : public TFrame, public TStudyOwnerEvents {
   int GetCompactHeight() const;
   int GetFullHeight() const;
   int GetPreferredWidth() const;
-  // The box's width at which its header shows its title whole.
-  int GetTitleWidth() const;
   int GetMaxHeight() const { return maxHeight_; }
   void BuildTiles();
   void StartTileBuilding();

@@ -156,10 +156,23 @@ class ScrollBoxWheelFilter : public QObject {
   TScrollBox* box_;
 };
 
+// The box's vertical bar: the area keeps its size hint's width for it, so a width given to the
+// bar is its hint too (the style's hint alone left the bar part off the box, over its edge).
+class ScrollBoxBar : public QScrollBar {
+ public:
+  ScrollBoxBar() : QScrollBar(Qt::Vertical) {}
+  QSize sizeHint() const override {
+    QSize hint = QScrollBar::sizeHint();
+    if (minimumWidth() > 0 && minimumWidth() == maximumWidth()) hint.setWidth(minimumWidth());
+    return hint;
+  }
+};
+
 }  // namespace
 
 TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea) {
   auto* area = static_cast<QScrollArea*>(Widget());
+  area->setVerticalScrollBar(new ScrollBoxBar);
   area->setWidget(new QWidget);
   area->setWidgetResizable(false);
   new ScrollBoxWheelFilter(this, area->viewport());
@@ -176,10 +189,9 @@ void TScrollBox::AlignControls() {
   QWidget* host = ChildHost();
   if (!host) return;
   auto* area = static_cast<QScrollArea*>(Widget());
-  int right = area->viewport()->width(), bottom = area->viewport()->height();
   // Top- and bottom-aligned children stack up and widen the range as the VCL's auto range
   // counts them; left- and right-aligned ones likewise across.
-  int stackedHeight = 0, stackedWidth = 0;
+  int right = 0, bottom = 0, stackedHeight = 0, stackedWidth = 0;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
     if (!c->Visible()) continue;
@@ -194,7 +206,19 @@ void TScrollBox::AlignControls() {
   }
   bottom = std::max(bottom, stackedHeight);
   right = std::max(right, stackedWidth);
-  host->resize(right, bottom);
+  // The vertical bar shows at once while the content is higher than the box, as the VCL's does.
+  // Left to the area, it came or went only at the event loop's next turn, and until then the
+  // children kept the width of the bar's last state: a box that was briefly low while its
+  // content was made held its children a bar narrower than itself.
+  QScrollBar* bar = area->verticalScrollBar();
+  const int frame = area->frameWidth();
+  const int visibleHeight = std::max(0, area->height() - 2 * frame);
+  const bool barShown = bottom > visibleHeight;
+  const int visibleWidth = std::max(0, area->width() - 2 * frame - (barShown ? bar->sizeHint().width() : 0));
+  host->resize(std::max(right, visibleWidth), std::max(bottom, visibleHeight));
+  const Qt::ScrollBarPolicy policy = barShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  // Lays the visible area out now; its resize comes back here and finds the bar as it is.
+  if (area->verticalScrollBarPolicy() != policy) area->setVerticalScrollBarPolicy(policy);
   TWinControl::AlignControls();
 }
 

@@ -7,16 +7,17 @@
 # stack by "CT: soft tissue". Every way the matrix is the protocol's and every stack window
 # fills its cell, read from the program's layout report line; for the CT the cell is the whole
 # client area. At scale 2 (QT_SCALE_FACTOR=2, the screen 640 x 512 to the program) the navigator
-# stands within the screen and its Ok closes it. Screenshots: screenshots/start_cancel.png,
-# start_ok_first.png, start_ok.png and start_scale2_navigator.png.
-# Fails without Xvfb, xdotool or import.
+# stands within the screen and its Ok closes it, and the first patient's stack window then has
+# room in the client area and shows its picture. Screenshots: screenshots/start_cancel.png,
+# start_ok_first.png, start_ok.png, start_scale2_navigator.png and start_scale2.png.
+# Fails without Xvfb, xdotool, import or convert.
 #   run_start_layouts.sh OUT
 set -euo pipefail
 out=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
-screen_require xdotool import
+screen_require xdotool import convert
 [ -e "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out (the build makes it)" >&2; exit 1; }
 mkdir -p "$shots"
 rm -f "$shots"/start_cancel*.png "$shots"/start_ok*.png "$shots"/start_scale2*.png
@@ -64,10 +65,10 @@ case \$way in
     shot_settled "$shots/start_scale2_navigator.png"
     [ "\$nx" -ge 0 ] && [ "\$ny" -ge 0 ] && [ \$((nx + nw)) -le 1280 ] && [ \$((ny + nh)) -le 1024 ] ||
       fail "the navigator stands off the screen at \$nx \$ny \$nw \$nh"
-    # Its Ok takes the click (the client area's room at this scale is not looked at here).
+    # Its Ok takes the click; the first patient's stack then shows in the client area as at
+    # scale 1 (below).
     click_navigator "\$log" ok || fail "the navigator reported no Ok"
     wait_until windows_closed "\$nav" || fail "the navigator's Ok did not close it"
-    exit 0
     ;;
   ok)
     # The third patient's row (the CT), then Ok once the navigator has laid that choice out.
@@ -97,6 +98,17 @@ if [ "\$way" = ok ]; then
   read -r cw ch <<<"\$(echo "\$line" | sed -n 's/^layout: matrix [0-9]* x [0-9]* in \([0-9]*\) x \([0-9]*\).*/\1 \2/p')"
   echo "\$line" | grep -q "^layout: matrix 1 x 1 .*; cell 0: 0 0 \$cw \$ch, window 0 0 \$cw \$ch\$" ||
     fail "the single stack window does not fill the client area"
+fi
+if [ "\$way" = scale2 ]; then
+  # The client area keeps room for the stack: its picture, in the program's pixels times the
+  # scale on the screen, is no sliver and shows the image (not one plain colour).
+  read -r px py pw ph <<<"\$(grep " picture: " "\$log" | tail -n 1 | sed 's/.* picture: //')"
+  echo "scale2: picture at \$px \$py \$pw \$ph (program pixels)"
+  [ "\${pw:-0}" -ge 100 ] && [ "\${ph:-0}" -ge 100 ] || fail "the stack window has no room: picture \$pw x \$ph"
+  spread=\$(convert "$shots/start_scale2.png" -crop "\$((pw * 2))x\$((ph * 2))+\$((px * 2))+\$((py * 2))" +repage \
+    -format '%[fx:standard_deviation]' info:)
+  echo "scale2: picture spread \$spread"
+  awk -v s="\$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the stack window shows no picture"
 fi
 kill -0 \$pid || fail "the program ended"
 INNER

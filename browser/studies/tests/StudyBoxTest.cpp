@@ -135,16 +135,17 @@ TEST_F(StudyBoxTest, NavigatorStripAndPreferredWidthFollowTheImageCount) {
   }
 }
 
-// A title wider than the tiles' texts: at the width handed to the main window the header shows
-// it whole, beside the header's buttons.
-TEST_F(StudyBoxTest, FittedWidthShowsALongTitleWhole) {
+// A title wider than the tiles' texts does not widen the box: the width handed to the main
+// window is the tiles' (with the strip and the scroll bar), and the title's hint tells the rest.
+TEST_F(StudyBoxTest, ALongTitleDoesNotWidenThePreferredWidth) {
   auto box = MakeBox({3, 4}, -1, L"12/18/2018 13:08:47 MR  E11C_new_sequences^E11C_ResearchSequences");
   box->Expand();
   ASSERT_EQ(fake_.fittedWidths.size(), 1u);
+  const int bar = box->scrollboxStaudyBox->VertScrollBarVisible() ? box->scrollboxStaudyBox->VertScrollBarSize() : 0;
+  EXPECT_EQ(fake_.fittedWidths[0], 232 + 29 + bar);
   box->SetBounds(0, 0, fake_.fittedWidths[0], box->Height());
   box->FrameResize(nullptr);
-  EXPECT_FALSE(box->statictextTitle->ShowHint) << "fitted width " << fake_.fittedWidths[0];
-  EXPECT_LE(box->bvLayout->Width() + box->statictextTitle->Width(), box->pscrolTitle->ClientWidth());
+  EXPECT_TRUE(box->statictextTitle->ShowHint);
 }
 
 TEST_F(StudyBoxTest, NarrowTilesStillGiveTheSmallestPreferredWidth) {
@@ -152,7 +153,8 @@ TEST_F(StudyBoxTest, NarrowTilesStillGiveTheSmallestPreferredWidth) {
   Set().At(0)->widestLabel = -200;
   box->Expand();
   ASSERT_FALSE(fake_.fittedWidths.empty());
-  EXPECT_GE(fake_.fittedWidths[0], TFrameStudyBox::kInitialPreferredWidth);
+  const int bar = box->scrollboxStaudyBox->VertScrollBarVisible() ? box->scrollboxStaudyBox->VertScrollBarSize() : 0;
+  EXPECT_EQ(fake_.fittedWidths[0], TFrameStudyBox::kInitialPreferredWidth + bar);
 }
 
 // A click on collapse/expand paints the box before it returns, in both directions: the user

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
@@ -30,6 +31,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -896,6 +899,48 @@ TEST(LayoutTest, ScrollBoxChildrenTakeTheWidthTheBarLeaves) {
   QApplication::processEvents();
   EXPECT_FALSE(box->VertScrollBarVisible());
   EXPECT_EQ(child->Width(), 200);
+}
+
+// The bar comes and goes as the box's height changes, before the event loop runs again: the
+// top-aligned child is at once as wide as the box less the bar's width while the content is
+// higher than the box, and the box's whole width otherwise; the event loop changes nothing
+// after. A box briefly lower than its content (as a study box is while it opens) gives its
+// child the whole width back as soon as it is high enough.
+TEST(LayoutTest, ScrollBoxBarComesAndGoesAtOnceWithTheBoxsHeight) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 400);
+  auto* box = new TScrollBox(&form);
+  box->SetParent(&form);
+  box->SetBorderStyle(bsNone);
+  box->SetVertScrollBarSize(20);
+  box->SetBounds(0, 0, 208, 142);
+  auto* child = new TPanel(&form);
+  child->SetHeight(142);
+  child->SetParent(box);
+  child->SetAlign(alTop);
+  form.Show();
+  QApplication::processEvents();
+  struct Case {
+    int height;
+    int childWidth;
+  };
+  for (const Case& c : {Case{2, 188}, Case{142, 208}, Case{100, 188}, Case{300, 208}, Case{2, 188}, Case{142, 208}}) {
+    SCOPED_TRACE("box height " + std::to_string(c.height));
+    box->SetBounds(0, 0, 208, c.height);
+    EXPECT_EQ(child->Width(), c.childWidth);
+    EXPECT_EQ(box->VertScrollBarVisible(), c.childWidth < 208);
+    QApplication::processEvents();
+    EXPECT_EQ(child->Width(), c.childWidth);
+    EXPECT_EQ(box->VertScrollBarVisible(), c.childWidth < 208);
+  }
+  // The bar lies whole within the box, beside the child.
+  box->SetBounds(0, 0, 208, 100);
+  QApplication::processEvents();
+  QScrollBar* bar = static_cast<QScrollArea*>(box->Widget())->verticalScrollBar();
+  ASSERT_NE(bar, nullptr);
+  const QPoint barAt = bar->mapTo(box->Widget(), QPoint(0, 0));
+  EXPECT_EQ(barAt.x(), 188);
+  EXPECT_EQ(barAt.x() + bar->width(), 208);
 }
 
 TEST(FocusTest, OnEnterRunsWhenAControlGetsTheFocus) {
