@@ -272,7 +272,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrItsName) {
+TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrNothing) {
   // The desktop knows one program: its .desktop file names a picture (a group before
   // [Desktop Entry] names another icon, which does not count).
   QImage orange(24, 24, QImage::Format_ARGB32);

@@ -12,9 +12,9 @@
 # tool's file, which no program takes, brings the error box instead; no tool or opener stays
 # behind as a zombie. The program ini names the English language module, which the advanced
 # tool receives.
-# Two tools have no Icon: "Notes", whose program the desktop does not know, shows its name as
-# text, and the pointer resting on it brings its hint (its description); "Painter" shows the
-# icon its program's .desktop file names (XDG_DATA_HOME).
+# Two tools have no Icon: "Notes", whose program the desktop does not know, is a button without
+# glyph or caption (a tool button carries none), and the pointer resting on it brings its hint
+# (its description); "Painter" shows the icon its program's .desktop file names (XDG_DATA_HOME).
 # Screenshots: screenshots/external_tools_{frame,menu,after,no_association,hint}.png. Fails
 # without Xvfb, xdotool, import, xdg-open or dcmdump.
 # Arguments: the output folder, argv_echo, advanced_tool, dicom_dump.
