@@ -41,6 +41,8 @@
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/Lock.h"
 #include "tests/tools/PeakMemoryGrowth.h"
+#include "platform/text/CForm.h"
+#include "tests/tools/InChild.h"
 #include "tests/tools/KillPoints.h"
 #include "tests/tools/UnderOpenFileLimit.h"
 #include "tests/tools/ReadAll.h"
@@ -969,6 +971,42 @@ TEST_F(FileSet, AFolderSaveWhoseFlushAlongTheWayFailsChangesNothing) {
   EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
   for (const auto& [name, bytes] : before) EXPECT_TRUE(IsSaved(folder_ / name)) << name;
   ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
+}
+
+// A user whose state folder cannot be made (a read-only home): a folder's save, whose every file
+// needs a record, is refused before it writes anything (it had written every image first, then
+// failed naming the first image), the reason naming the writers' folder, and the folder stays
+// as it was.
+TEST_F(FileSet, AFolderSaveWithoutAStateFolderIsRefusedBeforeItWrites) {
+  Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
+  Image("sub/ct2.dcm", "1.2.3.4.1.1", 2, 5);
+  std::ofstream(root_ / "not-a-folder") << "";
+  const std::string state = (root_ / "not-a-folder" / "state").string();
+  const std::map<std::string, std::string> before = {{"ct1.dcm", ReadAll(folder_ / "ct1.dcm")},
+                                                     {"sub/ct2.dcm", ReadAll(folder_ / "sub/ct2.dcm")}};
+  const int status = vistrel_tests::InChild([&] {
+    // The child runs alone: its environment changes while no other thread reads it.
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    TanDicomFileSet set;
+    if (!set.BuildFromFolder(folder_.string(), false)) return 10;
+    std::atomic<int> writes{0};
+    TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
+      ++writes;
+      return true;
+    };
+    const bool saved = set.SaveWithImages();
+    TanDicomFileObject::FWriteFaultHook = nullptr;
+    const std::string expected = "The file set in \"" + folder_.string() +
+                                 "\" cannot be saved: The record of files being written cannot be kept in \"" + state +
+                                 "/vistrel/writers\": " + platform::ErrorTextC(ENOTDIR) + ". No file was changed.";
+    if (!saved && set.GetLastError() == expected && writes == 0) return 0;
+    std::printf("saved %d, %d writes: %s\n", saved ? 1 : 0, writes.load(), set.GetLastError().c_str());
+    std::fflush(stdout);
+    return 1;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"ct1.dcm", "sub/ct2.dcm"}));
 }
 
 // The folder cannot be flushed once every file of a folder's save is swapped (a failing disk):
