@@ -1521,6 +1521,12 @@ TEST_F(FileSet, AFolderSaveRefusedItsLockFileSaysWhy) {
     errno = EBADF;  // as NFS answers
     return -1;
   });
+  // The second user's own state folder, where its save's records are kept (a save is refused
+  // without them before its lock is asked for).
+  const fs::path state = root_ / "state";
+  fs::create_directory(state);
+  ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+  fs::permissions(state, fs::perms(0700));
   TanDicomFileSet set;
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
   int told[2];
@@ -1529,6 +1535,8 @@ TEST_F(FileSet, AFolderSaveRefusedItsLockFileSaysWhy) {
   if (child == 0) {
     ::close(told[0]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    // The child runs alone: its environment changes while no other thread reads it.
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     const bool saved = set.SaveWithImages();
     const std::string text = set.GetLastError();
     const bool written = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
