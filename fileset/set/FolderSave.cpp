@@ -20,6 +20,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/Lock.h"
 #include "platform/files/SafeFileWrite.h"
+#include "platform/files/WriterJournalProbe.h"
 #include "platform/text/CForm.h"
 
 namespace ORN_dicom {
@@ -80,6 +81,14 @@ void TanFolderSave::KeepListedMeanwhile() {
 }
 
 bool TanFolderSave::Run() {
+  // Every file of the save is written under a recorded name: without the record (no state
+  // folder, a read-only home) the save is refused before anything is written, not even the
+  // folder's lock file; found at the first record, every image had been written first.
+  platform::FileFailure refused;
+  if (!platform::WriterJournalAvailable(&refused)) {
+    FLastError = "The file set in \"" + FFolder + "\" cannot be saved: " + refused.Text() + " No file was changed.";
+    return false;
+  }
   // One writer of the file set at a time: the savers of key images take this lock for each
   // store, so none of them writes the DICOMDIR while this save reads and replaces it.
   std::string resolved;

@@ -23,6 +23,7 @@
 #include "platform/files/RecordedPlaces.h"
 #include "platform/files/StateHome.h"
 #include "platform/files/WriterJournalFormat.h"
+#include "platform/files/WriterJournalProbe.h"
 #include "platform/files/WriterJournalParser.h"
 #include "platform/files/WriterNotices.h"
 
@@ -109,16 +110,19 @@ class Journal {
   bool Record(const std::string& path, FileFailure* failure) {
     std::lock_guard<std::mutex> lock(mutex_);
     if ((fd_ < 0 && !Open()) || !Append(TemporaryRecord(path))) {
-      // Told as the writers' folder's failure: the file written and its folder may be fine.
-      const int error = errno != 0 ? errno : EIO;
-      const std::string home = UserStateHome();
-      if (failure != nullptr)
-        *failure = FileFailure::System(FileFailure::Kind::RecordRefused,
-                                       (home.empty() ? std::string("~/.local/state") : home) + "/vistrel/writers", error);
+      Refused(failure);
       return false;
     }
     ++outstanding_;
     return true;
+  }
+
+  // Whether records can be written: the journal is open, or opened now.
+  bool Available(FileFailure* failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ >= 0 || Open()) return true;
+    Refused(failure);
+    return false;
   }
 
   // A batch's record: written whole in one go, read only when whole, and on the disk before
@@ -167,6 +171,15 @@ class Journal {
     outstanding_ = 0;
     cutShort_ = false;
     mutex_.unlock();
+  }
+
+  // Told as the writers' folder's failure: the file written and its folder may be fine.
+  static void Refused(FileFailure* failure) {
+    const int error = errno != 0 ? errno : EIO;
+    const std::string home = UserStateHome();
+    if (failure != nullptr)
+      *failure = FileFailure::System(FileFailure::Kind::RecordRefused,
+                                     (home.empty() ? std::string("~/.local/state") : home) + "/vistrel/writers", error);
   }
 
   // One record at the journal's end; one that cannot be written whole (a full state folder) is
@@ -294,6 +307,8 @@ void SetAside(int folder, const EndedJournal& journal, const std::string& reason
 bool RecordWriterTemporary(const std::string& path, FileFailure* failure) {
   return Journal::Instance().Record(path, failure);
 }
+
+bool WriterJournalAvailable(FileFailure* failure) { return Journal::Instance().Available(failure); }
 
 uint64_t RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch) {
   Batch record;

@@ -5,9 +5,10 @@
 # tests run Vistrel.exe meanwhile. First run: the user marks the first two images of the shown
 # stack with the "K" button (one wheel step between them) and saves them with the "Keys" button
 # (OK to the count); the program reports its gauge waiting for both. Markstow.exe, kept waiting
-# by the store's lock (held by the test as another saver would), is killed: the program sees its
-# saver gone and ends the gauge with the error and its box; the two stay marked and no saver is
-# started again for the folder. Second run: the session start finds the ended run's folder,
+# by the store's lock (held by the test as another saver would), is killed once it has the job:
+# the program sees its saver gone and ends the gauge with the error and its box; a wheel step
+# after the box reaches the program; the two stay marked and no saver is started again for the
+# folder. Second run: the session start finds the ended run's folder,
 # starts the saver's cleaning, which stores the two and removes the
 # folder; two marks saved with "Keys" run the gauge to its end, as the program reports it
 # (0x8407 from the saver, once per key image). The host's DICOMDIR then lists each key image
@@ -155,11 +156,18 @@ wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown'
   fail "the gauge did not report waiting for two key images"
 saver=\$(saver_of)
 [ -n "\$saver" ] || fail "no saver runs"
+# Killed once it has the job: it then waits for the store's lock, its lock file open. Killed
+# before its window came, the program's hand-over failed instead, and the tile's own box ("The
+# saving process cannot be initialized.") followed the error box, modal, taking the input.
+wait_until eval 'ls -l /proc/\$saver/fd 2>/dev/null | grep -q "/keyobjects.lock\$"' ||
+  fail "the saver was not handed the key images"
 before=\$(errors)
 kill -9 \$saver
 saved_error \$before "the saver killed" not_saved
 release_store
 [ "\$(count ready)" = 2 ] || fail "the two key images not saved are not left marked"
+# The program takes input again once the box has gone: no box or grab is left.
+step_to 3
 # No other saver is started for the folder (a later save of it is refused: test_markstow).
 [ -z "\$(pgrep -P \$pid -x Markstow.exe | grep -vx \$saver || true)" ] || fail "a saver was started again for the folder"
 [ -z "\$(host_keys)" ] || fail "the host changed: \$(host_keys)"

@@ -245,6 +245,16 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<NotRestore
   FBytes = 0;
   FHeld.clear();  // each write keeps its own share of its folder's hold
   DropSpares();
+  // A temporary whose record was refused (no state folder: a read-only home) has no name to be
+  // swapped under: the save is refused before its first step, with the record's folder and
+  // reason. Found only at its swap, it was told with that swap's later error ("The parameter is
+  // incorrect"), which named neither.
+  for (const auto& temporary : pending)
+    if (temporary->Failure().kind == platform::FileFailure::Kind::RecordRefused &&
+        !platform::HasWriterTemporaryToken(LeafOf(temporary->Name()))) {
+      reason = "\"" + temporary->Target() + "\": " + temporary->Failure().Text();
+      return false;  // the temporaries go with `pending`
+    }
   const std::size_t steps = kStepsPerFile * pending.size();
   std::size_t done = 0;
   const auto step = [&] {

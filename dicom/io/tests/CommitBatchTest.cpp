@@ -29,6 +29,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
+#include "platform/text/CForm.h"
 #include "platform/files/DiskSteps.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
@@ -372,6 +373,41 @@ TEST_F(CommitBatch, AllOrNoneStopsAtASwapWhoseRecordCannotBeWritten) {
     for (const std::string& target : targets) EXPECT_EQ(ReadAll(dir / target), "old " + target) << target;
     EXPECT_EQ(Listing(dir), targets) << "no temporary left";
   }
+}
+
+// A user whose state folder cannot be made (a read-only home): no temporary of the save can be
+// recorded, so none can be swapped in. The save is refused before its first step, the reason
+// naming the folder of the record and why it cannot be made (it was the swap's own later error,
+// "The parameter is incorrect"), and every target, old or new, stays as it was.
+TEST_F(CommitBatch, AllOrNoneWithoutARecordIsRefusedNamingTheStateFolder) {
+  Put(dir / "a/1.dcm", "old a/1.dcm");
+  Put(dir / "not-a-folder", "");
+  const std::string state = (dir / "not-a-folder" / "state").string();
+  const std::vector<std::string> before = Listing(dir);
+  const int status = vistrel_tests::InChild([&] {
+    // The child runs alone: its environment changes while no other thread reads it.
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    TanCommitBatch batch;
+    for (const std::string target : {"a/1.dcm", "b/2.dcm"}) {
+      auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
+      if (!file.WriteToTemporary(*temporary)) return 10;
+      batch.Add(std::move(temporary), file.GetEncodedSize(), platform::PlainFileStamp((dir / target).string()));
+    }
+    std::size_t steps = 0;
+    std::string reason;
+    std::vector<TanCommitBatch::NotRestored> notRestored;
+    if (batch.CommitAllOrNone(reason, notRestored, [&](std::size_t, std::size_t) { ++steps; })) return 1;
+    if (reason != "\"" + (dir / "a/1.dcm").string() + "\": The record of files being written cannot be kept in \"" +
+                      state + "/vistrel/writers\": " + platform::ErrorTextC(ENOTDIR) + ".") {
+      std::printf("reason: %s\n", reason.c_str());
+      std::fflush(stdout);
+      return 2;
+    }
+    return steps == 0 && notRestored.empty() ? 0 : 3;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadAll(dir / "a/1.dcm"), "old a/1.dcm");
+  EXPECT_EQ(Listing(dir), before) << "nothing new beside the targets";
 }
 
 // The folder of a save is moved away midway through its swaps, and another folder made at its

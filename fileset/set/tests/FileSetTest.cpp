@@ -41,6 +41,8 @@
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/Lock.h"
 #include "tests/tools/PeakMemoryGrowth.h"
+#include "platform/text/CForm.h"
+#include "tests/tools/InChild.h"
 #include "tests/tools/KillPoints.h"
 #include "tests/tools/UnderOpenFileLimit.h"
 #include "tests/tools/ReadAll.h"
@@ -971,6 +973,42 @@ TEST_F(FileSet, AFolderSaveWhoseFlushAlongTheWayFailsChangesNothing) {
   ASSERT_TRUE(TanCommitBatch::WaitForOldFiles(std::chrono::minutes(1)));  // before the folder goes
 }
 
+// A user whose state folder cannot be made (a read-only home): a folder's save, whose every file
+// needs a record, is refused before it writes anything (it had written every image first, then
+// failed naming the first image), the reason naming the writers' folder, and the folder stays
+// as it was.
+TEST_F(FileSet, AFolderSaveWithoutAStateFolderIsRefusedBeforeItWrites) {
+  Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
+  Image("sub/ct2.dcm", "1.2.3.4.1.1", 2, 5);
+  std::ofstream(root_ / "not-a-folder") << "";
+  const std::string state = (root_ / "not-a-folder" / "state").string();
+  const std::map<std::string, std::string> before = {{"ct1.dcm", ReadAll(folder_ / "ct1.dcm")},
+                                                     {"sub/ct2.dcm", ReadAll(folder_ / "sub/ct2.dcm")}};
+  const int status = vistrel_tests::InChild([&] {
+    // The child runs alone: its environment changes while no other thread reads it.
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    TanDicomFileSet set;
+    if (!set.BuildFromFolder(folder_.string(), false)) return 10;
+    std::atomic<int> writes{0};
+    TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
+      ++writes;
+      return true;
+    };
+    const bool saved = set.SaveWithImages();
+    TanDicomFileObject::FWriteFaultHook = nullptr;
+    const std::string expected = "The file set in \"" + folder_.string() +
+                                 "\" cannot be saved: The record of files being written cannot be kept in \"" + state +
+                                 "/vistrel/writers\": " + platform::ErrorTextC(ENOTDIR) + ". No file was changed.";
+    if (!saved && set.GetLastError() == expected && writes == 0) return 0;
+    std::printf("saved %d, %d writes: %s\n", saved ? 1 : 0, writes.load(), set.GetLastError().c_str());
+    std::fflush(stdout);
+    return 1;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"ct1.dcm", "sub/ct2.dcm"}));
+}
+
 // The folder cannot be flushed once every file of a folder's save is swapped (a failing disk):
 // the save fails with the disk's reason, every image holds its old bytes again, and the
 // DICOMDIR the save added where there was none is removed again (it held a Patient ID none of
@@ -1483,6 +1521,12 @@ TEST_F(FileSet, AFolderSaveRefusedItsLockFileSaysWhy) {
     errno = EBADF;  // as NFS answers
     return -1;
   });
+  // The second user's own state folder, where its save's records are kept (a save is refused
+  // without them before its lock is asked for).
+  const fs::path state = root_ / "state";
+  fs::create_directory(state);
+  ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+  fs::permissions(state, fs::perms(0700));
   TanDicomFileSet set;
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
   int told[2];
@@ -1491,6 +1535,8 @@ TEST_F(FileSet, AFolderSaveRefusedItsLockFileSaysWhy) {
   if (child == 0) {
     ::close(told[0]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    // The child runs alone: its environment changes while no other thread reads it.
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     const bool saved = set.SaveWithImages();
     const std::string text = set.GetLastError();
     const bool written = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
