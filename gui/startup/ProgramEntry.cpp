@@ -63,9 +63,11 @@ void RunSequence(const std::string& commandLine, int showWindow, const TStartupW
   Application->HintWindowClass = [](TComponent* owner) -> THintWindow* { return new TORNHint(owner); };
 
   // Lives until the next start-up or the process's end: the main window keeps a pointer to it.
-  static std::unique_ptr<TResourceInitialization> entryRecord;
-  entryRecord = std::make_unique<TResourceInitialization>();
-  TResourceInitialization& record = *entryRecord;
+  // Never destroyed at the end: an exit() (the X11 platform's, when the display goes) would
+  // otherwise make its pending cursors and free its modules while the program's threads run.
+  static auto* entryRecord = new std::unique_ptr<TResourceInitialization>;
+  *entryRecord = std::make_unique<TResourceInitialization>();
+  TResourceInitialization& record = **entryRecord;
   record.Load(-1, "");
   record.LoadCursors();
   record.LoadHints();

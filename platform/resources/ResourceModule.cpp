@@ -31,14 +31,17 @@ struct ResourceModuleData {
 
 namespace {
 
+// The registry is never destroyed: holders made before its first use (the start-up's record of
+// modules, a static) free their modules in their destructors, which exit() runs after the
+// registry's own had run; a set destroyed first was read after its release.
 std::mutex& Lock() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::set<ResourceModuleHandle>& Modules() {
-  static std::set<ResourceModuleHandle> modules;
-  return modules;
+  static auto* modules = new std::set<ResourceModuleHandle>;
+  return *modules;
 }
 
 bool Known(ResourceModuleHandle module) {

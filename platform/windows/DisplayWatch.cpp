@@ -9,6 +9,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "platform/process/Process.h"
 
@@ -32,6 +33,13 @@ std::function<void()>& Handler() {
 
 bool gEnding = false;
 
+// The watched connection and the thread whose loop watches it (the GUI thread).
+xcb_connection_t* gConnection = nullptr;
+std::thread::id gWatchingThread;
+QtMessageHandler gFormerMessageHandler = nullptr;
+
+bool Broken() { return gConnection != nullptr && xcb_connection_has_error(gConnection) != 0; }
+
 // Runs the program's handler once and ends the process. A loop the handler runs meets the
 // source again (it may recurse) and ends the process at once, before Qt would.
 [[noreturn]] void EndWithoutDisplay() {
@@ -53,21 +61,33 @@ gboolean Prepare(GSource*, gint* timeout) {
   return FALSE;
 }
 
+// Hung up in the poll, or broken since (Qt's reader thread has met the end).
 gboolean Check(GSource* source) {
-  return (reinterpret_cast<DisplaySource*>(source)->display.revents & kHungUp) != 0;
+  return (reinterpret_cast<DisplaySource*>(source)->display.revents & kHungUp) != 0 || Broken();
 }
 
 gboolean Dispatch(GSource*, GSourceFunc, gpointer) { EndWithoutDisplay(); }
 
+// Qt's own source may still meet the broken connection first: it runs at every wake-up of the
+// loop (a posted event) and looks at the connection's error, not at the poll, so an error that
+// came after the poll reaches it in the same pass; and an Xlib call that fails ends the process
+// from Qt's handler. Both write a warning before they call exit(), whose static destructors
+// then ran while the program's threads still used their objects. A message on the GUI thread
+// while the connection is broken ends the program here instead, as the source would have.
+void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (gFormerMessageHandler != nullptr) gFormerMessageHandler(type, context, message);
+  if (std::this_thread::get_id() == gWatchingThread && Broken()) EndWithoutDisplay();
+}
+
 GSourceFuncs gFuncs = {Prepare, Check, Dispatch, nullptr, nullptr, nullptr};
 
 // The descriptor of the application's X connection; -1 on other platforms.
-int DisplayDescriptor() {
+xcb_connection_t* DisplayConnection() {
   auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (gui == nullptr || QGuiApplication::platformName() != "xcb") return -1;
+  if (gui == nullptr || QGuiApplication::platformName() != "xcb") return nullptr;
   auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-  return connection != nullptr && xcb_connection_has_error(connection) == 0 ? xcb_get_file_descriptor(connection) : -1;
+  return connection != nullptr && xcb_connection_has_error(connection) == 0 ? connection : nullptr;
 }
 
 }  // namespace
@@ -75,10 +95,13 @@ int DisplayDescriptor() {
 void DisplayWatch::SetHandler(std::function<void()> handler) { Handler() = std::move(handler); }
 
 DisplayWatch::DisplayWatch() {
-  const int display = DisplayDescriptor();
-  if (display < 0) return;
+  xcb_connection_t* connection = DisplayConnection();
+  if (connection == nullptr) return;
+  gConnection = connection;
+  gWatchingThread = std::this_thread::get_id();
+  gFormerMessageHandler = qInstallMessageHandler(OnMessage);
   source_ = reinterpret_cast<DisplaySource*>(g_source_new(&gFuncs, sizeof(DisplaySource)));
-  source_->display.fd = display;
+  source_->display.fd = xcb_get_file_descriptor(connection);
   source_->display.events = kHungUp;
   source_->display.revents = 0;
   g_source_add_poll(&source_->base, &source_->display);
@@ -90,6 +113,8 @@ DisplayWatch::DisplayWatch() {
 
 DisplayWatch::~DisplayWatch() {
   if (source_ == nullptr) return;
+  qInstallMessageHandler(gFormerMessageHandler);
+  gConnection = nullptr;
   g_source_destroy(&source_->base);
   g_source_unref(&source_->base);
 }

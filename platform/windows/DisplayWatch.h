@@ -3,9 +3,11 @@
 // destructors run in the middle of the program, while its other threads still use those
 // objects: the process died of a corrupted heap. The watch is a source of the GUI thread's
 // event loop (GLib's, which Qt's runs) above every other source: it is ready when the server
-// has hung up the connection, which it is by the time Qt's reader wakes the loop to report it,
-// so it is dispatched first. It runs the program's handler, which saves what a close saves, and
-// ends the process with exit code 1 without running any destructor.
+// has hung up the connection or the connection has its error. Qt's own source may still meet the
+// error first (it looks at it on every wake-up of the loop); Qt warns before its exit(), and a
+// message on the GUI thread while the connection is broken ends the program here instead. Either
+// way the program's handler runs, which saves what a close saves, and the process ends with exit
+// code 1 without running any destructor.
 #pragma once
 
 #include <functional>

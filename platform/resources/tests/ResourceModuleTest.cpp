@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -236,6 +237,28 @@ TEST(ResourceModuleHostileTest, OnlyAPlainFileIsLoaded) {
     fs::remove(module);
   }
   fs::remove_all(folder);
+}
+
+// A holder made before the registry's first use frees its module when exit() runs the static
+// destructors (the X11 platform ends a program so when its display goes): the registry is still
+// there to answer. The child is a fresh run of this test alone, so that the registry is first
+// used after the holder is made.
+TEST(ResourceModuleExitTest, AHolderMadeFirstFreesItsModuleAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct THolder {
+    ResourceModuleHandle module = nullptr;
+    ~THolder() {
+      if (module && !FreeResourceModule(module)) std::_Exit(3);
+    }
+  };
+  EXPECT_EXIT(
+      {
+        static THolder holder;
+        holder.module = LoadResourceModule("Lingopack_Testish.dll");
+        if (!holder.module) std::_Exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VersionInfoHostileTest, DamagedRecordsAnswerNothing) {
