@@ -49,6 +49,13 @@
 #                                  process PID ends or STOP_LOG gets a line matching STOP_PATTERN,
 #                                  for a window that may not come); empty when none came
 #   copy_vistrel OUT DIR [EXTRA...] the program and its parts from the build into DIR
+#   shipped_gui_section OUT        the [GUI] section of the build's shipped Vistrel.ini (the
+#                                  English module for texts, pictures and colours), for a run
+#                                  that writes an ini of its own: without it the program loads
+#                                  no module and has no colour page (its tiles stay white)
+#   region_has_colour FILE "x y w h" COLOUR
+#                                  true when some pixel of that region of the picture FILE has
+#                                  COLOUR exactly (an ImageMagick colour: "rgb(192,112,16)")
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
 #   click_button NAME LOG          clicks a button whose place Vistrel.exe reported in LOG
@@ -507,6 +514,18 @@ copy_vistrel() {
   done
   if [ -d "$out/LEXICA_DATA" ]; then cp -r "$out/LEXICA_DATA" "$dir/"; fi
   [ -e "$dir/Vistrel.exe" ]
+}
+
+shipped_gui_section() {
+  tr -d '\r' <"$1/Vistrel.ini" | awk '/^\[/ { gui = ($0 == "[GUI]") } gui'
+}
+
+region_has_colour() {
+  local x y w h
+  read -r x y w h <<<"$2"
+  # The colour's pixels white, every other black: the brightest pixel tells.
+  [ "$(convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -alpha off -fill black +opaque "$3" \
+         -fill white -opaque "$3" -format '%[fx:maxima>0.5]' info:)" = 1 ]
 }
 
 # A session's program: the program of the build folder $1 with the data broker copied into $3, a

@@ -116,7 +116,9 @@ mkdir -p "$dir"
 copy_vistrel "$out" "$dir" Fetchbay.dll Markstow.exe
 session=4251
 "$2" "$dir/host" $session >/dev/null
-printf '[HOST]\nStoreFolder=%s\n[STUDY_STATUS]\nStatusOnClose=Reported\n' "$dir/host" >"$dir/Vistrel.ini"
+# The English module, as the shipped ini names it: the tiles' colours.
+{ shipped_gui_section "$out"
+  printf '[HOST]\nStoreFolder=%s\n[STUDY_STATUS]\nStatusOnClose=Reported\n' "$dir/host"; } >"$dir/Vistrel.ini"
 unset VISTREL_HOST_STORE
 before=$(cat "$dir/host/statuses/studies.txt")
 start_display
@@ -126,6 +128,12 @@ pid=$!
 wait_for_line "boxes complete: 2" "$log" "$pid" || fail "the session's patient is not shown"
 wait_for_line " ready: " "$log" "$pid" || fail "no stack shown"
 shot_settled "$shots/display_lost_session.png" 1280x990+0+0 || true
+# The shown stack's tile as the English colour page paints it: its text area in the colour of a
+# shown tile, "cSelected" (white under its white texts when the module was not loaded).
+tile=$(first_tile_place "$log")
+[ -n "$tile" ] || fail "the study box's tiles were not reported"
+region_has_colour "$shots/display_lost_session.png" "$tile" "rgb(192,112,16)" ||
+  fail "the shown tile ($tile) is not in the colour of a shown tile"
 [ "$(cat "$dir/host/statuses/studies.txt")" = "$before" ] || fail "statuses changed before the close"
 lose_display
 # The study opened at the start (1.2, whose stack is shown) has the status on close (8); another

@@ -22,7 +22,9 @@ trap 'rm -rf "$work"' EXIT
 copy_vistrel "$out" "$work" Fetchbay.dll Markstow.exe
 session=4242
 "$2" "$work/host" $session
-printf '[HOST]\nStoreFolder=%s\n[WEB SETTINGS]\nLossy=1\n' "$work/host" >"$work/Vistrel.ini"
+# The English module, as the shipped ini names it: the tiles' colours.
+{ shipped_gui_section "$out"
+  printf '[HOST]\nStoreFolder=%s\n[WEB SETTINGS]\nLossy=1\n' "$work/host"; } >"$work/Vistrel.ini"
 unset VISTREL_HOST_STORE
 # Its own pictures only: the key-image and composer session runs save session_*.png too.
 rm -f "$shots"/session_{start,status,attachments,next,stack,no_broker}.png "$shots"/session_fault_*.png

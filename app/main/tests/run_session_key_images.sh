@@ -33,7 +33,9 @@ mv "$work/Vistrel.exe" "$work/$program"
 session=4242
 "$2" "$work/host" $session
 mkdir -p "$work/keytemp"
-printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp" >"$work/VistrelKeys.ini"
+# The English module, as the shipped ini names it: the tiles' colours and the key-image caption.
+{ shipped_gui_section "$out"
+  printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp"; } >"$work/VistrelKeys.ini"
 # The saver finds the host's store through its own ini, as the program does.
 printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
 unset VISTREL_HOST_STORE
@@ -150,6 +152,7 @@ errors() { lines_of '^key images: Error occured during archiving some Key Image 
 start 1
 mark_two
 shot marked
+for kind in stack "key images"; do grep "^tile selected: \$kind " "$work/log1" | tail -n 1; done >"$work/marked_tiles"
 hold_store
 save
 wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' ||
@@ -236,5 +239,23 @@ screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
 for f in "$work"/err*; do grep -v XDG_RUNTIME "$f" >&2 || true; done
 echo "exit code $rc"; cat "$work"/log* || true
 [ "$rc" = 0 ]
+# The tiles as the English colour page paints them, after the marks (white, with white texts
+# and an empty key-image tile, when the module was not loaded): the shown stack's text area in
+# the colour of a shown tile ("cSelected"); the key-image tile, not shown, in "cDefault", its
+# icon "cBackgraund" under the white key-image caption.
+tile_place() {  # KIND: "x y w h" of the tile of that kind reported after the marks
+  sed -n "s/^tile selected: $1 \([-0-9]*\) \([-0-9]*\) \([0-9]*\) \([0-9]*\)\$/\1 \2 \3 \4/p" "$work/marked_tiles"
+}
+coloured() {  # REGION COLOUR WHAT
+  [ -n "$1" ] && region_has_colour "$shots/session_key_images_marked.png" "$1" "$2" || {
+    echo "FAILED: $3 ($1) has not the colour $2"
+    exit 1
+  }
+}
+coloured "$(tile_place stack)" "rgb(192,112,16)" "the shown stack's tile"
+read -r x y w h <<<"$(tile_place "key images")"
+coloured "${x:-} ${y:-} ${w:-} ${h:-}" "rgb(120,128,140)" "the key-image tile"
+coloured "$((x + 20)) $((y + 20)) 90 30" "rgb(24,24,24)" "the key-image tile's icon above its caption"
+coloured "$((x + 9)) $((y + 64)) 124 15" white "the key-image tile's caption row"
 echo "host key images: $(host_keys)"
 echo "screenshots: $shots/session_key_images_*.png"
