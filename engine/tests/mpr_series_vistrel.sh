@@ -31,8 +31,10 @@ rm -rf "$work/host/PAT1/ST2" "$work/host/PAT1/DICOMDIR"
 cp -r "$work/host/PAT1/ST2" "$work/volume"
 "$3" --build "$work/host/PAT1" >/dev/null
 mkdir -p "$work/keytemp" "$work/mprtemp"
-printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n[SECONDARY MPR SERIES]\nAllow=1\nTempDIR=%s\nLogFile=%s\n[USER]\nRealName=Test^Reader\n' \
-  "$work/host" "$work/keytemp" "$work/mprtemp" "$work/mpr.log" >"$work/Vistrel.ini"
+# The English module, as the shipped ini names it: the tiles' colours.
+{ shipped_gui_section "$out"
+  printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n[SECONDARY MPR SERIES]\nAllow=1\nTempDIR=%s\nLogFile=%s\n[USER]\nRealName=Test^Reader\n' \
+    "$work/host" "$work/keytemp" "$work/mprtemp" "$work/mpr.log"; } >"$work/Vistrel.ini"
 printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
 unset VISTREL_HOST_STORE
 rm -f "$shots"/mpr_series_*.png

@@ -530,12 +530,13 @@ region_has_colour() {
 
 # A session's program: the program of the build folder $1 with the data broker copied into $3, a
 # host store of session $4 made there ("$3/host") by the make_host_store tool $2 and named by the
-# program's ini; the store is the ini's alone (VISTREL_HOST_STORE unset).
+# program's ini, which names the English module as the shipped one does; the store is the ini's
+# alone (VISTREL_HOST_STORE unset).
 copy_vistrel_with_host() {
   local out="$1" maker="$2" dir="$3" session="$4"
   copy_vistrel "$out" "$dir" Fetchbay.dll
   "$maker" "$dir/host" "$session"
-  printf '[HOST]\nStoreFolder=%s\n' "$dir/host" >"$dir/Vistrel.ini"
+  { shipped_gui_section "$out"; printf '[HOST]\nStoreFolder=%s\n' "$dir/host"; } >"$dir/Vistrel.ini"
   unset VISTREL_HOST_STORE
 }
 

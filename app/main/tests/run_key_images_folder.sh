@@ -42,7 +42,9 @@ cp -r "$work/scans/CT" "$patient/CT"
 "$2" --build "$patient" >/dev/null
 /usr/bin/python3 "$source_dir/tests/tools/one_patient_host.py" "$work/host" $session P1
 mkdir -p "$work/keytemp" "$work/captures"
-printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp" >"$work/Vistrel.ini"
+# The English module, as the shipped ini names it: the tiles' colours.
+{ shipped_gui_section "$out"
+  printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp"; } >"$work/Vistrel.ini"
 # The saver finds the host's store through its own ini, as the program does.
 printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
 unset VISTREL_HOST_STORE

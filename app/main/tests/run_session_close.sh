@@ -37,8 +37,10 @@ copy_vistrel "$out" "$work" Fetchbay.dll QuillComposer.exe Markstow.exe Uidsmith
 session=4244
 "$2" "$work/host" $session
 mkdir -p "$work/keytemp"
-printf '[HOST]\nStoreFolder=%s\n[COMPOSER]\nTempDIR=%s\nExecutive=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' \
-  "$work/host" "$work/composer" "$work/QuillComposer.exe" "$work/keytemp" >"$work/Vistrel.ini"
+# The English module, as the shipped ini names it: the tiles' colours.
+{ shipped_gui_section "$out"
+  printf '[HOST]\nStoreFolder=%s\n[COMPOSER]\nTempDIR=%s\nExecutive=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' \
+    "$work/host" "$work/composer" "$work/QuillComposer.exe" "$work/keytemp"; } >"$work/Vistrel.ini"
 printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
 unset VISTREL_HOST_STORE
 rm -f "$shots"/session_close_*.png

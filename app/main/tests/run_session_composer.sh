@@ -19,8 +19,10 @@ trap 'rm -rf "$work"' EXIT
 copy_vistrel "$out" "$work" Fetchbay.dll QuillComposer.exe
 session=4243
 "$2" "$work/host" $session
-printf '[HOST]\nStoreFolder=%s\n[COMPOSER]\nTempDIR=%s\nExecutive=%s\nLogFile=%s\n' \
-  "$work/host" "$work/composer" "$work/QuillComposer.exe" "$work/composer.log" >"$work/Vistrel.ini"
+# The English module, as the shipped ini names it: the tiles' colours.
+{ shipped_gui_section "$out"
+  printf '[HOST]\nStoreFolder=%s\n[COMPOSER]\nTempDIR=%s\nExecutive=%s\nLogFile=%s\n' \
+    "$work/host" "$work/composer" "$work/QuillComposer.exe" "$work/composer.log"; } >"$work/Vistrel.ini"
 unset VISTREL_HOST_STORE
 screen_lsan
 
