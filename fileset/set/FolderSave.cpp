@@ -20,7 +20,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/Lock.h"
 #include "platform/files/SafeFileWrite.h"
-#include "platform/files/WriterJournalProbe.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/text/CForm.h"
 
 namespace ORN_dicom {

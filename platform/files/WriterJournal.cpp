@@ -23,7 +23,6 @@
 #include "platform/files/RecordedPlaces.h"
 #include "platform/files/StateHome.h"
 #include "platform/files/WriterJournalFormat.h"
-#include "platform/files/WriterJournalProbe.h"
 #include "platform/files/WriterJournalParser.h"
 #include "platform/files/WriterNotices.h"
 

@@ -42,6 +42,10 @@ namespace platform {
 // can be had (no usable state folder): the writer then makes no file under that name, and
 // `failure` names the writers' folder and the system's reason (RecordRefused).
 bool RecordWriterTemporary(const std::string& path, FileFailure* failure = nullptr);
+// Whether records can be written, asked before a save whose every file needs one: where they
+// cannot (no usable state folder, a read-only home) such a save is refused before it writes
+// anything; `failure` as for a refused record.
+bool WriterJournalAvailable(FileFailure* failure = nullptr);
 // Records that the path no longer holds this process's temporary (renamed or removed).
 void ForgetWriterTemporary(const std::string& path);
 
